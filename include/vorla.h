@@ -1,0 +1,368 @@
+/*
+ * vorla.h: morphological dictionary lookup in a compressed automaton.
+ *
+ * THE MANUAL
+ *
+ * A dictionary is one file: a 20-byte header and the image of a finite-state
+ * automaton whose paths spell entries "form:annotation". Load it once, look up
+ * as many words as you like, free it.
+ *
+ * Loading.
+ *   fsa* d = fsa_new("cs.dict");     (C++: fsa d("cs.dict");)
+ *   Test the status once, right after construction: fsa_state(d) in C,
+ *   d.state in C++. 0 means loaded; anything else means the object serves
+ *   nothing but reading the status and being destroyed. A failed load writes
+ *   exactly one line to standard error. The codes:
+ *
+ *      0  loaded
+ *      2  the file cannot be opened, or is not a regular file
+ *      3  the seek to offset 0 failed
+ *      4  the file is shorter than the 20-byte header
+ *      5  bad magic number (not a dictionary file)
+ *      6  unsupported dictionary format (major version not 1)
+ *     61  unsupported automaton version (not 5)
+ *      7  the image cannot be read whole
+ *      8  goto_length outside 1..8
+ *      9  image too short for its first arc slot and its start arc
+ *     10  max_results_size + 204 does not fit in 32 bits
+ *     11  max_results_size above vorla_max_results_size_cap
+ *
+ * Looking up. A lookup takes a UTF-8 word and one flag byte:
+ *
+ *     flags  mode           what is searched
+ *       0    exact          the word as written, then with the rest lower-cased
+ *                           (when it holds capitals after its first letter),
+ *                           then with its first letter lower-cased
+ *       1    accents        as 0, but a plain letter also matches its accented
+ *                           forms in the same case (c finds c and c-caron)
+ *       2    case           the word lower-cased; any case in the dictionary
+ *       3    accents-case   the word lower-cased; any case and any accent
+ *       4    as-written     the word exactly as written, no retries
+ *
+ *   Any other flag value is refused: empty result list, count 0. When nothing
+ *   is found, the word is also tried as a stored prefix followed by a stored
+ *   stem (dictionaries with '!' and '^' branches).
+ *
+ *   A query holds ASCII and the two-byte UTF-8 letters of ISO-8859-2 (lead
+ *   bytes 0xC3..0xC5); at most its first 100 bytes are used. A query holding
+ *   any other non-ASCII byte, or ending in a lone lead byte, is refused (empty
+ *   result list, count 0). Lookups never write to standard error.
+ *
+ * The result list. NUL-terminated UTF-8 strings one after the other from the
+ *   first byte of a results buffer, ended by one more NUL (an empty string).
+ *   The strings stay valid until the next lookup into the same buffer. Tags of
+ *   dictionary types 1, 4, 129 and 132 are copied byte for byte as stored.
+ *   A result can itself be empty (type 134 can decode to ""); the count that
+ *   fsa_find returns includes it, while a walk that stops at the first empty
+ *   string ends there.
+ *
+ * Ownership. The object owns its image and its own results buffer; a buffer
+ *   you pass in stays yours and must hold fsa_buffer_size() bytes. Nothing is
+ *   allocated per lookup.
+ *
+ * Threads. The library starts no threads, takes no locks and has no mutable
+ *   global data. fsa_find (C) and fsa::find (C++) only read the object: any
+ *   number of threads may call them at once on one object, each with its own
+ *   buffer. fsa_find_first, fsa_find_first_buf and fsa_find_next write the
+ *   object's cursor; print_all writes the object's listing buffer: serialise
+ *   those calls on one object yourself.
+ *
+ * Safety on any file. The loader makes cheap checks (codes 8 to 11, no pass
+ *   over the image). Every traversal stays inside the image whatever its arcs
+ *   say: a target outside the image reads as an empty node, a node cannot run
+ *   past the end, no path is followed beyond 101 letters (100 in the listing),
+ *   and one lookup examines at most vorla_max_arcs_per_lookup arcs, after
+ *   which it stops adding results. fsa_verify runs a full structural check on
+ *   request.
+ *
+ * Example (C):
+ *   fsa* d = fsa_new("sample.dict");
+ *   if (fsa_state(d) == 0)
+ *     for (const char* r = fsa_find_first(d, "kočka", 0); *r; r = fsa_find_next(d))
+ *       puts(r);
+ *   fsa_delete(d);
+ */
+#ifndef VORLA_H
+#define VORLA_H
+
+#include <stddef.h>
+
+#if defined(VORLA_BUILDING)
+#define VORLA_API __attribute__((visibility("default")))
+#define VORLA_LOCAL __attribute__((visibility("hidden")))
+#else
+#define VORLA_API
+#define VORLA_LOCAL
+#endif
+
+#define VORLA_VERSION_MAJOR 0
+#define VORLA_VERSION_MINOR 1
+#define VORLA_VERSION_PATCH 0
+
+/* Largest header max_results_size the loader accepts (status 11 above it):
+ * 16 MiB, thousands of times what the largest real dictionary asks for. It
+ * keeps a hostile header from making every load allocate gigabytes. */
+#define vorla_max_results_size_cap 16777216u
+
+/* Most arcs one lookup examines before it stops adding results. A valid
+ * dictionary needs a few thousand at most; the cap bounds the backtracking a
+ * crafted file could force on the folding search. */
+#define vorla_max_arcs_per_lookup 4000000u
+
+#ifdef __cplusplus
+class fsa;
+extern "C" {
+#else
+typedef struct fsa fsa;
+#endif
+
+/* Creates an object on the heap and loads dict_name into it; returns it
+ * whether or not the load succeeded: test fsa_state() before any other use.
+ * A failed load writes one line to standard error. Free with fsa_delete(). */
+VORLA_API fsa* fsa_new(const char* dict_name);
+
+/* The load status of the object (table above); 0 means loaded. */
+VORLA_API int fsa_state(const fsa* aut);
+
+/* Destroys an object made by fsa_new, loaded or not. Accepts NULL. */
+VORLA_API void fsa_delete(fsa* aut);
+
+/* Size in bytes a caller's results buffer must have: the header's
+ * max_results_size + 204. 0 for an object whose load failed. */
+VORLA_API unsigned fsa_buffer_size(const fsa* aut);
+
+/* One lookup of the UTF-8 word into the caller's buffer (fsa_buffer_size()
+ * bytes); returns the number of results, 0 when nothing was found or the
+ * query was refused. The buffer then holds the result list. Writes nothing
+ * into the object: threads may call it at once on one object, each with its
+ * own buffer. The object must be loaded. */
+VORLA_API int fsa_find(fsa* aut, const char* word, char* buffer, char flags);
+
+/* One lookup into the object's own buffer; returns the first string of the
+ * result list (the empty string when there is none) and puts the cursor on
+ * it. The strings stay valid until the next lookup on the object. Writes the
+ * object: not for several threads on one object. The object must be loaded. */
+VORLA_API char* fsa_find_first(fsa* aut, const char* sought, const char flags);
+
+/* As fsa_find_first, into the caller's buffer of fsa_buffer_size() bytes;
+ * returns buffer itself. Keep the buffer unchanged while walking the list. */
+VORLA_API char* fsa_find_first_buf(fsa* aut, const char* sought, char* buffer,
+                                   const char flags);
+
+/* The next string of the list handed out last; at the end, the same empty
+ * string forever. Before any lookup on the object: an empty string owned by
+ * the object. Writes the object's cursor. */
+VORLA_API char* fsa_find_next(fsa* aut);
+
+/* Results of fsa_verify: 0 sound, or the first fault found. */
+enum {
+  fsa_sound = 0,
+  fsa_fault_not_loaded = 1,      /* the object's load failed */
+  fsa_fault_arc_outside = 2,     /* an arc runs past the end of the image */
+  fsa_fault_target_outside = 3,  /* an arc's target lies outside the image */
+  fsa_fault_next_node_not_last = 4, /* a next-node arc is not last in its node */
+  fsa_fault_cycle = 5,           /* a path leads back to a node on it */
+  fsa_fault_path_too_long = 6    /* a path longer than 100 letters */
+};
+
+/* What fsa_inspect reports of a dictionary. */
+typedef struct fsa_figures {
+  int type;                         /* dictionary type byte, 0..255 */
+  unsigned version_minor;           /* header fields as stored */
+  unsigned max_result;
+  unsigned max_results_count;
+  unsigned max_results_size;        /* the header's result area size */
+  int goto_length;                  /* width of an arc's goto field */
+  unsigned long long image_bytes;   /* file size less the header */
+  int has_prefix_branch;            /* the root holds a '!' arc */
+  int has_stem_branch;              /* the root holds a '^' arc */
+  /* Filled only when the structural check passes (else 0): */
+  unsigned long long nodes;         /* distinct non-empty nodes reachable */
+  unsigned long long arcs;          /* arcs of those nodes */
+  unsigned long long entries;       /* paths ending in a final arc (saturates) */
+  int longest_path;                 /* letters of the longest path */
+} fsa_figures;
+
+/* Full structural check: walks every node reachable from the start arc once,
+ * without recursion, and returns fsa_sound or the first fault (enum above).
+ * Allocates memory linear in the image and frees it before returning;
+ * changes nothing in the object, so it may run at any time, also while other
+ * threads look up. */
+VORLA_API int fsa_verify(const fsa* aut);
+
+/* fsa_verify, and the header figures and counts into *figures (which must
+ * not be NULL). Returns what fsa_verify returns. */
+VORLA_API int fsa_inspect(const fsa* aut, fsa_figures* figures);
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+/* Offset of the goto field within an arc, and the longest query in letters. */
+const int goto_offset = 1;
+const int max_word_length = 100;
+
+/*
+ * An arc in the image: one letter byte, then a goto field of goto_length
+ * bytes, a little-endian integer:
+ *
+ *     +--------+---------------------------------------+
+ *     | letter |  goto field (goto_length bytes, LE)   |
+ *     +--------+---------------------------------------+
+ *                bit 0  final: an entry ends at this letter
+ *                bit 1  last: the last arc of its node
+ *                bit 2  next-node: the target node starts right after this
+ *                       arc's second byte (the arc is 2 bytes long)
+ *                >> 3   target: image offset of the target node's first arc
+ *
+ *   Example, goto_length 3, goto bytes 0B 02 00: value 0x020B = 523: final,
+ *   last, no next-node flag, target 523 >> 3 = 65.
+ *
+ * Behind the image the object keeps guard bytes that read as last arcs
+ * without a final flag, so no node scan leaves the allocated block.
+ */
+typedef const unsigned char* arc_pointer;
+
+/* The len bytes at addr (1..8) as a little-endian unsigned integer, with one
+ * unaligned 8-byte load; addr must have 8 readable bytes. */
+inline size_t bytes2int(const unsigned char* addr, size_t len) {
+  uint64_t value;
+  std::memcpy(&value, addr, sizeof value);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  value = __builtin_bswap64(value);
+#endif
+  return static_cast<size_t>(value & (~uint64_t(0) >> (8 * (8 - len))));
+}
+
+/* The state of one lookup: a local of fsa::find, passed by reference to the
+ * traversals and the decoder. All its pointers point into the caller's
+ * results buffer; it owns nothing. */
+struct thread_specific {
+  unsigned char* candidate;   /* the path being built (102 bytes) */
+  unsigned char* result;      /* where the next result string goes */
+  int results_count;          /* results appended so far */
+  size_t input_len;           /* letters of the converted query, without ':' */
+  unsigned char* result_end;  /* end of the result area */
+  size_t arcs_left;           /* arcs this lookup may still examine; 0 stops it */
+};
+
+/*
+ * One loaded dictionary. Not copyable. Construct, test state once, then use.
+ *
+ * Thread safety: find() and the const members only read the object; several
+ * threads may call find() at once, each with its own buffer. The C iteration
+ * (cursor iter) and print_all() write the object: serialise them.
+ *
+ * The public fields are part of the ABI.
+ */
+class VORLA_API fsa {
+ public:
+  uint32_t max_results_size;  /* bytes of a results buffer: header value + 204 */
+  int state;                  /* load status (table at the top); 0 = loaded */
+  char* results_buf;          /* own results buffer, max_results_size bytes; owned */
+  char* iter;                 /* cursor of the C iteration */
+
+  /* Loads dict_name. Reports failure only through state and one line on
+   * standard error, never by an exception (allocation failures propagate). */
+  explicit fsa(const char* dict_name);
+  /* Frees the image and the results buffer. */
+  virtual ~fsa();
+  fsa(const fsa&) = delete;
+  fsa& operator=(const fsa&) = delete;
+
+  /* Looks sought up (UTF-8, NUL-terminated) into results_buf (at least
+   * max_results_size bytes, the caller's or the object's own) with the flags
+   * of the table at the top; returns the number of results and leaves the
+   * closed result list at the start of results_buf. Only reads the object.
+   * The object must be loaded. Writes nothing to standard error. */
+  int find(const char* sought, char* results_buf, char flags) const;
+
+  /* Writes four header figures to standard error, then every stored entry,
+   * raw Latin-2, one per line, to standard output. Writes nothing on an
+   * object whose load failed. Paths longer than 100 letters are not followed.
+   * Writes the object's listing buffer: one listing at a time per object. */
+  void print_all();
+
+  /* Used by fsa_inspect; see there. */
+  int inspect(fsa_figures* figures) const;
+
+ private:
+  arc_pointer dict;             /* the image, then guard bytes; owned */
+  unsigned char type;           /* dictionary type */
+  int goto_length;              /* width of the goto field, 1..8 once loaded */
+  unsigned char* candidate;     /* path buffer of the listing, while it runs */
+  signed char version_major;
+  uint16_t version_minor;
+  uint16_t max_result;
+  uint16_t max_results_count;
+  uint32_t _max_results_size;   /* size of the result area (header value) */
+  arc_pointer start;            /* the start arc; its target is the root node */
+  arc_pointer start1;           /* root arc '!' (prefix branch), or null */
+  arc_pointer start2;           /* root arc '^' (stem branch), or null */
+  unsigned char table[768];     /* folding rows: 0 accents off, 1 lower, 2 both */
+  unsigned char tablelc[256];   /* lower-casing */
+  unsigned char table1[256];    /* first UTF-8 byte of each Latin-2 byte */
+  unsigned char table2[256];    /* second UTF-8 byte of each Latin-2 byte */
+  unsigned char table3[3][256]; /* Latin-2 byte of each pair C3..C5 xx */
+  size_t image_size;            /* bytes of the image, without the guard */
+  char empty_list;              /* the empty string the cursor starts on */
+
+  VORLA_LOCAL int read_fsa(const char* dict_file_name);
+  VORLA_LOCAL void fill_tables();
+  VORLA_LOCAL arc_pointer find_root_arc(unsigned char letter) const;
+
+  VORLA_LOCAL void find_word(const unsigned char* word, int level, arc_pointer next_node,
+                 thread_specific& res) const;
+  VORLA_LOCAL void compl_rest(int depth, arc_pointer next_node, thread_specific& res) const;
+  VORLA_LOCAL void accent_word(const unsigned char* word, int level, arc_pointer next_node,
+                   arc_pointer start_node2, const unsigned char* accent_table,
+                   thread_specific& res) const;
+  VORLA_LOCAL void find_prefixed(unsigned char* copy, thread_specific& res) const;
+  VORLA_LOCAL bool process_result(thread_specific& res, size_t candidate_length) const;
+  VORLA_LOCAL void print_all_compl_rest(int depth, arc_pointer next_node) const;
+
+  /* Navigation primitives: every traversal reads the image through these. */
+  arc_pointer first_node() const { return dict + goto_length + 1; }
+  /* The first arc of the node arc leads to. A target outside the image reads
+   * as the empty node at offset 0. */
+  arc_pointer set_next_node(arc_pointer arc) const {
+    if (arc[goto_offset] & 4) return arc + goto_offset + 1;
+    size_t target = bytes2int(arc + goto_offset, goto_length) >> 3;
+    return target < image_size ? dict + target : dict;
+  }
+  unsigned char get_letter(arc_pointer arc) const { return arc[0]; }
+  int is_final(arc_pointer arc) const { return arc[goto_offset] & 1; }
+  static bool is_last(arc_pointer arc) { return arc[goto_offset] & 2; }
+
+  /* Copy routines of the decoder: Latin-2 to UTF-8 while copying; each leaves
+   * dest behind what it wrote. */
+  void put_converted(unsigned char*& dest, unsigned char b) const {
+    if (b < 0x80) {
+      *dest++ = b;
+    } else {
+      *dest++ = table1[b];
+      *dest++ = table2[b];
+    }
+  }
+  /* exactly n bytes, converted; no NUL */
+  void my_strncpy(unsigned char*& dest, const unsigned char* src, size_t n) const {
+    for (size_t i = 0; i < n; ++i) put_converted(dest, src[i]);
+  }
+  /* up to the NUL, converted; writes the NUL */
+  void my_strcpy(unsigned char*& dest, const unsigned char* src) const {
+    while (*src) put_converted(dest, *src++);
+    *dest++ = 0;
+  }
+  /* up to the first ':' converted, from it on raw; writes the NUL */
+  void my_strxcpy(unsigned char*& dest, const unsigned char* src) const {
+    while (*src && *src != ':') put_converted(dest, *src++);
+    while (*src) *dest++ = *src++;
+    *dest++ = 0;
+  }
+};
+
+#endif /* __cplusplus */
+#endif /* VORLA_H */

@@ -1,0 +1,191 @@
+// Loading a dictionary file and the life of an fsa object.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+
+#include "vorla.h"
+
+namespace {
+
+// The 20-byte header, read byte for byte. Multi-byte fields are little-endian
+// and read through read_le so the record layout never depends on the host.
+struct signature {
+  unsigned char sig[4];
+  signed char ver;
+  unsigned char filler;
+  unsigned char annot_sep;
+  unsigned char goto_length;
+  unsigned char type;
+  signed char version_major;
+  unsigned char version_minor[2];
+  unsigned char max_result[2];
+  unsigned char max_results_count[2];
+  unsigned char max_results_size[4];
+};
+static_assert(sizeof(signature) == 20, "the header is 20 bytes");
+
+uint32_t read_le(const unsigned char* bytes, int width) {
+  uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+// Bytes behind the image. Decision: they are not merely spare but a guard:
+// every byte is 0x02, so an arc whose flag byte lies there reads as the last
+// arc of its node, not final, without the next-node flag. A node scan that
+// starts anywhere in the image therefore ends within the first arc that lies
+// wholly in the guard, and the 8-byte goto load of that arc (up to 1 + 8 + 8
+// bytes past the image end) stays inside the block.
+const size_t guard_bytes = 24;
+const unsigned char guard_byte = 0x02;
+
+void report(const char* message, const char* name) {
+  std::cerr << message << name << std::endl;
+}
+
+}  // namespace
+
+// The checks run in a fixed order and the first that fails decides the
+// status. The file stream closes itself on every path.
+int fsa::read_fsa(const char* dict_file_name) {
+  // Decision: a name that is not a regular file (a directory, a FIFO whose
+  // open would block, a device) is refused as "cannot open" before opening.
+  struct stat file_status;
+  if (stat(dict_file_name, &file_status) != 0 || !S_ISREG(file_status.st_mode)) {
+    report("Cannot open dictionary file ", dict_file_name);
+    return 2;
+  }
+  // 1. Open at the end, 2. take the size.
+  std::ifstream file(dict_file_name, std::ios::in | std::ios::binary | std::ios::ate);
+  if (!file) {
+    report("Cannot open dictionary file ", dict_file_name);
+    return 2;
+  }
+  std::streamoff file_size = file.tellg();
+  // 3. Back to the start.
+  file.seekg(0, std::ios::beg);
+  if (!file || file_size < 0) {
+    std::cerr << "Seek on dictionary file " << dict_file_name << " failed" << std::endl;
+    return 3;
+  }
+  // 4. The header.
+  signature header;
+  if (!file.read(reinterpret_cast<char*>(&header), sizeof header)) {
+    report("Cannot read a signature of dictionary file ", dict_file_name);
+    return 4;
+  }
+  // 5. Magic number: a backslash and "fsa".
+  static const unsigned char magic[4] = {0x5C, 0x66, 0x73, 0x61};
+  if (std::memcmp(header.sig, magic, 4) != 0) {
+    report("Invalid dictionary file (bad magic number): ", dict_file_name);
+    return 5;
+  }
+  // 6. Dictionary format, then 8. automaton version.
+  if (header.version_major != 1) {
+    std::cerr << "Invalid vorla dictionary version (" << int(header.version_major)
+              << " instead of 1) of dictionary file " << dict_file_name << std::endl;
+    return 6;
+  }
+  version_major = 1;
+  if (header.ver != 5) {
+    std::cerr << "Invalid fsa dictionary version (" << int(header.ver)
+              << " instead of 5) of dictionary file " << dict_file_name << std::endl;
+    return 61;
+  }
+  // 9. The header's values.
+  max_result = uint16_t(read_le(header.max_result, 2));
+  max_results_count = uint16_t(read_le(header.max_results_count, 2));
+  _max_results_size = read_le(header.max_results_size, 4);
+  max_results_size = _max_results_size + 204;  // unsigned 32-bit, may wrap: see check 10
+  type = header.type;
+  version_minor = uint16_t(read_le(header.version_minor, 2));
+  goto_length = header.goto_length & 0x0F;
+
+  // 10. The image, with one read, into a block with the guard behind it.
+  size_t image_bytes = size_t(file_size) - sizeof header;
+  unsigned char* block = new unsigned char[image_bytes + guard_bytes];
+  if (!file.read(reinterpret_cast<char*>(block), std::streamsize(image_bytes))) {
+    delete[] block;
+    report("Cannot read dictionary file ", dict_file_name);
+    return 7;
+  }
+  std::memset(block + image_bytes, guard_byte, guard_bytes);
+
+  // Decision: cheap checks that keep a damaged header from misleading every
+  // later read; none of them looks at more than the header and the size.
+  const char* fault = nullptr;
+  int status = 0;
+  if (goto_length < 1 || goto_length > 8) {
+    fault = "Invalid dictionary file (goto_length outside 1..8): ";
+    status = 8;
+  } else if (image_bytes < 2 * size_t(goto_length + 1)) {
+    fault = "Invalid dictionary file (image too short for its start arc): ";
+    status = 9;
+  } else if (_max_results_size > UINT32_MAX - 204) {
+    fault = "Invalid dictionary file (max_results_size too large for a results buffer): ";
+    status = 10;
+  } else if (_max_results_size > vorla_max_results_size_cap) {
+    fault = "Invalid dictionary file (max_results_size above the library's cap): ";
+    status = 11;
+  }
+  if (fault) {
+    delete[] block;
+    report(fault, dict_file_name);
+    return status;
+  }
+  dict = block;
+  image_size = image_bytes;
+  return 0;
+}
+
+fsa::fsa(const char* dict_name)
+    : max_results_size(0),
+      results_buf(nullptr),
+      iter(&empty_list),
+      dict(nullptr),
+      type(0),
+      goto_length(0),
+      candidate(nullptr),
+      version_major(0),
+      version_minor(0),
+      max_result(0),
+      max_results_count(0),
+      _max_results_size(0),
+      start(nullptr),
+      start1(nullptr),
+      start2(nullptr),
+      image_size(0),
+      empty_list(0) {
+  state = read_fsa(dict_name);
+  if (state != 0) return;
+  try {
+    results_buf = new char[max_results_size];
+  } catch (...) {
+    delete[] dict;
+    throw;
+  }
+  start = first_node();
+  start1 = find_root_arc('!');
+  start2 = find_root_arc('^');
+  fill_tables();
+}
+
+fsa::~fsa() {
+  if (state == 0) {
+    delete[] dict;
+    delete[] results_buf;
+  }
+}
+
+// The first arc of the root node with this letter, or null. Only the letter
+// is compared; the first match wins.
+arc_pointer fsa::find_root_arc(unsigned char letter) const {
+  arc_pointer arc = set_next_node(start);
+  if (arc == dict) return nullptr;  // an empty root node
+  for (;; arc += goto_length + 1) {
+    if (get_letter(arc) == letter) return arc;
+    if (is_last(arc)) return nullptr;
+  }
+}

@@ -1,0 +1,77 @@
+// The C entry points, the result iteration and the dictionary listing.
+#include <iostream>
+
+#include "vorla.h"
+
+extern "C" {
+
+fsa* fsa_new(const char* dict_name) { return new fsa(dict_name); }
+
+int fsa_state(const fsa* aut) { return aut ? aut->state : -1; }
+
+void fsa_delete(fsa* aut) { delete aut; }
+
+unsigned fsa_buffer_size(const fsa* aut) {
+  return aut && aut->state == 0 ? aut->max_results_size : 0;
+}
+
+int fsa_find(fsa* aut, const char* word, char* buffer, char flags) {
+  // Decision: an object whose load failed answers nothing and touches
+  // nothing, since its buffer size is unknown.
+  if (aut->state != 0) return 0;
+  return aut->find(word, buffer, flags);
+}
+
+char* fsa_find_first(fsa* aut, const char* sought, const char flags) {
+  return fsa_find_first_buf(aut, sought, aut->results_buf, flags);
+}
+
+char* fsa_find_first_buf(fsa* aut, const char* sought, char* buffer, const char flags) {
+  // A failed object's cursor never leaves the object's own empty string.
+  if (aut->state != 0) return aut->iter;
+  aut->find(sought, buffer, flags);
+  aut->iter = buffer;
+  return buffer;
+}
+
+char* fsa_find_next(fsa* aut) {
+  if (*aut->iter != 0) aut->iter += std::strlen(aut->iter) + 1;
+  return aut->iter;
+}
+
+int fsa_verify(const fsa* aut) { return aut->inspect(nullptr); }
+
+int fsa_inspect(const fsa* aut, fsa_figures* figures) { return aut->inspect(figures); }
+
+}  // extern "C"
+
+void fsa::print_all() {
+  // Decision: an object whose load failed has no image; list nothing.
+  if (state != 0) return;
+  std::cerr << "first line:" << std::endl;
+  std::cerr << version_minor << ' ' << max_result << ' ' << max_results_count << ' '
+            << _max_results_size << std::endl;
+  candidate = new unsigned char[max_word_length + 1];
+  print_all_compl_rest(0, start);
+  delete[] candidate;
+  candidate = nullptr;
+}
+
+// Pre-order: a path is written when its final arc is reached, before the
+// longer paths through it; siblings in stored order.
+void fsa::print_all_compl_rest(int depth, arc_pointer next_node) const {
+  // Decision: the buffer holds 100 letters and a NUL; longer paths are not
+  // followed.
+  if (depth >= max_word_length) return;
+  arc_pointer arc = set_next_node(next_node);
+  if (arc == dict) return;
+  for (;; arc += goto_length + 1) {
+    candidate[depth] = get_letter(arc);
+    if (is_final(arc)) {
+      candidate[depth + 1] = 0;
+      std::cout << reinterpret_cast<const char*>(candidate) << '\n';
+    }
+    print_all_compl_rest(depth + 1, arc);
+    if (is_last(arc)) return;
+  }
+}

@@ -1,0 +1,229 @@
+// The lookup: query conversion, the search order with its case retries, the
+// prefix route, and the two traversals of the automaton with the completion
+// that enumerates the entries below a matched word.
+//
+// Every traversal here reads the image only through the navigation
+// primitives, which never leave the image and its guard; it writes only the
+// caller's buffer through its thread_specific record; and it spends one unit
+// of res.arcs_left per arc examined, so a crafted file cannot make one lookup
+// run without bound. When arcs_left reaches 0 (also set by the decoder when
+// the result area is full) every traversal returns at once.
+#include "vorla.h"
+
+namespace {
+
+// The candidate holds letters at positions 0..100 and a NUL behind the last.
+const int last_candidate_position = max_word_length;
+
+// Spends one arc; false once the lookup's allowance is used up.
+inline bool spend_arc(thread_specific& res) {
+  if (res.arcs_left == 0) return false;
+  --res.arcs_left;
+  return true;
+}
+
+}  // namespace
+
+int fsa::find(const char* sought, char* results_buf, char flags) const {
+  unsigned char* out = reinterpret_cast<unsigned char*>(results_buf);
+  const unsigned mode = static_cast<unsigned char>(flags);
+  // Decision: only the five defined flag values are served. Others would pick
+  // a "folding row" among the conversion tables; they get an empty list.
+  if (mode > 4) {
+    out[0] = 0;
+    return 0;
+  }
+
+  // Numbers-only shortcut of type 1: the digits and ":k4", no automaton.
+  if (type == 1 && sought[0] != 0) {
+    size_t digits = 0;
+    while (sought[digits] >= '0' && sought[digits] <= '9') ++digits;
+    if (sought[digits] == 0) {
+      // Decision: the copy, ":k4" and two NULs must fit in the buffer; the
+      // query copy and candidate areas are not in use on this path.
+      if (digits + 5 > max_results_size) {
+        out[0] = 0;
+        return 0;
+      }
+      std::memcpy(out, sought, digits);
+      std::memcpy(out + digits, ":k4\0", 5);  // ":k4", its NUL, the closing NUL
+      return 1;
+    }
+  }
+
+  // 1. Lay out the buffer: result area, query copy, candidate.
+  unsigned char* copy = out + _max_results_size;
+  thread_specific res;
+  res.candidate = copy + max_word_length + 2;
+  res.result = out;
+  res.results_count = 0;
+  res.result_end = copy;
+  res.arcs_left = vorla_max_arcs_per_lookup;
+
+  // 2. UTF-8 to Latin-2, characters that start within the first 100 bytes.
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(sought);
+  size_t pos = 0;
+  size_t letters = 0;
+  bool uppercase = false;
+  while (pos < size_t(max_word_length) && in[pos] != 0) {
+    unsigned char letter;
+    const unsigned char byte = in[pos];
+    if (byte < 0x80) {
+      letter = byte;
+      pos += 1;
+    } else if (byte >= 0xC3 && byte <= 0xC5 && in[pos + 1] != 0) {
+      // The second byte is not checked: a pair outside the letter table
+      // reads as a space.
+      letter = table3[byte - 0xC3][in[pos + 1]];
+      pos += 2;
+    } else {
+      // Decision: a lone lead byte at the end is refused like any other byte
+      // that does not start a letter we know.
+      out[0] = 0;
+      return 0;
+    }
+    if (letters > 0 && (mode & 6) == 0 && tablelc[letter] != letter) uppercase = true;
+    copy[letters++] = letter;
+  }
+  res.input_len = letters;
+  copy[letters] = ':';
+  copy[letters + 1] = 0;
+
+  // 3. The searches, in this order, all into one result list. Each retry
+  //    changes the copy in place, so later steps see it lower-cased.
+  if (mode & 3) {
+    const unsigned char* accent_table = table + 256 * (mode - 1);
+    if (mode & 2)
+      for (size_t i = 0; i < letters; ++i) copy[i] = tablelc[copy[i]];
+    accent_word(copy, 0, start, nullptr, accent_table, res);
+    if (uppercase) {
+      for (size_t i = 1; i < letters; ++i) copy[i] = tablelc[copy[i]];
+      accent_word(copy, 0, start, nullptr, accent_table, res);
+    }
+    if (tablelc[copy[0]] != copy[0]) {
+      copy[0] = tablelc[copy[0]];
+      accent_word(copy, 0, start, nullptr, accent_table, res);
+    }
+    if (res.results_count == 0 && start1 && start2)
+      accent_word(copy, 0, start1, start2, accent_table, res);
+  } else {
+    find_word(copy, 0, start, res);
+    if (uppercase) {
+      for (size_t i = 1; i < letters; ++i) copy[i] = tablelc[copy[i]];
+      find_word(copy, 0, start, res);
+    }
+    if (tablelc[copy[0]] != copy[0] && (mode & 4) == 0) {
+      copy[0] = tablelc[copy[0]];
+      find_word(copy, 0, start, res);
+    }
+    if (res.results_count == 0 && start1 && start2) find_prefixed(copy, res);
+  }
+
+  // 4. Close the list.
+  *res.result = 0;
+  return res.results_count;
+}
+
+// Follows word exactly from the node next_node leads to; a plain loop, since
+// only the first matching arc of each node is followed.
+void fsa::find_word(const unsigned char* word, int level, arc_pointer next_node,
+                    thread_specific& res) const {
+  arc_pointer node = set_next_node(next_node);
+  for (int k = 0;; ++k) {
+    if (node == dict || level + k > last_candidate_position) return;
+    arc_pointer arc = node;
+    for (;; arc += goto_length + 1) {
+      if (!spend_arc(res)) return;
+      if (get_letter(arc) == word[k]) break;
+      if (is_last(arc)) return;
+    }
+    res.candidate[level + k] = word[k];
+    if (word[k + 1] == 0) {
+      compl_rest(level + k + 1, arc, res);
+      return;
+    }
+    node = set_next_node(arc);
+  }
+}
+
+// Every entry below next_node, depth first, arcs in stored order; an entry
+// that ends at an arc comes before the entries that continue through it.
+void fsa::compl_rest(int depth, arc_pointer next_node, thread_specific& res) const {
+  // Decision: a path longer than the candidate's 101 letters is not followed.
+  if (depth > last_candidate_position) return;
+  arc_pointer arc = set_next_node(next_node);
+  if (arc == dict) return;
+  for (;; arc += goto_length + 1) {
+    if (!spend_arc(res)) return;
+    const unsigned char letter = get_letter(arc);
+    // Decision: an arc labelled NUL cannot be part of a text entry; skipping
+    // it keeps every candidate free of an early NUL.
+    if (letter != 0) {
+      res.candidate[depth] = letter;
+      if (is_final(arc)) {
+        res.candidate[depth + 1] = 0;
+        if (process_result(res, size_t(depth) + 1)) ++res.results_count;
+      }
+      compl_rest(depth + 1, arc, res);
+    }
+    if (is_last(arc)) return;
+  }
+}
+
+// The folding search: an arc letter L answers the query letter q when
+// L == q or accent_table[L] == q, and every answering arc is explored. With
+// start_node2 set (the prefix branch) a ':' arc that does not match marks a
+// complete prefix: the rest of the query is then matched in the stem branch.
+void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_node,
+                      arc_pointer start_node2, const unsigned char* accent_table,
+                      thread_specific& res) const {
+  if (word[0] == 0 || level > last_candidate_position) return;
+  arc_pointer arc = set_next_node(next_node);
+  if (arc == dict) return;
+  const unsigned char query_letter = word[0];
+  for (;; arc += goto_length + 1) {
+    if (!spend_arc(res)) return;
+    const unsigned char letter = get_letter(arc);
+    if (letter == query_letter || accent_table[letter] == query_letter) {
+      res.candidate[level] = letter;
+      if (start_node2 || word[1] != 0)
+        accent_word(word + 1, level + 1, arc, start_node2, accent_table, res);
+      else
+        compl_rest(level + 1, arc, res);
+    } else if (letter == ':' && start_node2) {
+      accent_word(word, level, start_node2, nullptr, accent_table, res);
+    }
+    if (is_last(arc)) return;
+  }
+}
+
+// The exact prefix route: for each prefix of the query stored in the '!'
+// branch (shortest first), look the rest up exactly in the '^' branch, its
+// letters placed behind the prefix in the candidate.
+void fsa::find_prefixed(unsigned char* copy, thread_specific& res) const {
+  arc_pointer node = set_next_node(start1);
+  const unsigned char* word = copy;
+  for (int level = 0;; ++level) {
+    // 1. The arc for the next query letter.
+    if (node == dict || level > last_candidate_position) return;
+    arc_pointer arc = node;
+    for (;; arc += goto_length + 1) {
+      if (!spend_arc(res)) return;
+      if (get_letter(arc) == *word) break;
+      if (is_last(arc)) return;
+    }
+    res.candidate[level] = *word;
+    if (*++word == 0) return;
+    // 2. A ':' arc below it ends a complete prefix.
+    node = set_next_node(arc);
+    if (node == dict) return;
+    for (arc_pointer sibling = node;; sibling += goto_length + 1) {
+      if (!spend_arc(res)) return;
+      if (get_letter(sibling) == ':') {
+        find_word(word, level + 1, start2, res);
+        break;
+      }
+      if (is_last(sibling)) break;
+    }
+  }
+}
