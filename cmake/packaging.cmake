@@ -68,7 +68,13 @@ set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The package's Depends line comes from dpkg-shlibdeps (dpkg-dev); without it
+# the package is still built, with no Depends line.
+find_program(VORLA_DPKG_SHLIBDEPS dpkg-shlibdeps)
+mark_as_advanced(VORLA_DPKG_SHLIBDEPS)
+if(VORLA_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 # Packages built against this one depend on this version or any later 0.x.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
