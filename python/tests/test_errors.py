@@ -1,0 +1,145 @@
+"""Failed loads, refused dictionaries, closed dictionaries and wrong
+arguments: each raises a clear Python error and never reaches the library
+with something it cannot take."""
+
+from __future__ import annotations
+
+import os
+import unittest
+
+import vorla
+from support import TempDir, captured_stderr, empty_dictionary, header
+
+# (what, file contents or None for no file, status, text the message holds)
+LOAD_FAILURES = [
+    ("missing file", None, 2, "Cannot open dictionary file"),
+    ("shorter than the header", header()[:11], 4, "Cannot read a signature"),
+    ("bad magic number", empty_dictionary(magic=b"\\fsb"), 5, "bad magic number"),
+    ("format version 2", empty_dictionary(format_version=2), 6, "(2 instead of 1)"),
+    ("format version byte 0xFF", empty_dictionary(format_version=-1), 6, "(-1 instead of 1)"),
+    ("automaton version 4", empty_dictionary(automaton_version=4), 61, "(4 instead of 5)"),
+    ("goto_length 0", header(goto_length=0) + bytes(8), 8, "goto_length outside 1..8"),
+    ("goto_length 9", header(goto_length=9) + bytes(20), 8, "goto_length outside 1..8"),
+    ("image shorter than the start arc", header(goto_length=3) + bytes(7), 9, "too short"),
+    ("results size wraps", empty_dictionary(max_results_size=0xFFFFFFFF), 10, "too large"),
+    ("results size above the cap", empty_dictionary(max_results_size=16777217), 11, "cap"),
+]
+
+
+class LoadFailures(TempDir):
+    def test_status_and_the_loaders_own_line(self) -> None:
+        for what, contents, status, text in LOAD_FAILURES:
+            with self.subTest(what):
+                path = str(self.tmp / "absent.dict") if contents is None else self.write(
+                    what.replace(" ", "_") + ".dict", contents)
+                with captured_stderr() as stderr:
+                    with self.assertRaises(vorla.DictionaryError) as caught:
+                        vorla.Dictionary(path)
+                error = caught.exception
+                self.assertEqual(error.status, status)
+                self.assertIn(text, str(error))
+                self.assertIn(path, str(error))
+                self.assertEqual(error.path, path)
+                # The binding repeats the library's wording exactly.
+                self.assertEqual(stderr, [str(error)])
+
+    def test_directory_is_refused_as_cannot_open(self) -> None:
+        with captured_stderr():
+            with self.assertRaises(vorla.DictionaryError) as caught:
+                vorla.Dictionary(self.tmp)
+        self.assertEqual(caught.exception.status, 2)
+
+    def test_unknown_type_is_refused_before_any_lookup(self) -> None:
+        # The library would end the process at the first entry reached.
+        for dictionary_type in (0, 8, 128, 136, 255):
+            with self.subTest(dictionary_type):
+                path = self.write(f"type{dictionary_type}.dict",
+                                  empty_dictionary(dictionary_type=dictionary_type))
+                with self.assertRaises(vorla.DictionaryError) as caught:
+                    vorla.Dictionary(path)
+                self.assertEqual(caught.exception.status, vorla.UNSUPPORTED_TYPE)
+                self.assertIn(f"type {dictionary_type})", str(caught.exception))
+                self.assertIn(path, str(caught.exception))
+
+    def test_path_forms(self) -> None:
+        path = self.write("empty.dict", empty_dictionary())
+        for given in (path, os.fsencode(path), self.tmp / "empty.dict"):
+            with self.subTest(type(given).__name__), vorla.Dictionary(given) as dictionary:
+                self.assertEqual(dictionary.path, path)
+                self.assertEqual(dictionary.lookup("a"), [])
+        with self.assertRaises(ValueError):
+            vorla.Dictionary(path + "\0x")
+        with self.assertRaises(TypeError):
+            vorla.Dictionary(7)  # type: ignore[arg-type]
+
+
+class ClosedDictionary(TempDir):
+    def test_every_call_after_close_raises_value_error(self) -> None:
+        dictionary = vorla.Dictionary(self.write("empty.dict", empty_dictionary()))
+        pending = dictionary.lookup_many(["a", "b"])
+        self.assertEqual(next(pending), ("a", []))
+        dictionary.close()
+        dictionary.close()  # a second close does nothing
+        self.assertTrue(dictionary.closed)
+        calls = {
+            "lookup": lambda: dictionary.lookup("a"),
+            "lookup of a word no query expresses": lambda: dictionary.lookup("a\0b"),
+            "lookup_bytes": lambda: dictionary.lookup_bytes(b"a"),
+            "lookup_many": lambda: dictionary.lookup_many(["a"]),
+            "an iterator made before close": lambda: next(pending),
+            "info": lambda: dictionary.info,
+            "verify": dictionary.verify,
+            "with": lambda: dictionary.__enter__(),
+        }
+        for what, call in calls.items():
+            with self.subTest(what), self.assertRaisesRegex(ValueError, "closed"):
+                call()
+        self.assertIn("closed", repr(dictionary))
+
+    def test_with_block_closes(self) -> None:
+        with vorla.Dictionary(self.write("empty.dict", empty_dictionary())) as dictionary:
+            self.assertFalse(dictionary.closed)
+        self.assertTrue(dictionary.closed)
+
+
+class WrongArguments(TempDir):
+    def test_words_and_modes(self) -> None:
+        with vorla.Dictionary(self.write("empty.dict", empty_dictionary())) as dictionary:
+            for word in (b"a", None, 1, ["a"]):
+                with self.subTest(word=word), self.assertRaises(TypeError):
+                    dictionary.lookup(word)  # type: ignore[arg-type]
+            with self.assertRaises(TypeError):
+                dictionary.lookup_bytes(None)  # type: ignore[arg-type]
+            for mode in ("fast", "Exact", "", 0, None, ["exact"]):
+                with self.subTest(mode=mode), self.assertRaises(ValueError):
+                    dictionary.lookup("a", mode)  # type: ignore[arg-type]
+            # lookup_many checks the mode when called, each word in its turn.
+            with self.assertRaises(ValueError):
+                dictionary.lookup_many(["a"], "fast")
+            results = dictionary.lookup_many(["a", 2, "b"])  # type: ignore[list-item]
+            self.assertEqual(next(results), ("a", []))
+            with self.assertRaises(TypeError):
+                next(results)
+
+
+class DefaultDictionary(TempDir):
+    def test_vorla_dictionary_names_the_default(self) -> None:
+        path = self.write("named.dict", empty_dictionary())
+        saved = os.environ.get("VORLA_DICTIONARY")
+        os.environ["VORLA_DICTIONARY"] = path
+        try:
+            with vorla.Dictionary() as dictionary:
+                self.assertEqual(dictionary.path, path)
+            os.environ["VORLA_DICTIONARY"] = str(self.tmp / "absent.dict")
+            with captured_stderr(), self.assertRaises(vorla.DictionaryError) as caught:
+                vorla.Dictionary()
+            self.assertEqual(caught.exception.status, 2)
+        finally:
+            if saved is None:
+                os.environ.pop("VORLA_DICTIONARY", None)
+            else:
+                os.environ["VORLA_DICTIONARY"] = saved
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,127 @@
+"""The C entry points of libvorla.so.0, declared for ctypes.
+
+Every function gets its argument and result types: without them ctypes passes
+and returns C ints, which would cut the 64-bit object pointers in half.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import os
+from pathlib import Path
+
+SONAME = "libvorla.so.0"
+
+# Decision: when no $VORLA_LIBRARY names the library and no copy lies beside
+# the package, the dynamic loader's own search runs first (LD_LIBRARY_PATH,
+# the ld.so cache, /lib, /usr/lib); /usr/local/lib follows because the
+# loader only finds it there after ldconfig, which a fresh `cmake --install`
+# does not run.
+_SYSTEM_FALLBACKS = ("/usr/local/lib/" + SONAME, "/usr/local/lib64/" + SONAME)
+
+
+class FsaFigures(ctypes.Structure):
+    """Mirror of struct fsa_figures in vorla.h: same fields, order and C types."""
+
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("version_minor", ctypes.c_uint),
+        ("max_result", ctypes.c_uint),
+        ("max_results_count", ctypes.c_uint),
+        ("max_results_size", ctypes.c_uint),
+        ("goto_length", ctypes.c_int),
+        ("image_bytes", ctypes.c_ulonglong),
+        ("has_prefix_branch", ctypes.c_int),
+        ("has_stem_branch", ctypes.c_int),
+        ("nodes", ctypes.c_ulonglong),
+        ("arcs", ctypes.c_ulonglong),
+        ("entries", ctypes.c_ulonglong),
+        ("longest_path", ctypes.c_int),
+    ]
+
+
+def _declare(lib: ctypes.CDLL) -> None:
+    fsa_p = ctypes.c_void_p
+    char_buffer = ctypes.POINTER(ctypes.c_char)
+    prototypes = {
+        "fsa_new": (fsa_p, [ctypes.c_char_p]),
+        "fsa_state": (ctypes.c_int, [fsa_p]),
+        "fsa_delete": (None, [fsa_p]),
+        "fsa_buffer_size": (ctypes.c_uint, [fsa_p]),
+        "fsa_find": (ctypes.c_int, [fsa_p, ctypes.c_char_p, char_buffer, ctypes.c_char]),
+        "fsa_verify": (ctypes.c_int, [fsa_p]),
+        "fsa_inspect": (ctypes.c_int, [fsa_p, ctypes.POINTER(FsaFigures)]),
+    }
+    for name, (restype, argtypes) in prototypes.items():
+        function = getattr(lib, name)
+        function.restype = restype
+        function.argtypes = argtypes
+
+
+def _candidates() -> list[tuple[str, bool]]:
+    """Where to look for the library, in order: (name, must_load)."""
+    explicit = os.environ.get("VORLA_LIBRARY")
+    if explicit:
+        # Decision: a library named by $VORLA_LIBRARY is the only one tried;
+        # falling back to another copy would hide the misconfiguration (and
+        # let the build tree's tests run against an installed library).
+        return [(explicit, True)]
+    here = Path(__file__).resolve().parent
+    found = [(str(here / name), False) for name in (SONAME, "libvorla.so")]
+    found.append((SONAME, False))
+    found.extend((path, False) for path in _SYSTEM_FALLBACKS)
+    return found
+
+
+def _load() -> tuple[ctypes.CDLL, str]:
+    tried: list[str] = []
+    for name, must_load in _candidates():
+        if not must_load and os.sep in name and not os.path.exists(name):
+            tried.append(f"{name}: no such file")
+            continue
+        try:
+            lib = ctypes.CDLL(name)
+            _declare(lib)
+        except (OSError, AttributeError) as error:
+            if must_load:
+                raise ImportError(
+                    f"vorla: cannot load the library named by $VORLA_LIBRARY ({name}): {error}"
+                ) from error
+            tried.append(f"{name}: {error}")
+            continue
+        return lib, _library_file(lib, name)
+    raise ImportError(
+        "vorla: cannot load " + SONAME + "; install the library (cmake --install) or set "
+        "$VORLA_LIBRARY to its path. Tried:\n  " + "\n  ".join(tried)
+    )
+
+
+class _DlInfo(ctypes.Structure):
+    _fields_ = [
+        ("dli_fname", ctypes.c_char_p),
+        ("dli_fbase", ctypes.c_void_p),
+        ("dli_sname", ctypes.c_char_p),
+        ("dli_saddr", ctypes.c_void_p),
+    ]
+
+
+def _library_file(lib: ctypes.CDLL, name: str) -> str:
+    """The file the library was loaded from; asks the dynamic loader (dladdr)
+    when it was loaded by its soname."""
+    if os.sep in name:
+        return os.path.realpath(name)
+    try:
+        process = ctypes.CDLL(None)
+        dladdr = process.dladdr
+        dladdr.restype = ctypes.c_int
+        dladdr.argtypes = [ctypes.c_void_p, ctypes.POINTER(_DlInfo)]
+        info = _DlInfo()
+        address = ctypes.cast(lib.fsa_new, ctypes.c_void_p).value
+        if dladdr(address, ctypes.byref(info)) and info.dli_fname:
+            return os.path.realpath(os.fsdecode(info.dli_fname))
+    except (OSError, AttributeError):
+        pass
+    return name
+
+
+lib, library_path = _load()
