@@ -86,7 +86,8 @@ def captured_stderr() -> Iterator[list[str]]:
 
 
 def run_python(code: str, env: dict[str, str | None], cwd: str | None = None,
-               python_path: Sequence[str] = (str(PYTHON_DIR),)) -> subprocess.CompletedProcess[str]:
+               python_path: Sequence[str] = (str(PYTHON_DIR),),
+               interpreter: str = sys.executable) -> subprocess.CompletedProcess[str]:
     """Runs code in a fresh interpreter with env changed (None removes a
     variable) and python_path as its PYTHONPATH."""
     environment = dict(os.environ)
@@ -97,7 +98,7 @@ def run_python(code: str, env: dict[str, str | None], cwd: str | None = None,
             environment.pop(name, None)
         else:
             environment[name] = value
-    return subprocess.run([sys.executable, "-c", code], env=environment, cwd=cwd,
+    return subprocess.run([interpreter, "-c", code], env=environment, cwd=cwd,
                           capture_output=True, text=True)
 
 
