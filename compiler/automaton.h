@@ -1,0 +1,76 @@
+// automaton.h: the minimal acyclic automaton of a sorted list of entries.
+//
+// Finality sits on arcs, as in the file: an arc is final when an entry ends
+// with its letter. Two nodes are the same node when they have the same arcs
+// (letter, final flag, target), so the incremental construction below, which
+// registers each node once its last arc can no longer change, yields the
+// minimal automaton without ever holding the whole trie.
+#ifndef VORLA_COMPILER_AUTOMATON_H
+#define VORLA_COMPILER_AUTOMATON_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace vorla_build {
+
+struct automaton {
+  struct arc {
+    uint32_t target;  // node id; 0 is the empty node (no arcs)
+    uint8_t letter;
+    bool final;
+  };
+  // Node n owns arcs[first[n] .. first[n + 1]), in ascending letter order.
+  // Node 0 is the empty node; every other node has at least one arc.
+  std::vector<arc> arcs;
+  std::vector<size_t> first{0, 0};
+  uint32_t root = 0;
+
+  size_t node_count() const { return first.size() - 2; }  // without the empty node
+  size_t arc_count() const { return arcs.size(); }
+  size_t arcs_of(uint32_t node) const { return first[node + 1] - first[node]; }
+  const arc* begin_of(uint32_t node) const { return arcs.data() + first[node]; }
+};
+
+class automaton_builder {
+ public:
+  automaton_builder();
+  // Adds one entry; entries come in strictly ascending byte order and are
+  // never empty (std::logic_error otherwise).
+  void add(std::string_view entry);
+  // Registers what is still open and hands the automaton over.
+  automaton finish();
+
+ private:
+  struct open_arc {
+    uint8_t letter;
+    bool final;
+    uint32_t target;  // set when the node below is registered
+  };
+  uint32_t register_node(std::vector<open_arc>& arcs);
+  void close_down_to(size_t depth);
+
+  // Hashes and compares a node by its arcs; the candidate being looked up is
+  // kept at the end of the arc array as node id `probe_`.
+  struct node_hash {
+    const automaton* a;
+    size_t operator()(uint32_t node) const;
+  };
+  struct node_equal {
+    const automaton* a;
+    bool operator()(uint32_t x, uint32_t y) const;
+  };
+
+  automaton a_;
+  std::unordered_set<uint32_t, node_hash, node_equal> register_;
+  // open_[d]: the arcs of the node at depth d on the path of the last entry.
+  std::vector<std::vector<open_arc>> open_;
+  std::string last_;
+};
+
+}  // namespace vorla_build
+
+#endif

@@ -1,0 +1,354 @@
+// build.cpp: word lists -> sorted entries -> automaton -> dictionary bytes.
+//
+// The steps, in this order:
+//  1. Read the prefixes, the stems, then the main inputs; each line becomes
+//     one stored entry (wordlist.cpp) that goes to a bounded-memory sorter.
+//  2. Check that every stem entry still fits behind the longest prefix.
+//  3. Drain the sorter in byte order: repeated entries are merged, the rest
+//     go into the automaton one by one, and each gives a record of its
+//     result size keyed by its fully folded form to a second sorter.
+//  4. Drain that one grouped by key, for the size of the result area.
+//  5. Lay the automaton out and put the header in front.
+#include <vorla.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "automaton.h"
+#include "encode.h"
+#include "latin2.h"
+#include "sort.h"
+#include "vorla_compiler.h"
+#include "wordlist.h"
+#include "writer.h"
+
+namespace vorla_build {
+namespace {
+
+// What one stored entry can add to a result list. Result strings are UTF-8
+// with their NUL; a lookup ends its list with one more NUL.
+//
+// How the header's max_results_size is computed (an upper bound on what any
+// one lookup with flags 0..4 writes into the result area):
+//  - Outside the prefix route, every lookup reaches only entries whose form
+//    folds (lower case, accents removed) to the folded query: flag 4 finds
+//    one form, flags 0 and 1 up to three case variants of the query, each
+//    searched once, and flags 2 and 3 one folded search. So no lookup gets
+//    more than the results of one folded group. main bound = the largest
+//    group's sum of result sizes.
+//  - The prefix route runs only when that found nothing. For a split of the
+//    query into a prefix of k letters and a stem, it reports every stored
+//    prefix of the prefix's folded group combined with every stem entry of
+//    the stem's folded group. A combined result is at most the prefix's
+//    UTF-8 bytes plus the stem entry's own result, plus two bytes for each
+//    letter the type removes from the front (the removal then eats into the
+//    prefix, or keeps stem letters that the stem alone drops). With, over
+//    the groups, P_k prefixes of k letters and U_k their bytes, E stem
+//    entries and X their result sizes:
+//      prefix bound = sum over k of (U_k * E + P_k * X)
+//    taking the largest group for each factor.
+//  - max_results_size = max(main bound, prefix bound) + 1.
+// Queries holding ':' run into stored annotations; in types 3 and 131 they
+// select a subset of one form's results (without the label), in the others
+// what they reach lies outside the layouts and the bound does not cover it.
+struct size_record {
+  std::string key;  // fully folded form (with its '!' or '^')
+  bool complete_prefix = false;
+  uint32_t result = 0;  // bytes this entry adds to a lookup of its own form
+  uint32_t aux = 0;     // stems: result behind a prefix; prefixes: UTF-8 bytes
+};
+
+std::string encode_record(const size_record& r) {
+  std::string s = r.key;
+  s += '\0';  // forms hold no NUL, so records of one key sort together
+  s += r.complete_prefix ? '\1' : '\0';
+  for (uint32_t v : {r.result, r.aux})
+    for (int i = 3; i >= 0; --i) s += static_cast<char>(v >> (8 * i));
+  return s;
+}
+
+size_record decode_record(std::string_view s) {
+  size_record r;
+  size_t n = s.size() - 10;
+  r.key.assign(s.substr(0, n));
+  r.complete_prefix = s[n + 1] != 0;
+  auto get = [&s](size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
+    return v;
+  };
+  r.result = get(n + 2);
+  r.aux = get(n + 6);
+  return r;
+}
+
+uint32_t clamp32(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v); }
+
+// The bytes a lookup writes for this candidate: its decoding, or, where the
+// decoding is not defined (raw '!' entries), two bytes a letter.
+uint64_t result_size(int type, std::string_view candidate, size_t word_length) {
+  std::string out;
+  if (decode_entry(type, candidate, word_length, out)) return out.size() + 1;
+  return 2 * candidate.size() + 1;
+}
+
+size_record record_of(int type, std::string_view entry) {
+  size_record r;
+  size_t form_end = entry.find(':');
+  std::string_view form = entry.substr(0, form_end);
+  r.key.reserve(form.size());
+  for (char c : form) r.key += static_cast<char>(fold_fully(static_cast<unsigned char>(c)));
+  // An entry whose ':' ends the path is never reported.
+  if (form_end != std::string_view::npos && form_end + 1 < entry.size())
+    r.result = clamp32(result_size(type, entry, form_end));
+  if (!entry.empty() && entry[0] == '^' && form_end != std::string_view::npos) {
+    std::string_view stem_entry = entry.substr(1);
+    r.aux = clamp32(result_size(type, stem_entry, form_end - 1) +
+                    2 * front_removed(type, entry.substr(form_end + 1)));
+  }
+  if (!entry.empty() && entry[0] == '!' && form_end != std::string_view::npos) {
+    r.complete_prefix = true;
+    r.aux = clamp32(latin2_to_utf8(form.substr(1)).size());
+  }
+  return r;
+}
+
+class pipeline {
+ public:
+  pipeline(const options& opt, const progress_fn& progress)
+      : opt_(opt), progress_(progress), entries_(opt.sort_memory) {
+    if (!is_known_type(opt.type))
+      throw build_error("", 0, "unknown dictionary type " + std::to_string(opt.type) +
+                                   " (known: 1 to 7 and 129 to 135)");
+    if (opt.goto_length < 0 || opt.goto_length > 8)
+      throw build_error("", 0, "goto_length must be 0 (choose) or 1 to 8, not " +
+                                   std::to_string(opt.goto_length));
+  }
+
+  void read_prefixes(line_source& src) {
+    std::string line;
+    while (src.next(line)) add(parse_prefix_line(line, src), src);
+  }
+  void read_stems(line_source& src) {
+    std::string line;
+    while (src.next(line)) add(parse_word_line(opt_, line, entry_kind::stem, src), src);
+  }
+  void read_main(line_source& src) {
+    std::string line;
+    while (src.next(line))
+      add(opt_.raw ? parse_raw_line(opt_, line, src) : parse_word_line(opt_, line, entry_kind::word, src),
+          src);
+  }
+
+  // Steps 2 to 5; returns header and image.
+  std::string finish(summary& sum);
+
+ private:
+  void add(const parsed_line& p, const line_source& src) {
+    ++lines_;
+    if (progress_ && lines_ % 65536 == 0) progress_(phase::reading, lines_);
+    if (p.kind == entry_kind::prefix) longest_prefix_ = std::max(longest_prefix_, p.word_length);
+    if (p.kind == entry_kind::stem && p.entry.size() - 1 > longest_stem_) {
+      longest_stem_ = p.entry.size() - 1;
+      longest_stem_file_ = src.name();
+      longest_stem_line_ = src.number();
+    }
+    entries_.add(p.entry);
+  }
+
+  options opt_;
+  progress_fn progress_;
+  record_sorter entries_;
+  uint64_t lines_ = 0;
+  size_t longest_prefix_ = 0;
+  size_t longest_stem_ = 0;  // letters of the longest stem entry, without '^'
+  std::string longest_stem_file_;
+  uint64_t longest_stem_line_ = 0;
+};
+
+std::string pipeline::finish(summary& sum) {
+  // 2. The prefix route joins a prefix and a whole stem entry in one path.
+  bool any_prefix = false, any_stem = longest_stem_line_ != 0;
+  if (any_stem && longest_prefix_ + longest_stem_ > max_path_letters)
+    throw build_error(longest_stem_file_, longest_stem_line_,
+                      "the stem entry is " + std::to_string(longest_stem_) +
+                          " letters long; behind the longest prefix (" +
+                          std::to_string(longest_prefix_) + " letters) a lookup would follow " +
+                          std::to_string(longest_prefix_ + longest_stem_) + ", more than " +
+                          std::to_string(max_path_letters));
+
+  // 3. Sorted entries into the automaton.
+  if (progress_) progress_(phase::sorting, entries_.size());
+  sum.lines = lines_;
+  sum.sort_spills = entries_.spills();
+  automaton_builder builder;
+  record_sorter sizes(opt_.sort_memory);
+  std::string previous;
+  bool have_previous = false;
+  uint64_t unique = 0, same_form = 0, most_same_form = 0;
+  size_t longest = 0;
+  entries_.drain([&](std::string_view entry) {
+    if (have_previous && entry == previous) {
+      ++sum.duplicates;
+      return;
+    }
+    // Entries of one form are neighbours: they all begin with "form:".
+    size_t form_end = entry.find(':');
+    bool same = false;
+    if (have_previous && form_end != std::string_view::npos) {
+      std::string_view form_part = entry.substr(0, form_end + 1);
+      same = previous.size() >= form_part.size() && previous.compare(0, form_part.size(), form_part) == 0;
+    }
+    same_form = same ? same_form + 1 : 1;
+    most_same_form = std::max(most_same_form, same_form);
+    builder.add(entry);
+    ++unique;
+    longest = std::max(longest, entry.size());
+    if (entry[0] == '!') ++sum.prefixes, any_prefix = true;
+    if (entry[0] == '^') ++sum.stems;
+    sizes.add(encode_record(record_of(opt_.type, entry)));
+    if (progress_ && unique % 65536 == 0) progress_(phase::building, unique);
+    previous.assign(entry);
+    have_previous = true;
+  });
+  automaton a = builder.finish();
+  sum.entries = unique;
+
+  // 4. Result-area bound, by folded groups (see size_record).
+  uint64_t main_bound = 0, stem_entries = 0, stem_results = 0;
+  std::vector<uint64_t> prefix_count(max_path_letters + 1, 0), prefix_bytes(max_path_letters + 1, 0);
+  std::string key;
+  uint64_t g_result = 0, g_count = 0, g_aux = 0, g_prefixes = 0, g_prefix_bytes = 0;
+  bool open = false;
+  auto close_group = [&]() {
+    if (!open) return;
+    main_bound = std::max(main_bound, g_result);
+    if (!key.empty() && key[0] == '^') {
+      stem_entries = std::max(stem_entries, g_count);
+      stem_results = std::max(stem_results, g_aux);
+    }
+    if (!key.empty() && key[0] == '!' && g_prefixes > 0 && key.size() - 1 <= max_path_letters) {
+      size_t k = key.size() - 1;
+      prefix_count[k] = std::max(prefix_count[k], g_prefixes);
+      prefix_bytes[k] = std::max(prefix_bytes[k], g_prefix_bytes);
+    }
+  };
+  sizes.drain([&](std::string_view s) {
+    size_record r = decode_record(s);
+    if (!open || r.key != key) {
+      close_group();
+      key = r.key;
+      g_result = g_count = g_aux = g_prefixes = g_prefix_bytes = 0;
+      open = true;
+    }
+    g_result += r.result;
+    ++g_count;
+    g_aux += r.aux;
+    if (r.complete_prefix) ++g_prefixes, g_prefix_bytes += r.aux;
+  });
+  close_group();
+  uint64_t prefix_bound = 0;
+  if (any_prefix && sum.stems > 0)
+    for (size_t k = 0; k <= max_path_letters; ++k)
+      prefix_bound += prefix_bytes[k] * stem_entries + prefix_count[k] * stem_results;
+  uint64_t area = std::max(main_bound, prefix_bound) + 1;
+  if (area > vorla_max_results_size_cap)
+    throw build_error("", 0, "the largest result list of one lookup needs " + std::to_string(area) +
+                                 " bytes, more than the loader accepts (" +
+                                 std::to_string(vorla_max_results_size_cap) + ")");
+
+  // 5. Layout and header.
+  if (progress_) progress_(phase::writing, unique);
+  image_stats st;
+  std::string image;
+  try {
+    image = image_bytes(a, opt_.goto_length, &st);
+  } catch (const std::runtime_error& e) {
+    throw build_error("", 0, e.what());
+  }
+  header_fields h;
+  h.type = opt_.type;
+  h.goto_length = st.goto_length;
+  h.version_minor = opt_.version_minor;
+  h.max_result = static_cast<uint16_t>(longest);
+  // Decision: a count past 65535 is written as 65535; no lookup reads it.
+  h.max_results_count = static_cast<uint16_t>(std::min<uint64_t>(most_same_form, 65535));
+  h.max_results_size = static_cast<uint32_t>(area);
+
+  sum.nodes = a.node_count();
+  sum.arcs = a.arc_count();
+  sum.next_node_arcs = st.next_node_arcs;
+  sum.image_bytes = image.size();
+  sum.file_bytes = image.size() + 20;
+  sum.goto_length = st.goto_length;
+  sum.max_result = h.max_result;
+  sum.max_results_count = h.max_results_count;
+  sum.max_results_size = h.max_results_size;
+  return header_bytes(h) + image;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::ifstream open_input(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) throw build_error(name, 0, std::string("cannot open the file: ") + std::strerror(errno));
+  return in;
+}
+
+}  // namespace
+
+summary build_file(const std::vector<std::string>& inputs, const std::string& prefixes_file,
+                   const std::string& stems_file, const options& opt,
+                   const std::string& output_path, const progress_fn& progress) {
+  auto t0 = std::chrono::steady_clock::now();
+  pipeline p(opt, progress);
+  // Prefixes and stems first: the stem check needs the longest prefix only
+  // at the end, but reading them first keeps the files' errors in order.
+  if (!prefixes_file.empty()) {
+    std::ifstream in = open_input(prefixes_file);
+    line_source src(prefixes_file, in);
+    p.read_prefixes(src);
+  }
+  if (!stems_file.empty()) {
+    std::ifstream in = open_input(stems_file);
+    line_source src(stems_file, in);
+    p.read_stems(src);
+  }
+  for (const std::string& name : inputs) {
+    std::ifstream in = open_input(name);
+    line_source src(name, in);
+    p.read_main(src);
+  }
+  summary sum;
+  std::string bytes = p.finish(sum);
+  atomic_file out(output_path);
+  out.write(bytes);
+  out.commit();
+  sum.seconds = seconds_since(t0);
+  return sum;
+}
+
+std::string build_in_memory(const std::string& words, const std::string& prefixes,
+                            const std::string& stems, const options& opt, summary* result) {
+  auto t0 = std::chrono::steady_clock::now();
+  pipeline p(opt, {});
+  std::istringstream prefix_in(prefixes), stem_in(stems), word_in(words);
+  line_source prefix_src("<prefixes>", prefix_in), stem_src("<stems>", stem_in),
+      word_src("<words>", word_in);
+  p.read_prefixes(prefix_src);
+  p.read_stems(stem_src);
+  p.read_main(word_src);
+  summary sum;
+  std::string bytes = p.finish(sum);
+  sum.seconds = seconds_since(t0);
+  if (result) *result = sum;
+  return bytes;
+}
+
+}  // namespace vorla_build

@@ -1,0 +1,132 @@
+/*
+ * vorla_compiler.h: the dictionary compiler (static library vorla_compiler).
+ *
+ * Builds dictionary files that the vorla library loads, from word lists.
+ *
+ * Input, UTF-8 text, one entry a line (a final "\r" is dropped):
+ *   word-list mode   form TAB lemma TAB tags     (tags may be empty; for the
+ *                                                 label types 3 and 131 the
+ *                                                 third column is the label)
+ *   raw mode         word ':' annotation         already in the type's layout;
+ *                                                 lines starting with '!' and
+ *                                                 '^' are prefix and stem
+ *                                                 entries
+ *   prefixes         one prefix a line, stored as '!' prefix ':'
+ *   stems            a word list stored under '^', found after any prefix
+ * Everything is converted to Latin-2 (ASCII and the 80 Latin-2 letters),
+ * except the tags of types 1, 4, 129 and 132, which are stored as written
+ * (in raw mode: the bytes after the annotation's first ':').
+ *
+ * Output: a minimal automaton whose exact lookup of a form yields lemma ":"
+ * tags (label ":" lemma for types 3 and 131; the form for type 130).
+ *
+ * Errors in the input throw build_error, naming the file and line; nothing
+ * is written then, and an existing output file is left as it was.
+ *
+ * Example:
+ *   vorla_build::options opt;
+ *   opt.type = 2;
+ *   vorla_build::summary s = vorla_build::build_file({"cs.tsv"}, "", "", opt, "cs.dict");
+ *   vorla_build::verify_report v = vorla_build::verify_file("cs.dict", {"cs.tsv"}, "", "", opt);
+ */
+#ifndef VORLA_COMPILER_H
+#define VORLA_COMPILER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vorla_build {
+
+struct options {
+  int type = 2;                /* dictionary type: 1..7 or 129..135 */
+  bool raw = false;            /* lines are word:annotation already */
+  uint16_t version_minor = 0;  /* written to the header as given */
+  int goto_length = 0;         /* 1..8, or 0 for the smallest that fits */
+  /* Bytes of entries kept in memory before sorted runs go to temporary
+   * files; the build's memory is about this plus the automaton. */
+  size_t sort_memory = size_t(256) << 20;
+};
+
+struct summary {
+  uint64_t lines = 0;       /* lines read, from every file */
+  uint64_t entries = 0;     /* distinct entries stored */
+  uint64_t duplicates = 0;  /* lines whose entry was there already (merged) */
+  uint64_t prefixes = 0;    /* distinct prefix entries ('!') */
+  uint64_t stems = 0;       /* distinct stem entries ('^') */
+  uint64_t nodes = 0;       /* states of the minimal automaton */
+  uint64_t arcs = 0;
+  uint64_t next_node_arcs = 0;  /* arcs written with the next-node flag */
+  uint64_t image_bytes = 0;
+  uint64_t file_bytes = 0;      /* header + image */
+  int goto_length = 0;
+  uint16_t max_result = 0;         /* header fields as written */
+  uint16_t max_results_count = 0;
+  uint32_t max_results_size = 0;
+  size_t sort_spills = 0;  /* sorted runs written to temporary files */
+  double seconds = 0;      /* wall time of the build */
+};
+
+/* An error in the input or the options. file is empty and line 0 when it
+ * concerns no line; what() reads "file:line: message" (or just the message). */
+class build_error : public std::runtime_error {
+ public:
+  build_error(std::string file, uint64_t line, const std::string& message);
+  const std::string& file() const { return file_; }
+  uint64_t line() const { return line_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string file_;
+  uint64_t line_;
+  std::string message_;
+};
+
+enum class phase { reading, sorting, building, writing, verifying };
+/* Called now and then with the phase and the lines or entries done so far. */
+using progress_fn = std::function<void(phase, uint64_t)>;
+
+/* Builds output_path from the word lists (or raw files) in inputs, the
+ * prefixes and the stems ("" for none). Streams: lines are read, sorted in
+ * bounded memory and added to the automaton one by one. Throws build_error
+ * for bad input, std::runtime_error for I/O failures; output_path is then
+ * untouched. */
+summary build_file(const std::vector<std::string>& inputs, const std::string& prefixes_file,
+                   const std::string& stems_file, const options& opt,
+                   const std::string& output_path, const progress_fn& progress = {});
+
+/* The same from texts in memory; returns the dictionary's bytes. Errors name
+ * the files "<words>", "<prefixes>" and "<stems>". */
+std::string build_in_memory(const std::string& words, const std::string& prefixes,
+                            const std::string& stems, const options& opt,
+                            summary* result = nullptr);
+
+struct verify_report {
+  uint64_t checked = 0;   /* lookups made */
+  uint64_t failures = 0;  /* lookups whose expected string was missing */
+  uint64_t skipped = 0;   /* prefix checks whose word is also a stored form */
+  std::vector<std::string> messages;  /* the first few failures, readable */
+  bool ok() const { return failures == 0; }
+};
+
+/* Loads the dictionary with the library, runs its structural check, and looks
+ * up every form of the inputs exactly as written (flag 4), checking that the
+ * expected string is among the results. Stem entries are looked up as
+ * '^' stem, and each prefix once through the prefix route, in front of the
+ * first stem. Throws build_error for bad input like build_file. */
+verify_report verify_file(const std::string& dictionary_path,
+                          const std::vector<std::string>& inputs,
+                          const std::string& prefixes_file, const std::string& stems_file,
+                          const options& opt, const progress_fn& progress = {});
+
+/* verify_file for texts in memory (as build_in_memory takes them). */
+verify_report verify_in_memory(const std::string& dictionary_path, const std::string& words,
+                               const std::string& prefixes, const std::string& stems,
+                               const options& opt);
+
+}  // namespace vorla_build
+
+#endif

@@ -1,0 +1,204 @@
+// wordlist.cpp: one line in, one stored entry out, or a build_error naming
+// the file and the line.
+#include "wordlist.h"
+
+#include <vector>
+
+#include "encode.h"
+#include "latin2.h"
+
+namespace vorla_build {
+
+build_error::build_error(std::string file, uint64_t line, const std::string& message)
+    : std::runtime_error(file.empty() ? message
+                         : line == 0  ? file + ": " + message
+                                      : file + ":" + std::to_string(line) + ": " + message),
+      file_(std::move(file)),
+      line_(line),
+      message_(message) {}
+
+bool line_source::next(std::string& line) {
+  if (!std::getline(in_, line)) {
+    if (in_.bad()) throw std::runtime_error("cannot read " + name_);
+    return false;
+  }
+  ++number_;
+  // Decision: CRLF files are read as if they had plain line ends.
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.find('\0') != std::string::npos) fail("the line holds a NUL byte");
+  return true;
+}
+
+void line_source::fail(const std::string& message) const { throw build_error(name_, number_, message); }
+
+namespace {
+
+std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+std::string to_latin2(std::string_view utf8, const char* what, const line_source& src) {
+  std::string out, why;
+  if (!utf8_to_latin2(utf8, out, &why)) src.fail(std::string(what) + " " + quoted(utf8) + ": " + why);
+  return out;
+}
+
+void check_form(const options& opt, std::string_view form_utf8, const std::string& form,
+                entry_kind kind, const line_source& src) {
+  if (form.empty() && kind == entry_kind::word) src.fail("the form is empty");
+  if (form.find(':') != std::string::npos)
+    src.fail("the form " + quoted(form_utf8) + " holds ':', which ends the form in a lookup");
+  // Decision: a form starting with '!' or '^' would land in the prefix or
+  // stem branch and change what those branches mean; such forms are refused.
+  if (kind == entry_kind::word && (form[0] == '!' || form[0] == '^'))
+    src.fail("the form " + quoted(form_utf8) +
+             " starts with '!' or '^', the marks of the prefix and stem branches");
+  // A lookup reads the characters that start within the first 100 bytes of
+  // its UTF-8 query, so a longer form could never be found.
+  if (kind == entry_kind::word) {
+    size_t last_start = 0;
+    for (size_t i = 0; i < form_utf8.size(); ++i)
+      if ((static_cast<unsigned char>(form_utf8[i]) & 0xC0) != 0x80) last_start = i;
+    if (last_start >= max_query_bytes)
+      src.fail("the form is " + std::to_string(form_utf8.size()) +
+               " bytes of UTF-8; a lookup reads only the characters that start within its first " +
+               std::to_string(max_query_bytes));
+  }
+  // Decision: in type 1 a query of digits alone is answered by the digit
+  // rule without the automaton, so such a form could never be found.
+  if (opt.type == 1 && kind == entry_kind::word &&
+      form.find_first_not_of("0123456789") == std::string::npos)
+    src.fail("the form " + quoted(form_utf8) +
+             " is all digits, which a type 1 dictionary answers without looking it up");
+}
+
+void check_length(const std::string& entry, const line_source& src) {
+  if (entry.size() > max_path_letters)
+    src.fail("the entry is " + std::to_string(entry.size()) +
+             " letters long (form, ':' and annotation); lookups follow at most " +
+             std::to_string(max_path_letters));
+}
+
+std::string type_name(int type) { return "type " + std::to_string(type); }
+
+}  // namespace
+
+parsed_line parse_word_line(const options& opt, std::string_view line, entry_kind kind,
+                            const line_source& src) {
+  std::vector<std::string_view> cols;
+  for (size_t at = 0;;) {
+    size_t tab = line.find('\t', at);
+    cols.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
+    if (tab == std::string_view::npos) break;
+    at = tab + 1;
+  }
+  const char* third_name = has_label(opt.type) ? "label" : "tags";
+  if (cols.size() != 3)
+    src.fail("expected 3 TAB-separated columns (form, lemma, " + std::string(third_name) +
+             "), found " + std::to_string(cols.size()));
+
+  parsed_line p;
+  p.kind = kind;
+  p.query.assign(cols[0]);
+  std::string form = to_latin2(cols[0], "the form", src);
+  check_form(opt, cols[0], form, kind, src);
+  std::string lemma = to_latin2(cols[1], "the lemma", src);
+  // The raw-tag types keep the tags as written; the others convert them.
+  std::string third = has_raw_tags(opt.type)
+                          ? std::string(cols[2])
+                          : to_latin2(cols[2], has_label(opt.type) ? "the label" : "the tags", src);
+
+  std::string annotation;
+  try {
+    annotation = encode_annotation(opt.type, form, lemma, third);
+  } catch (const encode_error& e) {
+    src.fail(e.what());
+  }
+  p.word_length = form.size();
+  if (kind == entry_kind::stem) p.entry += '^';
+  p.entry += form;
+  p.entry += ':';
+  p.entry += annotation;
+  check_length(p.entry, src);
+
+  if (layout_of(opt.type) == layout::form_only)
+    p.expected.assign(cols[0]);
+  else if (has_label(opt.type))
+    p.expected = std::string(cols[2]) + ":" + std::string(cols[1]);
+  else
+    p.expected = std::string(cols[1]) + ":" + std::string(cols[2]);
+
+  // The encoding must decode to exactly what the line asks for. It does not
+  // when a lemma holds ':' in a raw-tag type: the reader would copy the rest
+  // of that lemma raw, so letters past that ':' would not be UTF-8.
+  std::string decoded;
+  size_t mark = kind == entry_kind::stem ? 1 : 0;
+  if (!decode_entry(opt.type, std::string_view(p.entry).substr(mark), form.size(), decoded) ||
+      decoded != p.expected)
+    src.fail("the line cannot be encoded in " + type_name(opt.type) + ": a lookup would give " +
+             quoted(decoded) + " instead of " + quoted(p.expected));
+  if (kind == entry_kind::stem) {
+    // Stems are checked through their own path '^' stem from the root.
+    p.query = "^" + p.query;
+    decode_entry(opt.type, p.entry, form.size() + 1, p.expected);
+  }
+  return p;
+}
+
+parsed_line parse_prefix_line(std::string_view line, const line_source& src) {
+  parsed_line p;
+  p.kind = entry_kind::prefix;
+  p.query.assign(line);
+  if (line.empty()) src.fail("the prefix is empty");
+  if (line.find('\t') != std::string_view::npos) src.fail("a prefix line holds one prefix and no TAB");
+  std::string prefix = to_latin2(line, "the prefix", src);
+  if (prefix.find(':') != std::string::npos)
+    src.fail("the prefix " + quoted(line) + " holds ':', which marks the end of a prefix");
+  p.word_length = prefix.size();
+  // The ':' arc that ends a complete prefix is final with nothing below.
+  p.entry = "!" + prefix + ":";
+  if (p.entry.size() > max_path_letters)
+    src.fail("the prefix is " + std::to_string(prefix.size()) + " letters long; at most " +
+             std::to_string(max_path_letters - 2) + " fit in a lookup's path");
+  return p;
+}
+
+parsed_line parse_raw_line(const options& opt, std::string_view line, const line_source& src) {
+  parsed_line p;
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) src.fail("no ':' between the word and the annotation");
+  size_t mark = 0;
+  if (line[0] == '!') p.kind = entry_kind::prefix, mark = 1;
+  if (line[0] == '^') p.kind = entry_kind::stem, mark = 1;
+  std::string_view word_utf8 = line.substr(mark, colon - mark);
+  std::string_view annotation_utf8 = line.substr(colon + 1);
+  p.query.assign(word_utf8);
+  std::string word = to_latin2(word_utf8, p.kind == entry_kind::prefix ? "the prefix" : "the word", src);
+  if (p.kind == entry_kind::word) check_form(opt, word_utf8, word, p.kind, src);
+
+  // The raw-tag types keep the bytes after the annotation's first ':'.
+  std::string annotation;
+  size_t keep = has_raw_tags(opt.type) ? annotation_utf8.find(':') : std::string_view::npos;
+  annotation = to_latin2(annotation_utf8.substr(0, keep), "the annotation", src);
+  if (keep != std::string_view::npos) annotation.append(annotation_utf8.substr(keep));
+
+  p.word_length = word.size();
+  p.entry.assign(line.substr(0, mark));
+  p.entry += word;
+  p.entry += ':';
+  p.entry += annotation;
+  check_length(p.entry, src);
+  if (p.kind == entry_kind::prefix) return p;
+
+  // An entry whose ':' ends the path is never reported by a lookup.
+  if (annotation.empty()) src.fail("the annotation is empty: a lookup would never report the entry");
+  if (!decode_entry(opt.type, std::string_view(p.entry).substr(mark), word.size(), p.expected))
+    src.fail("the annotation " + quoted(annotation_utf8) + " does not fit " + type_name(opt.type) +
+             " (a count beyond the word, a missing ':' or too few letters)");
+  if (p.kind == entry_kind::stem) {
+    // Stems are checked through their own path '^' stem from the root.
+    p.query = "^" + p.query;
+    decode_entry(opt.type, p.entry, word.size() + 1, p.expected);
+  }
+  return p;
+}
+
+}  // namespace vorla_build

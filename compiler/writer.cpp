@@ -1,0 +1,231 @@
+// writer.cpp: node placement, goto_length choice and file writing.
+#include "writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace vorla_build {
+
+std::string header_bytes(const header_fields& h) {
+  std::string out(20, '\0');
+  auto put = [&out](size_t at, uint64_t v, int width) {
+    for (int i = 0; i < width; ++i) out[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  out[0] = '\\';
+  out[1] = 'f';
+  out[2] = 's';
+  out[3] = 'a';
+  out[4] = 5;    // automaton format version
+  out[5] = 0;    // filler
+  out[6] = ':';  // annotation separator; lookups always use ':'
+  out[7] = static_cast<char>(h.goto_length);
+  out[8] = static_cast<char>(h.type);
+  out[9] = 1;  // dictionary format major version
+  put(10, h.version_minor, 2);
+  put(12, h.max_result, 2);
+  put(14, h.max_results_count, 2);
+  put(16, h.max_results_size, 4);
+  return out;
+}
+
+namespace {
+
+// The order in which nodes are written, and which of them sit directly
+// behind their parent's last arc (reached through the next-node flag).
+struct placement {
+  std::vector<uint32_t> order;
+  std::vector<char> chained;  // by node id: placed right after its parent's last arc
+};
+
+// Depth first from the root. After a node, its last arc's target follows at
+// once when it is not placed yet, so chains of last arcs cost 2 bytes each;
+// the other children start chains of their own later. Decision: a node that
+// several parents reach through their last arc sits behind the first parent
+// written; the others point to it.
+placement place(const automaton& a) {
+  placement p;
+  p.chained.assign(a.first.size() - 1, 0);
+  std::vector<char> placed(a.first.size() - 1, 0);
+  placed[0] = 1;  // the empty node is never written
+  std::vector<uint32_t> pending;
+  if (a.root != 0) pending.push_back(a.root);
+  p.order.reserve(a.node_count());
+  while (!pending.empty()) {
+    uint32_t node = pending.back();
+    pending.pop_back();
+    if (placed[node]) continue;
+    for (;;) {
+      placed[node] = 1;
+      p.order.push_back(node);
+      const automaton::arc* arcs = a.begin_of(node);
+      size_t n = a.arcs_of(node);
+      // Pushed in reverse so that the first letter's subtree comes first.
+      for (size_t i = n - 1; i-- > 0;)
+        if (!placed[arcs[i].target]) pending.push_back(arcs[i].target);
+      uint32_t last = arcs[n - 1].target;
+      if (placed[last]) break;
+      p.chained[last] = 1;
+      node = last;
+    }
+  }
+  return p;
+}
+
+// Offsets of every node for one width; returns the largest target written
+// into a goto field, and the image size.
+struct offsets {
+  std::vector<uint64_t> at;  // by node id
+  uint64_t size = 0;
+  uint64_t largest_target = 0;
+};
+
+offsets compute_offsets(const automaton& a, const placement& p, int goto_length) {
+  offsets o;
+  o.at.assign(a.first.size() - 1, 0);
+  const uint64_t arc_size = goto_length + 1;
+  uint64_t cur = 2 * arc_size;  // the unused slot and a full-width start arc
+  // The root follows the start arc through its next-node flag, which makes
+  // the start arc 2 bytes long.
+  if (a.root != 0) cur = arc_size + 2;
+  for (size_t i = 0; i < p.order.size(); ++i) {
+    uint32_t node = p.order[i];
+    o.at[node] = cur;
+    size_t n = a.arcs_of(node);
+    bool next_node = i + 1 < p.order.size() && p.chained[p.order[i + 1]] &&
+                     a.begin_of(node)[n - 1].target == p.order[i + 1];
+    cur += n * arc_size - (next_node ? arc_size - 2 : 0);
+  }
+  o.size = cur;
+  for (size_t i = 0; i < p.order.size(); ++i) {
+    uint32_t node = p.order[i];
+    const automaton::arc* arcs = a.begin_of(node);
+    size_t n = a.arcs_of(node);
+    for (size_t k = 0; k < n; ++k) {
+      bool next_node = k == n - 1 && i + 1 < p.order.size() && p.chained[p.order[i + 1]] &&
+                       arcs[k].target == p.order[i + 1];
+      if (!next_node && o.at[arcs[k].target] > o.largest_target) o.largest_target = o.at[arcs[k].target];
+    }
+  }
+  return o;
+}
+
+bool fits(uint64_t target, int goto_length) {
+  // target << 3 with three flag bits must fit in goto_length bytes.
+  return goto_length >= 8 || target < (uint64_t(1) << (8 * goto_length - 3));
+}
+
+}  // namespace
+
+std::string image_bytes(const automaton& a, int goto_length, image_stats* stats) {
+  placement p = place(a);
+  offsets o;
+  int g = goto_length;
+  if (g == 0) {
+    // Wider fields make a larger image and larger offsets, so try each width
+    // from the narrowest and keep the first that holds its own targets.
+    for (g = 1; g <= 8; ++g) {
+      o = compute_offsets(a, p, g);
+      if (fits(o.largest_target, g)) break;
+    }
+    if (g > 8) throw std::runtime_error("the automaton is too large for any goto_length");
+  } else {
+    if (g < 1 || g > 8) throw std::runtime_error("goto_length must be between 1 and 8");
+    o = compute_offsets(a, p, g);
+    if (!fits(o.largest_target, g))
+      throw std::runtime_error("goto_length " + std::to_string(g) +
+                               " cannot hold the largest target offset " +
+                               std::to_string(o.largest_target) + "; use " +
+                               std::to_string(g + 1) + " or more, or 0 to choose");
+  }
+
+  std::string img;
+  img.reserve(o.size);
+  auto put_arc = [&img, g](uint8_t letter, uint64_t value) {
+    img += static_cast<char>(letter);
+    for (int i = 0; i < g; ++i) img += static_cast<char>(value >> (8 * i));
+  };
+  img.append(g + 1, '\0');  // the unused first slot
+  if (a.root != 0) {
+    img += '\0';  // the start arc: only its next-node flag is read
+    img += '\4';
+  } else {
+    put_arc(0, 0);  // no entries: the start arc leads to no node
+  }
+  uint64_t next_node_arcs = 0;
+  for (size_t i = 0; i < p.order.size(); ++i) {
+    uint32_t node = p.order[i];
+    const automaton::arc* arcs = a.begin_of(node);
+    size_t n = a.arcs_of(node);
+    for (size_t k = 0; k < n; ++k) {
+      uint64_t flags = (arcs[k].final ? 1 : 0) | (k == n - 1 ? 2 : 0);
+      bool next_node = k == n - 1 && i + 1 < p.order.size() && p.chained[p.order[i + 1]] &&
+                       arcs[k].target == p.order[i + 1];
+      if (next_node) {
+        img += static_cast<char>(arcs[k].letter);
+        img += static_cast<char>(flags | 4);
+        ++next_node_arcs;
+      } else {
+        put_arc(arcs[k].letter, o.at[arcs[k].target] << 3 | flags);
+      }
+    }
+  }
+  if (img.size() != o.size) throw std::logic_error("image_bytes: layout and bytes disagree");
+  if (stats) {
+    stats->goto_length = g;
+    stats->next_node_arcs = next_node_arcs;
+  }
+  return img;
+}
+
+namespace {
+
+std::string errno_text() { return std::strerror(errno); }
+
+}  // namespace
+
+atomic_file::atomic_file(const std::string& target) : target_(target) {
+  // The temporary file lives beside the target so that the rename stays on
+  // one file system and is atomic.
+  temp_ = target + ".tmp-XXXXXX";
+  fd_ = ::mkstemp(&temp_[0]);
+  if (fd_ < 0) throw std::runtime_error("cannot create a file beside " + target + ": " + errno_text());
+  // Decision: the new dictionary gets the permissions of an ordinary new file
+  // (0666 less the umask), not mkstemp's 0600.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd_, 0666 & ~mask);
+}
+
+atomic_file::~atomic_file() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_) ::unlink(temp_.c_str());
+}
+
+void atomic_file::write(const std::string& bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("cannot write " + temp_ + ": " + errno_text());
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+void atomic_file::commit() {
+  if (::fsync(fd_) != 0) throw std::runtime_error("cannot write " + temp_ + ": " + errno_text());
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw std::runtime_error("cannot write " + temp_ + ": " + errno_text());
+  if (::rename(temp_.c_str(), target_.c_str()) != 0)
+    throw std::runtime_error("cannot rename " + temp_ + " to " + target_ + ": " + errno_text());
+  committed_ = true;
+}
+
+}  // namespace vorla_build

@@ -1,0 +1,68 @@
+// writer.h: the header and image bytes of a dictionary, and the atomic write
+// of a file.
+//
+// Image layout, offsets from the end of the 20-byte header:
+//   0                  an unused arc slot (goto_length + 1 bytes of zero): a
+//                      target 0 means "no node"
+//   goto_length + 1    the start arc, whose target is the root node
+//   then               the nodes, each a run of arcs in ascending letter order
+// An arc is a letter and a goto field of goto_length little-endian bytes
+// holding target << 3 | next-node 4 | last 2 | final 1. An arc with the
+// next-node flag is two bytes (letter, flags) and ends its node; its target
+// node starts right behind it.
+#ifndef VORLA_COMPILER_WRITER_H
+#define VORLA_COMPILER_WRITER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "automaton.h"
+
+namespace vorla_build {
+
+struct header_fields {
+  int type = 0;
+  int goto_length = 0;
+  uint16_t version_minor = 0;
+  uint16_t max_result = 0;
+  uint16_t max_results_count = 0;
+  uint32_t max_results_size = 0;
+};
+
+// The 20 header bytes.
+std::string header_bytes(const header_fields& h);
+
+struct image_stats {
+  int goto_length = 0;
+  uint64_t next_node_arcs = 0;  // arcs written 2 bytes long
+};
+
+// Lays the automaton out and returns the image. goto_length 0 picks the
+// smallest width (1..8) that holds every target; a given width that cannot
+// hold them throws std::runtime_error.
+std::string image_bytes(const automaton& a, int goto_length, image_stats* stats);
+
+// A file written under a temporary name in the target's folder and renamed
+// over the target only by commit(): until then, and on any error, the target
+// is untouched, and the temporary file is removed by the destructor.
+class atomic_file {
+ public:
+  explicit atomic_file(const std::string& target);  // throws std::runtime_error
+  ~atomic_file();
+  atomic_file(const atomic_file&) = delete;
+  atomic_file& operator=(const atomic_file&) = delete;
+
+  void write(const std::string& bytes);  // throws std::runtime_error
+  void commit();                         // throws std::runtime_error
+  const std::string& temporary_name() const { return temp_; }
+
+ private:
+  std::string target_, temp_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+}  // namespace vorla_build
+
+#endif
