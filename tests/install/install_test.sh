@@ -39,7 +39,7 @@ pc() {  # trailing blanks of its output dropped
 [ "$(pc --libs)" = "-L$libdir -lvorla" ] || fail "pkg-config --libs gives '$(pc --libs)'"
 
 dict=$work/tiny.dict
-write_tiny_dictionary "$dict"
+bash "$VORLA_SOURCE_DIR/tests/install/tiny_dict.sh" "$dict"
 
 # 3. A C program through pkg-config alone, in strict C.
 # shellcheck disable=SC2046,SC2086
