@@ -48,17 +48,20 @@ class TempDir(unittest.TestCase):
         path.write_bytes(data)
         return str(path)
 
-    def build(self, name: str, lines: Sequence[str | tuple[str, ...]], dictionary_type: int,
-              *options: str) -> str:
-        """The dictionary the compiler driver makes of lines (tuples are
-        joined by tabs into form, lemma, tags; strings are taken as they are,
-        e.g. raw entries with --raw)."""
+    def build(self, name: str, lines: Sequence[str | bytes | tuple[str, ...]],
+              dictionary_type: int, *options: str) -> str:
+        """The dictionary the compiler driver makes of lines: tuples are
+        joined by tabs into form, lemma, tags; strings (UTF-8) and bytes are
+        taken as they are, e.g. raw entries with --raw."""
         driver = os.environ.get("VORLA_BUILD")
         if not driver:
             raise unittest.SkipTest("$VORLA_BUILD does not name the compiler driver")
-        text = "".join(("\t".join(line) if isinstance(line, tuple) else line) + "\n"
-                       for line in lines)
-        source = self.write(name + ".tsv", text.encode("utf-8"))
+        text = b""
+        for line in lines:
+            if isinstance(line, tuple):
+                line = "\t".join(line)
+            text += (line if isinstance(line, bytes) else line.encode("utf-8")) + b"\n"
+        source = self.write(name + ".tsv", text)
         output = str(self.tmp / (name + ".dict"))
         done = subprocess.run([driver, "-t", str(dictionary_type), *options, "-o", output, source],
                               capture_output=True)
