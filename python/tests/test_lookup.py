@@ -8,6 +8,7 @@ import os
 import unittest
 
 import vorla
+from vorla.benchmark import measure
 from support import TempDir, empty_dictionary, header
 
 WORDS = [
@@ -104,6 +105,15 @@ class Modes(TempDir):
             with self.subTest(mode=mode):
                 expected = [(word, self.dictionary.lookup(word, mode)) for word in words]
                 self.assertEqual(list(self.dictionary.lookup_many(iter(words), mode)), expected)
+
+    def test_benchmark_counts_what_it_looked_up(self) -> None:
+        tokens = ["kočka", "mnoho", "nic", "kočka"]
+        for many in (False, True):
+            with self.subTest(many=many):
+                figures = measure(self.dictionary, tokens, "exact", repeat=2, many=many)
+                self.assertEqual((figures["lookups"], figures["found"], figures["results"]),
+                                 (4, 3, 2 + len(MANY)))
+                self.assertGreater(figures["per_second"], 0)
 
     def test_info(self) -> None:
         info = self.dictionary.info
