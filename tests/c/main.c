@@ -1,0 +1,168 @@
+/* A C caller of the library: writes a small dictionary byte by byte, then
+ * uses every C entry point on it. Exits non-zero on any mismatch. */
+#define _POSIX_C_SOURCE 200809L
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "vorla.h"
+
+static int failures = 0;
+
+#define CHECK(cond)                                                   \
+  do {                                                                \
+    if (!(cond)) {                                                    \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      ++failures;                                                     \
+    }                                                                 \
+  } while (0)
+
+/* Appends one arc of goto width 3: letter, then (target << 3 | flags) LE. */
+static size_t put_arc(unsigned char* img, size_t at, unsigned char letter, unsigned flags, unsigned target) {
+  unsigned value = (target << 3) | flags;
+  img[at] = letter;
+  img[at + 1] = (unsigned char)(value & 0xFF);
+  img[at + 2] = (unsigned char)((value >> 8) & 0xFF);
+  img[at + 3] = (unsigned char)((value >> 16) & 0xFF);
+  return at + 4;
+}
+
+enum { FINAL = 1, LAST = 2 };
+
+/* Type 2 entries "ko:Ax" and "ko:Ay" and "Ko:Az" (results "kox", "koy" and
+ * "Koz"), width 3. */
+static int write_dictionary(char* path, unsigned max_results_size) {
+  unsigned char file[200];
+  unsigned char* img = file + 20;
+  size_t at = 0;
+  FILE* f;
+  int fd;
+  memset(file, 0, sizeof file);
+  memcpy(file, "\\fsa", 4);
+  file[4] = 5;   /* automaton version */
+  file[6] = '+';
+  file[7] = 3;   /* goto_length */
+  file[8] = 2;   /* type */
+  file[9] = 1;   /* major version */
+  file[16] = (unsigned char)(max_results_size & 0xFF);
+  file[17] = (unsigned char)((max_results_size >> 8) & 0xFF);
+  file[18] = (unsigned char)((max_results_size >> 16) & 0xFF);
+  file[19] = (unsigned char)((max_results_size >> 24) & 0xFF);
+
+  at = 4;                                   /* first arc slot */
+  at = put_arc(img, at, '*', LAST, 8);      /* 4: start arc -> root */
+  at = put_arc(img, at, 'k', 0, 16);        /* 8: root */
+  at = put_arc(img, at, 'K', LAST, 36);     /* 12 */
+  at = put_arc(img, at, 'o', LAST, 20);     /* 16: k */
+  at = put_arc(img, at, ':', LAST, 24);     /* 20: ko */
+  at = put_arc(img, at, 'A', LAST, 28);     /* 24: ko: */
+  at = put_arc(img, at, 'x', FINAL, 0);     /* 28: ko:A */
+  at = put_arc(img, at, 'y', FINAL | LAST, 0); /* 32 */
+  at = put_arc(img, at, 'o', LAST, 40);     /* 36: K */
+  at = put_arc(img, at, ':', LAST, 44);     /* 40 */
+  at = put_arc(img, at, 'A', LAST, 48);     /* 44 */
+  at = put_arc(img, at, 'z', FINAL | LAST, 0); /* 48 */
+
+  fd = mkstemp(path);
+  if (fd < 0) return -1;
+  f = fdopen(fd, "wb");
+  if (!f) return -1;
+  if (fwrite(file, 1, 20 + at, f) != 20 + at) {
+    fclose(f);
+    return -1;
+  }
+  return fclose(f);
+}
+
+int main(void) {
+  char path[4096];
+  fsa* d;
+  fsa* bad;
+  char* buffer;
+  char* r;
+  unsigned size;
+  const char* tmp = getenv("TMPDIR");
+
+  snprintf(path, sizeof path, "%s/vorla_c_caller_XXXXXX", tmp && *tmp ? tmp : "/tmp");
+  if (write_dictionary(path, 100) != 0) {
+    fprintf(stderr, "cannot write the dictionary\n");
+    return 2;
+  }
+
+  d = fsa_new(path);
+  CHECK(d != NULL);
+  CHECK(fsa_state(d) == 0);
+  size = fsa_buffer_size(d);
+  CHECK(size == 304);
+  CHECK(fsa_verify(d) == fsa_sound);
+  {
+    fsa_figures fig;
+    memset(&fig, 0, sizeof fig);
+    CHECK(fsa_inspect(d, &fig) == fsa_sound);
+    CHECK(fig.type == 2);
+    CHECK(fig.goto_length == 3);
+    CHECK(fig.max_results_size == 100);
+    CHECK(fig.entries == 3);
+    CHECK(fig.has_prefix_branch == 0);
+  }
+
+  /* The cursor starts on an empty string. */
+  r = fsa_find_next(d);
+  CHECK(r != NULL && *r == '\0');
+
+  /* Walk a list in the object's own buffer: "Ko" then its lower-cased form. */
+  r = fsa_find_first(d, "Ko", 0);
+  CHECK(strcmp(r, "Koz") == 0);
+  r = fsa_find_next(d);
+  CHECK(strcmp(r, "kox") == 0);
+  r = fsa_find_next(d);
+  CHECK(strcmp(r, "koy") == 0);
+  r = fsa_find_next(d);
+  CHECK(*r == '\0');
+  CHECK(fsa_find_next(d) == r);
+
+  /* Into a caller's buffer. */
+  buffer = malloc(size);
+  CHECK(buffer != NULL);
+  r = fsa_find_first_buf(d, "ko", buffer, 4);
+  CHECK(r == buffer);
+  CHECK(strcmp(r, "kox") == 0);
+  r = fsa_find_next(d);
+  CHECK(r == buffer + 4);
+  CHECK(strcmp(r, "koy") == 0);
+  r = fsa_find_next(d);
+  CHECK(r == buffer + 8 && *r == '\0');
+
+  /* fsa_find: the count and the list. */
+  CHECK(fsa_find(d, "KO", buffer, 2) == 3);
+  CHECK(strcmp(buffer, "kox") == 0);
+  CHECK(strcmp(buffer + 4, "koy") == 0);
+  CHECK(strcmp(buffer + 8, "Koz") == 0);
+  CHECK(buffer[12] == '\0');
+  CHECK(fsa_find(d, "nic", buffer, 0) == 0 && buffer[0] == '\0');
+  CHECK(fsa_find(d, "ko", buffer, 7) == 0 && buffer[0] == '\0');
+  CHECK(fsa_find(d, "k\xE2\x82\xAC", buffer, 0) == 0 && buffer[0] == '\0');
+
+  /* Nothing found: the empty string. */
+  r = fsa_find_first(d, "nic", 3);
+  CHECK(*r == '\0');
+  CHECK(fsa_find_next(d) == r);
+
+  free(buffer);
+  fsa_delete(d);
+
+  /* A failed load: a status, no buffer size, not loaded for fsa_verify. */
+  bad = fsa_new("/nonexistent/vorla/none.dict");
+  CHECK(bad != NULL);
+  CHECK(fsa_state(bad) == 2);
+  CHECK(fsa_buffer_size(bad) == 0);
+  CHECK(fsa_verify(bad) == fsa_fault_not_loaded);
+  fsa_delete(bad);
+  fsa_delete(NULL);
+
+  unlink(path);
+  if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
+  return failures ? 1 : 0;
+}

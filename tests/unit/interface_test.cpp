@@ -1,0 +1,261 @@
+// The C entry points: iteration over a result list with a cursor,
+// fsa_find and fsa_buffer_size; and the dictionary listing.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "dict_bytes.h"
+#include "vorla_testing.h"
+
+using vt::bytes;
+
+namespace {
+
+// ------------------------------------------------------------ C iteration
+enum op { first, first_buf_a, first_buf_b, next };
+enum where { own = 0, buf_a = 1, buf_b = 2 };
+
+struct step {
+  op what;
+  const char* word;    // for the first-functions
+  const char* expect;  // string returned
+  where buffer;        // the buffer it must point into
+  size_t offset;       // at this offset
+};
+
+struct iteration_case {
+  const char* name;
+  std::vector<step> steps;
+};
+void PrintTo(const iteration_case& c, std::ostream* os) { *os << c.name; }
+
+// "twox" and "twoy" (5 bytes each) for "two"; "onez" for "one".
+const std::vector<bytes> iteration_entries = {"two:Ax", "two:Ay", "one:Az"};
+
+class Iteration : public testing::TestWithParam<iteration_case> {};
+
+TEST_P(Iteration, Steps) {
+  vt::temp_file file(vt::trie_file(iteration_entries, 2));
+  fsa* d = fsa_new(file.c_str());
+  ASSERT_EQ(fsa_state(d), 0);
+  std::vector<char> a(fsa_buffer_size(d), 'a'), b(fsa_buffer_size(d), 'b');
+  const char* bases[] = {d->results_buf, a.data(), b.data()};
+  int n = 0;
+  for (const step& s : GetParam().steps) {
+    SCOPED_TRACE("step " + std::to_string(n++));
+    char* got = nullptr;
+    switch (s.what) {
+      case first: got = fsa_find_first(d, s.word, 0); break;
+      case first_buf_a:
+        got = fsa_find_first_buf(d, s.word, a.data(), 0);
+        EXPECT_EQ(got, a.data()) << "returns buffer itself";
+        break;
+      case first_buf_b:
+        got = fsa_find_first_buf(d, s.word, b.data(), 0);
+        EXPECT_EQ(got, b.data()) << "returns buffer itself";
+        break;
+      case next: got = fsa_find_next(d); break;
+    }
+    ASSERT_NE(got, nullptr);
+    EXPECT_STREQ(got, s.expect);
+    EXPECT_EQ(got, bases[s.buffer] + s.offset) << "cursor in the wrong place";
+    EXPECT_EQ(d->iter, got);
+  }
+  fsa_delete(d);
+}
+
+const iteration_case iteration_cases[] = {
+    {"EmptyList", {{first, "none", "", own, 0}, {next, "", "", own, 0}, {next, "", "", own, 0}}},
+    {"RefusedQuery", {{first, "ab\xE2\x82\xAC", "", own, 0}, {next, "", "", own, 0}}},
+    {"TwoStringsThenSameEmptyString",
+     {{first, "two", "twox", own, 0},
+      {next, "", "twoy", own, 5},
+      {next, "", "", own, 10},
+      {next, "", "", own, 10},
+      {next, "", "", own, 10}}},
+    {"SecondLookupResetsCursor",
+     {{first, "two", "twox", own, 0},
+      {next, "", "twoy", own, 5},
+      {first, "one", "onez", own, 0},
+      {next, "", "", own, 5},
+      {next, "", "", own, 5}}},
+    {"OwnBufferReturnsResultsBuf", {{first, "one", "onez", own, 0}}},
+    {"CallersBuffer",
+     {{first_buf_a, "two", "twox", buf_a, 0}, {next, "", "twoy", buf_a, 5}, {next, "", "", buf_a, 10}}},
+    {"EmptyListInCallersBuffer", {{first_buf_a, "none", "", buf_a, 0}, {next, "", "", buf_a, 0}}},
+    {"FromCallersBufferToOwn",
+     {{first_buf_a, "two", "twox", buf_a, 0}, {first, "one", "onez", own, 0}, {next, "", "", own, 5}}},
+    {"BackAndForthBetweenBuffers",
+     {{first, "two", "twox", own, 0},
+      {next, "", "twoy", own, 5},
+      {first_buf_a, "one", "onez", buf_a, 0},
+      {first_buf_b, "two", "twox", buf_b, 0},
+      {next, "", "twoy", buf_b, 5},
+      {first, "two", "twox", own, 0},
+      {first_buf_a, "two", "twox", buf_a, 0},
+      {next, "", "twoy", buf_a, 5},
+      {next, "", "", buf_a, 10}}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, Iteration, testing::ValuesIn(iteration_cases),
+                         [](const testing::TestParamInfo<iteration_case>& i) { return std::string(i.param.name); });
+
+TEST(IterationStart, NextBeforeAnyLookupIsEmpty) {
+  vt::temp_file file(vt::trie_file(iteration_entries, 2));
+  fsa* d = fsa_new(file.c_str());
+  ASSERT_EQ(fsa_state(d), 0);
+  char* p = fsa_find_next(d);
+  ASSERT_NE(p, nullptr);
+  EXPECT_STREQ(p, "");
+  EXPECT_EQ(fsa_find_next(d), p);
+  // A lookup afterwards works as usual.
+  EXPECT_STREQ(fsa_find_first(d, "two", 0), "twox");
+  fsa_delete(d);
+}
+
+TEST(IterationStart, WalkStopsAtAnEmptyResult) {
+  vt::temp_file file(vt::trie_file({"walks:Ax", "walks:CD", "walks:AAy"}, 134));
+  fsa* d = fsa_new(file.c_str());
+  std::vector<char> buf(fsa_buffer_size(d));
+  EXPECT_EQ(fsa_find(d, "walks", buf.data(), 0), 3) << "the count includes the empty result";
+  char* r = fsa_find_first(d, "walks", 0);
+  EXPECT_STREQ(r, "walksx");
+  char* e = fsa_find_next(d);
+  EXPECT_EQ(e, d->results_buf + 7);
+  EXPECT_STREQ(e, "");
+  EXPECT_EQ(fsa_find_next(d), e);
+  fsa_delete(d);
+}
+
+TEST(FsaFind, CountAndList) {
+  vt::temp_file file(vt::trie_file(iteration_entries, 2));
+  fsa* d = fsa_new(file.c_str());
+  ASSERT_EQ(fsa_buffer_size(d), d->max_results_size);
+  std::vector<char> buf(fsa_buffer_size(d), 'z');
+  EXPECT_EQ(fsa_find(d, "two", buf.data(), 0), 2);
+  EXPECT_EQ(vt::show(bytes(buf.data(), 11)), vt::show(bytes("twox\0twoy\0\0", 11)));
+  EXPECT_EQ(fsa_find(d, "TWO", buf.data(), 2), 2);
+  EXPECT_EQ(fsa_find(d, "none", buf.data(), 0), 0);
+  EXPECT_EQ(buf[0], '\0');
+  EXPECT_EQ(fsa_find(d, "two", buf.data(), 9), 0);
+  EXPECT_EQ(buf[0], '\0');
+  // fsa_find leaves the cursor alone.
+  char* p = fsa_find_first(d, "two", 0);
+  fsa_find(d, "one", buf.data(), 0);
+  EXPECT_EQ(fsa_find_next(d), p + 5);
+  fsa_delete(d);
+}
+
+// ---------------------------------------------------------------- listing
+struct listing {
+  std::string out, err;
+};
+
+listing list(fsa& d) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  d.print_all();
+  std::cout.flush();
+  std::cerr.flush();
+  listing l;
+  l.out = testing::internal::GetCapturedStdout();
+  l.err = testing::internal::GetCapturedStderr();
+  return l;
+}
+
+vt::header listing_header() {
+  vt::header h;
+  h.version_minor = 7;
+  h.max_result = 300;
+  h.max_results_count = 65535;
+  h.max_results_size = 1000;
+  return h;
+}
+
+const std::vector<bytes> listing_entries = {"ab:A", "ab:AB", "ab", "\xE8" "a:C", "!ne:", "^x:A", "b:Q"};
+
+TEST(Listing, PreOrderRawBytesStoredOrder) {
+  vt::loaded d(vt::trie_file(listing_entries, 2, vt::layout(), listing_header()));
+  ASSERT_EQ(d->state, 0);
+  listing l = list(*d);
+  EXPECT_EQ(vt::show(l.out), vt::show("ab\nab:A\nab:AB\n\xE8" "a:C\n!ne:\n^x:A\nb:Q\n"));
+  EXPECT_EQ(l.err, "first line:\n7 300 65535 1000\n");
+}
+
+TEST(Listing, SiblingsInStoredNotSortedOrder) {
+  vt::loaded d(vt::trie_file(listing_entries, 2, vt::layout(), listing_header(), true));
+  listing l = list(*d);
+  EXPECT_EQ(vt::show(l.out), vt::show("!ne:\n^x:A\nab\nab:A\nab:AB\nb:Q\n\xE8" "a:C\n"));
+}
+
+TEST(Listing, SameWithNextNodeArcsAndWidths) {
+  for (int g = 1; g <= 8; ++g) {
+    SCOPED_TRACE(g);
+    vt::loaded d(vt::trie_file({"ab:A", "ab:AB", "b:Q"}, 2, vt::layout{g, true, true}, listing_header()));
+    ASSERT_EQ(d->state, 0);
+    EXPECT_EQ(list(*d).out, "ab:A\nab:AB\nb:Q\n");
+  }
+}
+
+TEST(Listing, HeaderLineShowsStoredResultsSize) {
+  vt::header h;
+  h.version_minor = 65535;
+  h.max_result = 0;
+  h.max_results_count = 1;
+  h.max_results_size = 123456;
+  vt::loaded d(vt::trie_file({"a:A"}, 2, vt::layout(), h));
+  ASSERT_EQ(d->max_results_size, 123660u);
+  EXPECT_EQ(list(*d).err, "first line:\n65535 0 1 123456\n");
+}
+
+TEST(Listing, EmptyAutomatonWritesOnlyTheHeaderLines) {
+  vt::image_writer w(3);
+  w.slot();
+  w.arc('*', vt::last_arc, 0);
+  vt::loaded d(vt::dictionary(listing_header(), w.image()));
+  ASSERT_EQ(d->state, 0);
+  listing l = list(*d);
+  EXPECT_EQ(l.out, "");
+  EXPECT_EQ(l.err, "first line:\n7 300 65535 1000\n");
+  EXPECT_EQ(vt::results(*d, "a", 3), vt::strs({}));
+  EXPECT_EQ(vt::results(*d, "", 0), vt::strs({}));
+}
+
+TEST(Listing, FailedObjectWritesNothing) {
+  vt::header h;
+  h.ver = 4;
+  vt::loaded d(vt::dictionary(h, ""));
+  ASSERT_NE(d->state, 0);
+  listing l = list(*d);
+  EXPECT_EQ(l.out, "");
+  EXPECT_EQ(l.err, "");
+}
+
+TEST(Listing, PathsLongerThan100LettersAreNotFollowed) {
+  const bytes x100 = "x" + bytes(99, 'a');
+  vt::loaded d(vt::trie_file({x100, x100 + "a", x100 + "bcd", "y"}, 2));
+  listing l = list(*d);
+  EXPECT_EQ(l.out, x100 + "\ny\n");
+}
+
+TEST(Listing, CycleEndsAt100Letters) {
+  // root {a final -> root}: "a", "aa", ... up to 100 letters.
+  vt::image_writer w(3);
+  w.slot();
+  w.arc('*', vt::last_arc, 8);
+  w.arc('a', vt::last_arc | vt::final_arc, 8);
+  vt::loaded d(vt::dictionary(listing_header(), w.image()));
+  listing l = list(*d);
+  std::string want;
+  for (int n = 1; n <= 100; ++n) want += bytes(static_cast<size_t>(n), 'a') + "\n";
+  EXPECT_EQ(l.out, want);
+}
+
+TEST(Listing, TwoListingsInARow) {
+  vt::loaded d(vt::trie_file({"a:A", "b:B"}, 2, vt::layout(), listing_header()));
+  listing one = list(*d);
+  listing two = list(*d);
+  EXPECT_EQ(one.out, two.out);
+  EXPECT_EQ(one.err, two.err);
+}
+
+}  // namespace
