@@ -3,7 +3,6 @@ a fresh interpreter with its own environment."""
 
 from __future__ import annotations
 
-import ctypes
 import os
 import shutil
 import unittest
@@ -35,12 +34,10 @@ class FindingTheLibrary(TempDir):
         self.assertEqual(done.stdout.splitlines(), [str(copy), dictionary])
 
     def test_nothing_found_lists_what_was_tried(self) -> None:
-        try:
-            ctypes.CDLL("libvorla.so.0")
-            installed = True
-        except OSError:
-            installed = os.path.exists("/usr/local/lib/libvorla.so.0")
-        if installed:
+        # Asked in a fresh process: this one may hold the library already.
+        probe = run_python("import ctypes; ctypes.CDLL('libvorla.so.0')",
+                           {"VORLA_LIBRARY": None, "LD_LIBRARY_PATH": None})
+        if probe.returncode == 0 or os.path.exists("/usr/local/lib/libvorla.so.0"):
             self.skipTest("a libvorla.so.0 is installed on this system")
         done = run_python("import vorla", {"VORLA_LIBRARY": None, "LD_LIBRARY_PATH": None})
         self.assertNotEqual(done.returncode, 0)
@@ -50,16 +47,24 @@ class FindingTheLibrary(TempDir):
 
 
 class FindingTheSampleDictionary(TempDir):
-    def test_share_vorla_under_the_librarys_prefix(self) -> None:
-        for lib_dir in ("lib", "lib/x86_64-linux-gnu"):
-            with self.subTest(lib_dir):
-                prefix = self.tmp / lib_dir.replace("/", "_")
-                copy = prefix / lib_dir / "libvorla.so.0"
+    def test_sample_beside_the_librarys_place(self) -> None:
+        # (where the library lies, where the sample lies, other files there)
+        layouts = [
+            ("lib/libvorla.so.0", "share/vorla/sample.dict", []),
+            ("lib/x86_64-linux-gnu/libvorla.so.0", "share/vorla/sample.dict", []),
+            ("src/libvorla.so.0", "tools/sample.dict", ["CMakeCache.txt"]),
+        ]
+        for number, (library_place, sample_place, others) in enumerate(layouts):
+            with self.subTest(library_place):
+                root = self.tmp / str(number)
+                copy = root / library_place
                 copy.parent.mkdir(parents=True)
                 shutil.copyfile(library(), copy)
-                sample = prefix / "share" / "vorla" / "sample.dict"
+                sample = root / sample_place
                 sample.parent.mkdir(parents=True)
                 sample.write_bytes(empty_dictionary())
+                for other in others:
+                    (root / other).touch()
                 done = run_python(SHOW, {"VORLA_LIBRARY": str(copy), "VORLA_DICTIONARY": None})
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertEqual(done.stdout.splitlines(), [str(copy), str(sample)])

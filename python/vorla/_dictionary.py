@@ -65,9 +65,11 @@ _FORMAT_VERSION_AT = 9
 _HEADER_BYTES = 20
 
 # Decision: where the sample dictionary is looked for, in order: beside the
-# package (a wheel that bundles it), then share/vorla/sample.dict under the
-# prefix the library was installed to (PREFIX/lib or PREFIX/lib/<multiarch>),
-# then the two usual system prefixes.
+# package (a wheel that bundles it); in a build tree (the library in
+# BUILD/src, beside BUILD/CMakeCache.txt), BUILD/tools/sample.dict, where the
+# build compiles it; share/vorla/sample.dict under the prefix the library was
+# installed to (PREFIX/lib or PREFIX/lib/<multiarch>); then the two usual
+# system prefixes.
 _SAMPLE_NAME = "sample.dict"
 _SYSTEM_SAMPLES = ("/usr/local/share/vorla/sample.dict", "/usr/share/vorla/sample.dict")
 
@@ -105,7 +107,12 @@ def sample_dictionary_candidates() -> list[str]:
     """The places where Dictionary() looks for the sample dictionary, in order."""
     places = [str(Path(__file__).resolve().parent / _SAMPLE_NAME)]
     lib_dir = Path(_native.library_path).parent
-    for prefix in (lib_dir.parent, lib_dir.parent.parent):
+    if lib_dir.name == "src" and (lib_dir.parent / "CMakeCache.txt").is_file():
+        places.append(str(lib_dir.parent / "tools" / _SAMPLE_NAME))
+    prefixes = [lib_dir.parent]
+    if lib_dir.parent.name in ("lib", "lib64"):
+        prefixes.append(lib_dir.parent.parent)
+    for prefix in prefixes:
         places.append(str(prefix / "share" / "vorla" / _SAMPLE_NAME))
     places.extend(_SYSTEM_SAMPLES)
     unique: list[str] = []
@@ -359,6 +366,8 @@ class Dictionary:
         buffer for the whole run. The mode is checked at once; each word when
         its turn comes."""
         flag = _flag(mode)
+        if isinstance(words, (str, bytes)):
+            raise TypeError("lookup_many takes an iterable of words, not a single word")
         self._checked_handle()
         return self._lookup_many(words, flag)
 
