@@ -35,5 +35,6 @@ grep -qx 'prefix=/usr' "$pc_file" || fail "vorla.pc in the package does not say 
 if [ "$VORLA_EXPECT_TOOL" = 1 ]; then
   [ -x "$root$(rel "$VORLA_BINDIR")/vorla" ] || fail "the tool vorla is not in the package"
   [ -f "$root$(rel "$VORLA_DATADIR")/vorla/sample.dict" ] || fail "the sample dictionary is not in the package"
+  [ -f "$root$(rel "$VORLA_MANDIR")/man1/vorla.1" ] || fail "the manual page is not in the package"
 fi
 echo "package $(basename "$deb") checked"

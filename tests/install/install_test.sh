@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix and uses it as a user
 # would: a C program built with pkg-config alone, a CMake project built with
-# find_package(vorla), both run; then the soname and the exported symbols of
-# the installed library against the committed list cmake/vorla.symbols.
+# find_package(vorla), both run; the installed tool, when there is one, with
+# nothing in its environment; then the soname and the exported symbols of the
+# installed library against the committed list cmake/vorla.symbols.
 source "$(dirname "$0")/common.sh"
 need pkg-config pkg-config
 need readelf binutils
@@ -21,6 +22,7 @@ cmp -s "$includedir/vorla.h" "$VORLA_SOURCE_DIR/include/vorla.h" || fail "$inclu
 if [ "$VORLA_EXPECT_TOOL" = 1 ]; then
   [ -x "$prefix/$VORLA_BINDIR/vorla" ] || fail "the tool $VORLA_BINDIR/vorla is not installed"
   [ -f "$prefix/$VORLA_DATADIR/vorla/sample.dict" ] || fail "the sample dictionary is not installed"
+  [ -f "$prefix/$VORLA_MANDIR/man1/vorla.1" ] || fail "the manual page is not installed"
 fi
 
 # 2. The pkg-config file, read back: its paths are the prefix's. Only the
@@ -61,7 +63,16 @@ out=$("$work/consumer/consumer" "$dict" kočky) || fail "the CMake project's pro
 [ "$out" = "1
 kočka" ] || fail "the CMake project's program printed '$out'"
 
-# 5. The exported symbols are exactly the committed list.
+# 5. The installed tool finds the library and the sample dictionary of its
+#    own prefix, with nothing set in the environment.
+if [ "$VORLA_EXPECT_TOOL" = 1 ]; then
+  out=$(env -u VORLA_DICTIONARY -u LD_LIBRARY_PATH "$prefix/$VORLA_BINDIR/vorla" lookup ženy) ||
+    fail "the installed tool failed"
+  printf '%s\n' "$out" | grep -qx "$(printf 'ženy\tžena:Z7')" ||
+    fail "the installed tool printed '$out' for ženy"
+fi
+
+# 6. The exported symbols are exactly the committed list.
 expected=$work/symbols.expected actual=$work/symbols.actual
 grep -v '^#' "$VORLA_SOURCE_DIR/cmake/vorla.symbols" > "$expected"
 nm -D --defined-only -C "$libdir/libvorla.so.0" | cut -d' ' -f3- | LC_ALL=C sort > "$actual"
