@@ -43,14 +43,16 @@ struct placement {
 };
 
 // Depth first from the root. After a node, its last arc's target follows at
-// once when it is not placed yet, so chains of last arcs cost 2 bytes each;
-// the other children start chains of their own later. Decision: a node that
-// several parents reach through their last arc sits behind the first parent
-// written; the others point to it.
+// once, so chains of last arcs cost 2 bytes an arc; the other children start
+// chains of their own later. A node that some parent reaches through its last
+// arc never starts a chain: it waits for the first such parent to be written
+// and follows it. So every node that can sit behind a next-node arc does.
 placement place(const automaton& a) {
+  const size_t ids = a.first.size() - 1;
   placement p;
-  p.chained.assign(a.first.size() - 1, 0);
-  std::vector<char> placed(a.first.size() - 1, 0);
+  p.chained.assign(ids, 0);
+  std::vector<char> placed(ids, 0), behind_last_arc(ids, 0);
+  for (uint32_t node = 1; node < ids; ++node) behind_last_arc[a.begin_of(node)[a.arcs_of(node) - 1].target] = 1;
   placed[0] = 1;  // the empty node is never written
   std::vector<uint32_t> pending;
   if (a.root != 0) pending.push_back(a.root);
@@ -65,14 +67,17 @@ placement place(const automaton& a) {
       const automaton::arc* arcs = a.begin_of(node);
       size_t n = a.arcs_of(node);
       // Pushed in reverse so that the first letter's subtree comes first.
-      for (size_t i = n - 1; i-- > 0;)
-        if (!placed[arcs[i].target]) pending.push_back(arcs[i].target);
+      for (size_t i = n - 1; i-- > 0;) {
+        uint32_t t = arcs[i].target;
+        if (!placed[t] && !behind_last_arc[t]) pending.push_back(t);
+      }
       uint32_t last = arcs[n - 1].target;
       if (placed[last]) break;
       p.chained[last] = 1;
       node = last;
     }
   }
+  if (p.order.size() != a.node_count()) throw std::logic_error("place: a node was not reached");
   return p;
 }
 

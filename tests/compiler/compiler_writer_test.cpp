@@ -1,0 +1,237 @@
+// compiler_writer_test.cpp: header and image bytes, the goto_length choice,
+// next-node placement and the atomic file write.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "automaton.h"
+#include "compiler_testing.h"
+#include "writer.h"
+
+namespace vb = vorla_build;
+
+namespace {
+
+vb::automaton build(const std::set<std::string>& entries) {
+  vb::automaton_builder b;
+  for (const std::string& e : entries) b.add(e);
+  return b.finish();
+}
+
+std::string hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (!out.empty()) out += ' ';
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+TEST(Header, FieldsLittleEndianInTheirPlaces) {
+  vb::header_fields h;
+  h.type = 131;
+  h.goto_length = 3;
+  h.version_minor = 0x0102;
+  h.max_result = 0x0304;
+  h.max_results_count = 0x0506;
+  h.max_results_size = 0x0708090A;
+  EXPECT_EQ(hex(vb::header_bytes(h)), "5c 66 73 61 05 00 3a 03 83 01 02 01 04 03 06 05 0a 09 08 07");
+}
+
+struct layout_row {
+  const char* name;
+  std::set<std::string> entries;
+  int goto_length;  // 0: choose
+  std::string image;
+};
+
+class Layout : public testing::TestWithParam<layout_row> {};
+
+TEST_P(Layout, ExactBytes) {
+  const layout_row& row = GetParam();
+  vb::image_stats st;
+  EXPECT_EQ(hex(vb::image_bytes(build(row.entries), row.goto_length, &st)), row.image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Layout,
+    testing::Values(
+        // slot | start arc, next-node | 'a' next-node, last | 'b' final, last, no node
+        layout_row{"chain_of_last_arcs", {"ab"}, 0, "00 00 00 04 61 06 62 03"},
+        // The same at width 3: only arcs without next-node grow.
+        layout_row{"forced_width", {"ab"}, 3, "00 00 00 00 00 04 61 06 62 03 00 00"},
+        // 'a' and 'b' share the node {c}; it follows 'b', the last arc, and
+        // 'a' points to it: offset 8, goto 8 << 3 = 0x40.
+        layout_row{"shared_node_behind_last_arc", {"ac", "bc"}, 0, "00 00 00 04 61 40 62 06 63 03"},
+        // An entry inside another: 'a' is final and leads on.
+        layout_row{"final_arc_with_node_below", {"a", "ab"}, 0, "00 00 00 04 61 07 62 03"},
+        // Nothing stored: a full-width start arc to no node.
+        layout_row{"no_entries", {}, 0, "00 00 00 00"}),
+    [](const testing::TestParamInfo<layout_row>& i) { return std::string(i.param.name); });
+
+std::set<std::string> random_list(unsigned seed, int count, int longest) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> length(1, longest);
+  std::uniform_int_distribution<int> letter('a', 'p');
+  std::set<std::string> out;
+  for (int i = 0; i < count; ++i) {
+    std::string s;
+    for (int n = length(gen); n > 0; --n) s += static_cast<char>(letter(gen));
+    out.insert(s);
+  }
+  return out;
+}
+
+// Lists whose images need goto fields of 1, 2 and 3 bytes.
+class Width : public testing::TestWithParam<int> {};
+
+TEST_P(Width, SmallestWidthThatHoldsEveryTarget) {
+  std::set<std::string> entries = random_list(GetParam(), GetParam(), 12);
+  vb::automaton a = build(entries);
+  vb::image_stats st;
+  std::string image = vb::image_bytes(a, 0, &st);
+  if (st.goto_length > 1) {
+    EXPECT_THROW(vb::image_bytes(a, st.goto_length - 1, nullptr), std::runtime_error);
+  }
+  // Read back by the file format alone: the same entries, in byte order.
+  vb::header_fields h;
+  h.goto_length = st.goto_length;
+  ct::image_reader r(vb::header_bytes(h) + image);
+  std::vector<std::string> stored = r.entries();
+  EXPECT_EQ(std::set<std::string>(stored.begin(), stored.end()), entries);
+  EXPECT_TRUE(std::is_sorted(stored.begin(), stored.end()));
+  // A wider field than needed is just as readable.
+  std::string wide = vb::image_bytes(a, st.goto_length + 1, nullptr);
+  h.goto_length = st.goto_length + 1;
+  ct::image_reader wide_reader(vb::header_bytes(h) + wide);
+  EXPECT_EQ(wide_reader.entries(), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Width, testing::Values(1, 3, 60, 2000, 20000),
+                         [](const testing::TestParamInfo<int>& i) { return "entries_" + std::to_string(i.param); });
+
+TEST(Width, EveryWidthIsReachedByTheListsAbove) {
+  std::set<int> widths;
+  for (int n : {1, 60, 20000}) {
+    vb::image_stats st;
+    vb::image_bytes(build(random_list(n, n, 12)), 0, &st);
+    widths.insert(st.goto_length);
+  }
+  EXPECT_EQ(widths, (std::set<int>{1, 2, 3}));
+}
+
+TEST(NextNode, EveryNodeReachedByALastArcSitsBehindOne) {
+  vb::automaton a = build(random_list(7, 3000, 10));
+  std::set<uint32_t> behind_last;
+  for (uint32_t n = 1; n <= a.node_count(); ++n) {
+    uint32_t t = a.begin_of(n)[a.arcs_of(n) - 1].target;
+    if (t != 0) behind_last.insert(t);
+  }
+  vb::image_stats st;
+  std::string image = vb::image_bytes(a, 0, &st);
+  EXPECT_EQ(st.next_node_arcs, behind_last.size());
+  // In the bytes: a next-node arc is always the last of its node.
+  vb::header_fields h;
+  h.goto_length = st.goto_length;
+  ct::image_reader r(vb::header_bytes(h) + image);
+  std::vector<size_t> todo{r.target(r.start_arc())};
+  std::set<size_t> seen;
+  uint64_t next_node = 0;
+  while (!todo.empty()) {
+    size_t node = todo.back();
+    todo.pop_back();
+    if (node == 0 || !seen.insert(node).second) continue;
+    for (size_t arc : r.arcs_at(node)) {
+      if (r.flags(arc) & 4) {
+        ++next_node;
+        EXPECT_TRUE(r.flags(arc) & 2) << "next-node arc not last, at " << arc;
+      }
+      todo.push_back(r.target(arc));
+    }
+  }
+  EXPECT_EQ(next_node, behind_last.size());
+}
+
+// --- Atomic write ----------------------------------------------------------------
+
+struct scratch_dir {
+  std::string path;
+  scratch_dir() {
+    std::string t = testing::TempDir() + "vorla_writer_XXXXXX";
+    path = mkdtemp(&t[0]);
+  }
+  ~scratch_dir() {
+    for (const std::string& f : files()) unlink((path + "/" + f).c_str());
+    rmdir(path.c_str());
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> out;
+    DIR* d = opendir(path.c_str());
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
+    closedir(d);
+    return out;
+  }
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit) {
+  scratch_dir dir;
+  std::string target = dir.path + "/x.dict";
+  std::ofstream(target) << "old";
+  {
+    vb::atomic_file f(target);
+    f.write("new contents");
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(dir.files().size(), 2u);  // the target and the temporary file
+    f.commit();
+  }
+  EXPECT_EQ(read_file(target), "new contents");
+  EXPECT_EQ(dir.files(), std::vector<std::string>{"x.dict"});
+}
+
+TEST(AtomicFile, AbandonedWriteLeavesNothingBehind) {
+  scratch_dir dir;
+  std::string target = dir.path + "/x.dict";
+  std::ofstream(target) << "old";
+  { vb::atomic_file(target).write("half"); }
+  EXPECT_EQ(read_file(target), "old");
+  EXPECT_EQ(dir.files(), std::vector<std::string>{"x.dict"});
+}
+
+TEST(AtomicFile, NewFileIsReadableByOthers) {
+  scratch_dir dir;
+  std::string target = dir.path + "/x.dict";
+  mode_t old = umask(022);
+  {
+    vb::atomic_file f(target);
+    f.commit();
+  }
+  umask(old);
+  struct stat st;
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST(AtomicFile, MissingFolderIsAnError) {
+  scratch_dir dir;
+  EXPECT_THROW(vb::atomic_file(dir.path + "/no/such/x.dict"), std::runtime_error);
+}
+
+}  // namespace
