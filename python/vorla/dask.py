@@ -1,0 +1,281 @@
+"""Dictionary lookups over Dask bags and dataframe columns.
+
+    import dask.bag
+    import vorla.dask
+
+    lines = dask.bag.read_text("corpus/*.txt")
+    records = vorla.dask.analyse_bag(lines, "/data/cs.dict", text=True)
+    records.take(2)     # (('Dospělí', ['dospělý:...', ...]), ('si', [...]))
+
+Each worker process loads the dictionary the first time one of its tasks
+needs it and keeps it for every later partition; the tasks carry only the
+file's path, never the loaded dictionary. The file must be readable on every
+worker under that path (shared storage), or be sent to the workers first with
+``upload_dictionary(client, path)`` (or ``Client.upload_file``). See
+docs/dask.md.
+
+Import this module only where Dask is installed: it raises ImportError
+otherwise (``import vorla`` never imports it).
+"""
+
+from __future__ import annotations
+
+import hashlib
+import os
+import threading
+from collections.abc import Iterable
+from typing import Any, Union
+
+try:
+    import dask.bag
+except ImportError as error:  # pragma: no cover - depends on the machine
+    raise ImportError(
+        "vorla.dask needs Dask, which this Python cannot import "
+        f"({error}); on Debian: apt-get install python3-dask python3-distributed "
+        "python3-pandas"
+    ) from error
+
+try:
+    from distributed import WorkerPlugin
+except ImportError:  # Dask without its distributed scheduler: no plugin.
+    WorkerPlugin = object  # type: ignore[assignment,misc]
+
+from . import MODES, Dictionary, DictionaryError
+from .tokenize import tokens, tokens_bytes
+
+__all__ = [
+    "DictionaryFile",
+    "analyse_bag",
+    "analyse_column",
+    "analyse_partition",
+    "statistics",
+    "upload_dictionary",
+]
+
+Text = Union[str, bytes]
+
+# ------------------------------------------------- per-process dictionaries
+# These live in each worker process (every process that runs a task imports
+# this module once). _lock guards all of them.
+_lock = threading.Lock()
+# path as given -> (the file's identity when it was loaded, the dictionary)
+_loaded: dict[str, tuple[tuple[int, ...], Dictionary]] = {}
+# path as given -> how many times this process loaded it
+_loads: dict[str, int] = {}
+# path as given -> this worker's copy, written by DictionaryFile
+_uploaded: dict[str, str] = {}
+_partitions = 0
+
+
+def _worker_directory() -> str | None:
+    """The local directory of the Dask worker running this task, if any."""
+    try:
+        from distributed import get_worker
+
+        return get_worker().local_directory
+    except (ImportError, ValueError):
+        return None
+
+
+def _resolve(path: str) -> str:
+    """The file on this machine that holds the dictionary named path.
+
+    Decision: a copy sent with upload_dictionary wins (who sent one meant it
+    to be used); then the path as it is (shared storage); then the file of
+    that name in the worker's local directory, where Client.upload_file puts
+    what it sends.
+    """
+    uploaded = _uploaded.get(path)
+    if uploaded is not None:
+        return uploaded
+    if os.path.isfile(path):
+        return path
+    tried = [path]
+    directory = _worker_directory()
+    if directory is not None:
+        candidate = os.path.join(directory, os.path.basename(path))
+        if os.path.isfile(candidate):
+            return candidate
+        tried.append(candidate)
+    import socket
+
+    raise DictionaryError(
+        2,
+        f"Cannot open dictionary file {path} on host {socket.gethostname()} "
+        f"(tried {', '.join(tried)}): put it on storage every worker reads under "
+        "that path, or send it with vorla.dask.upload_dictionary(client, path)",
+        path,
+    )
+
+
+def _dictionary(path: str) -> Dictionary:
+    """This process's loaded dictionary for path, loaded on first use and
+    again only when the file changes (its inode, size or modification time).
+
+    Decision: the load happens under the lock, so the threads of one worker
+    wait for a single load instead of each loading its own copy.
+    """
+    local = _resolve(path)
+    status = os.stat(local)
+    identity = (status.st_dev, status.st_ino, status.st_size, status.st_mtime_ns)
+    with _lock:
+        entry = _loaded.get(path)
+        if entry is not None and entry[0] == identity:
+            return entry[1]
+        dictionary = Dictionary(local)
+        # The old dictionary, if any, frees itself once the lookups still
+        # using it have dropped it.
+        _loaded[path] = (identity, dictionary)
+        _loads[path] = _loads.get(path, 0) + 1
+        return dictionary
+
+
+def statistics() -> dict[str, Any]:
+    """What this process did: {"pid", "loads": {path: times loaded},
+    "partitions": partitions analysed}. Gather it from every worker with
+    ``client.run(vorla.dask.statistics)``."""
+    with _lock:
+        return {"pid": os.getpid(), "loads": dict(_loads), "partitions": _partitions}
+
+
+def _count_partition() -> None:
+    global _partitions
+    with _lock:
+        _partitions += 1
+
+
+# ---------------------------------------------------------------- lookups
+def _check_mode(mode: str) -> None:
+    if mode not in MODES:
+        raise ValueError(f"unknown lookup mode {mode!r}; use one of: {', '.join(MODES)}")
+
+
+def _lookup(dictionary: Dictionary, token: Text, mode: str) -> list:
+    # bytes in, bytes out: tokens_bytes gives bytes tokens, whose analyses
+    # stay undecoded as well.
+    if isinstance(token, str):
+        return dictionary.lookup(token, mode)
+    return dictionary.lookup_bytes(token, mode)
+
+
+def _split(item: Text) -> list:
+    if isinstance(item, str):
+        return tokens(item)
+    if isinstance(item, (bytes, bytearray, memoryview)):
+        return tokens_bytes(bytes(item))
+    raise TypeError(f"running text must be a str or bytes, not {type(item).__name__}")
+
+
+def _records(dictionary: Dictionary, items: Iterable[Text], mode: str,
+             text: bool) -> list[tuple[Text, list]]:
+    out: list[tuple[Text, list]] = []
+    for item in items:
+        for token in (_split(item) if text else (item,)):
+            out.append((token, _lookup(dictionary, token, mode)))
+    return out
+
+
+def analyse_partition(items: Iterable[Text], dictionary_path: str, mode: str = "exact",
+                      text: bool = False) -> list[tuple[Text, list]]:
+    """The (token, analyses) records of one partition, with this process's
+    copy of the dictionary: what analyse_bag runs on each partition, usable
+    on its own (a single-process run gives the same records)."""
+    _check_mode(mode)
+    dictionary = _dictionary(os.fspath(dictionary_path))
+    _count_partition()
+    return _records(dictionary, items, mode, text)
+
+
+def analyse_bag(bag: dask.bag.Bag, dictionary_path: str | os.PathLike[str],
+                mode: str = "exact", text: bool = False) -> dask.bag.Bag:
+    """A bag of (token, analyses) records, in the bag's order.
+
+    Without text, each element of bag is one token; with text=True each is
+    running text (a line, a document) cut into tokens as
+    ``vorla lookup --text`` does, and the records of all its tokens follow
+    one another. analyses is the list Dictionary.lookup gives (empty when the
+    token is not found); str elements give str, bytes elements bytes.
+    mode is one of vorla.MODES. Lazy, as every bag operation: nothing is
+    loaded until the bag is computed.
+    """
+    _check_mode(mode)
+    return bag.map_partitions(analyse_partition, os.fspath(dictionary_path), mode, text)
+
+
+def _analyse_frame(frame: Any, column: str, dictionary_path: str, mode: str, text: bool,
+                   out: str) -> Any:
+    import pandas
+
+    dictionary = _dictionary(dictionary_path)
+    _count_partition()
+    cells = []
+    for value in frame[column]:
+        # Decision: a missing value (None, NaN, pandas.NA) has no analyses,
+        # as an empty token has none; other non-text values are an error.
+        if not isinstance(value, (str, bytes)) and pandas.isna(value):
+            cells.append([])
+        elif text:
+            cells.append(_records(dictionary, (value,), mode, True))
+        else:
+            cells.append(_lookup(dictionary, value, mode))
+    return frame.assign(**{out: pandas.Series(cells, index=frame.index, dtype=object)})
+
+
+def analyse_column(df: Any, column: str, dictionary_path: str | os.PathLike[str],
+                   mode: str = "exact", text: bool = False, out: str = "analyses") -> Any:
+    """df (a Dask dataframe) with a column out added (or replaced).
+
+    Without text, each cell of column is a token and the new cell is its
+    list of analyses; with text=True each cell is running text and the new
+    cell is the list of (token, analyses) records of its tokens. Missing
+    values get an empty list.
+    """
+    _check_mode(mode)
+    if column not in df.columns:
+        raise KeyError(f"no column {column!r} in the dataframe")
+    meta = {**df.dtypes.to_dict(), out: object}
+    return df.map_partitions(_analyse_frame, column, os.fspath(dictionary_path), mode, text,
+                             out, meta=meta)
+
+
+# ---------------------------------------------------- sending the file
+class DictionaryFile(WorkerPlugin):
+    """A worker plugin that gives every worker, present and future, its own
+    copy of a dictionary file, used wherever the tasks name that path.
+
+    The file is read here, once, and travels with the plugin (the scheduler
+    keeps it for workers that join later); each worker writes it into its
+    local directory. Register with ``upload_dictionary(client, path)``.
+    """
+
+    def __init__(self, path: str | os.PathLike[str]) -> None:
+        if WorkerPlugin is object:
+            raise ImportError("vorla.dask.DictionaryFile needs distributed "
+                              "(Debian: python3-distributed)")
+        self.path = os.fspath(path)
+        with open(self.path, "rb") as file:
+            self.data = file.read()
+        self.name = "vorla-dictionary:" + self.path
+
+    def setup(self, worker: Any) -> None:
+        directory = os.path.join(worker.local_directory, "vorla-dictionaries")
+        os.makedirs(directory, exist_ok=True)
+        # The content's digest in the name: a changed file sent again lands
+        # in a new file, which the cache sees as a different dictionary.
+        digest = hashlib.sha256(self.data).hexdigest()[:16]
+        local = os.path.join(directory, f"{digest}-{os.path.basename(self.path)}")
+        if not os.path.isfile(local):
+            partial = f"{local}.{os.getpid()}.{threading.get_ident()}.part"
+            with open(partial, "wb") as file:
+                file.write(self.data)
+            os.replace(partial, local)
+        with _lock:
+            _uploaded[self.path] = local
+
+
+def upload_dictionary(client: Any, path: str | os.PathLike[str]) -> None:
+    """Sends the dictionary file at path to every worker of client, and to
+    workers that join later; tasks that name path then use the copy."""
+    plugin = DictionaryFile(path)
+    register = getattr(client, "register_plugin", None) or client.register_worker_plugin
+    register(plugin, name=plugin.name)

@@ -1,0 +1,342 @@
+"""Tests of vorla.dask and vorla.tokenize.
+
+    dask_test.py tokens    the tokenizer, against `vorla lookup --text` when
+                           $VORLA_TOOL names the tool; the import guard
+    dask_test.py cluster   analyses on a LocalCluster of three worker
+                           processes; exit status 77 (skipped) without Dask
+
+CTest sets $VORLA_LIBRARY, $PYTHONPATH, $VORLA_BUILD (the compiler driver),
+$VORLA_TOOL and $VORLA_SAMPLE_TSV (the word list of the sample dictionary).
+"""
+
+from __future__ import annotations
+
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+SKIPPED = 77
+
+
+# ------------------------------------------------------------- fixtures
+def build_dictionary(lines: list[str], out: Path) -> str:
+    """The type 2 dictionary the compiler makes of form<TAB>lemma<TAB>tags lines."""
+    source = out.with_suffix(".tsv")
+    source.write_text("".join(line + "\n" for line in sorted(set(lines))), encoding="utf-8")
+    driver = os.environ.get("VORLA_BUILD")
+    tool = os.environ.get("VORLA_TOOL")
+    if driver:
+        command = [driver, "-t", "2", "-o", str(out), str(source)]
+    elif tool:
+        command = [tool, "build", "-t", "2", "-o", str(out), str(source)]
+    else:
+        raise unittest.SkipTest("neither $VORLA_BUILD nor $VORLA_TOOL names a way to build a dictionary")
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    return str(out)
+
+
+def sample_lines() -> list[str]:
+    return Path(os.environ["VORLA_SAMPLE_TSV"]).read_text(encoding="utf-8").splitlines()
+
+
+def strip_accents(word: str) -> str:
+    import unicodedata
+
+    return "".join(c for c in unicodedata.normalize("NFD", word) if not unicodedata.combining(c))
+
+
+# What running text holds besides words: punctuation, signs, digits, and
+# characters that look like letters but are not among the tool's letters
+# (sharp s, the caron sign, a combining caron, o with stroke, Cyrillic).
+NOISE = [", ", ". ", "! ", " – ", " „", "“ ", " (", ") ", "'", " 1984 ", " 3x ", "ß", " ˇ",
+         "c\u030c", " Ørsted ", " Москва ", "\t", " \u00a0", "…", " 10,5 "]
+
+
+def corpus(forms: list[str], lines: int, seed: int) -> list[str]:
+    """Lines of running text from forms, changed as real text changes them:
+    capitalised, upper-cased, accents dropped, unknown words and noise."""
+    rng = random.Random(seed)
+    unknown = ["Qwerty", "xylofonista", "Brno", "Pražák", "HTTP", "e", "ad"]
+    out = []
+    for _ in range(lines):
+        parts = []
+        for _ in range(rng.randint(6, 18)):
+            roll = rng.random()
+            word = rng.choice(unknown) if roll < 0.1 else rng.choice(forms)
+            if roll > 0.9:
+                word = word.capitalize()
+            elif roll > 0.85:
+                word = word.upper()
+            elif roll > 0.8:
+                word = strip_accents(word)
+            parts.append(word)
+            parts.append(rng.choice(NOISE) if rng.random() < 0.3 else " ")
+        out.append("".join(parts).strip())
+    return out
+
+
+def reference(dictionary_path: str, lines: list[str], mode: str) -> list[tuple[str, list[str]]]:
+    """A single-process run: the binding and the tokenizer, no Dask."""
+    import vorla
+    from vorla.tokenize import tokens
+
+    with vorla.Dictionary(dictionary_path) as d:
+        return [(token, d.lookup(token, mode)) for line in lines for token in tokens(line)]
+
+
+class TempDir(unittest.TestCase):
+    def setUp(self) -> None:
+        self.tmp = Path(tempfile.mkdtemp(prefix="vorla-dask-"))
+        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
+
+
+# --------------------------------------------------------------- tokens
+class TokenizeTest(TempDir):
+    CASES = [
+        # (what it shows, text, tokens)
+        ("Latin-2 letters belong to words", "Žluťoučký kůň úpěl", ["Žluťoučký", "kůň", "úpěl"]),
+        ("Polish and Slovak letters too", "Łódź, ľadový ŕ ő", ["Łódź", "ľadový", "ŕ", "ő"]),
+        ("digits are letters", "3x 1984 r2d2", ["3x", "1984", "r2d2"]),
+        ("punctuation separates", "don't,stop.now!", ["don", "t", "stop", "now"]),
+        ("sharp s is no Latin-2 letter", "Straße", ["Stra", "e"]),
+        ("the caron sign is no letter", "aˇb", ["a", "b"]),
+        ("a combining accent separates", "c\u030cerv", ["c", "erv"]),
+        ("letters outside Latin-2 separate", "Ørsted Москва ñu", ["rsted", "u"]),
+        ("no-break space and dashes separate", "a\u00a0b–c", ["a", "b", "c"]),
+        ("nothing but separators", " ,.– ", []),
+    ]
+    BYTE_CASES = [
+        # A lead byte without its pair separates and the next byte counts afresh.
+        ("lead byte then ASCII", b"a\xc3Ab", [b"a", b"Ab"]),
+        ("lead byte then a letter", b"\xc3\xc3\xa1", ["á".encode()]),
+        ("lone lead byte at the end", b"ab\xc4", [b"ab"]),
+        ("stray continuation byte", b"a\xa1b", [b"a", b"b"]),
+        ("not UTF-8 at all", b"\xff\xfeok", [b"ok"]),
+    ]
+
+    def test_cases(self) -> None:
+        from vorla.tokenize import tokens, tokens_bytes
+
+        for what, text, expected in self.CASES:
+            with self.subTest(what):
+                self.assertEqual(tokens(text), expected)
+                self.assertEqual(tokens_bytes(text.encode()), [t.encode() for t in expected])
+        for what, data, expected in self.BYTE_CASES:
+            with self.subTest(what):
+                self.assertEqual(tokens_bytes(data), expected)
+
+    def test_long_tokens_are_cut_as_the_tool_cuts_them(self) -> None:
+        from vorla.tokenize import MAX_TOKEN_BYTES, tokens, tokens_bytes
+
+        # The cut falls inside a two-byte letter: bytes keep its lead byte.
+        long = "a" + "č" * MAX_TOKEN_BYTES
+        self.assertEqual(tokens_bytes(long.encode() + b" z"),
+                         [long.encode()[:MAX_TOKEN_BYTES], b"z"])
+        self.assertEqual(tokens(long + " z"), ["a" + "č" * (MAX_TOKEN_BYTES // 2 - 1), "z"])
+
+    def test_same_tokens_and_analyses_as_the_tool(self) -> None:
+        tool = os.environ.get("VORLA_TOOL")
+        if not tool:
+            self.skipTest("$VORLA_TOOL does not name the vorla tool")
+        import vorla
+        from vorla.tokenize import tokens, tokens_bytes
+
+        lines = sample_lines()
+        dictionary = build_dictionary(lines, self.tmp / "sample.dict")
+        text = "\n".join(corpus([line.split("\t")[0] for line in lines], 3000, seed=7))
+        # Bytes that are not UTF-8, and a token the tool cuts, as well.
+        data = text.encode() + b"\nab\xc3Ab \xc4\xff " + ("a" + "č" * 40000).encode() + b" end\n"
+        for mode in ("exact", "accents-case"):
+            with self.subTest(mode):
+                run = subprocess.run([tool, "lookup", "--text", "-m", mode, "-d", dictionary],
+                                     input=data, stdout=subprocess.PIPE, check=True)
+                # Text format: "token<TAB>result" lines, an empty line after each token.
+                blocks = run.stdout.split(b"\n\n")
+                self.assertEqual(blocks.pop(), b"")
+                tool_records = []
+                for block in blocks:
+                    rows = [row.split(b"\t", 1) for row in block.split(b"\n")]
+                    results = [r for _, r in rows if r != b"+?"]
+                    tool_records.append((rows[0][0], results))
+                with vorla.Dictionary(dictionary) as d:
+                    ours = [(t, d.lookup_bytes(t, mode)) for t in tokens_bytes(data)]
+                self.assertEqual(len(ours), len(tool_records))
+                self.assertEqual(ours, tool_records)
+        self.assertEqual([t.encode() for t in tokens(text)],
+                         [t for t in tokens_bytes(text.encode())])
+
+    def test_import_guard(self) -> None:
+        # Without Dask (hidden here), vorla imports and vorla.dask says why it cannot.
+        probe = (
+            "import sys\n"
+            "sys.modules['dask'] = None\n"
+            "import vorla, vorla.tokenize\n"
+            "assert 'vorla.dask' not in sys.modules, 'import vorla imported vorla.dask'\n"
+            "try:\n"
+            "    import vorla.dask\n"
+            "except ImportError as error:\n"
+            "    print(error)\n"
+            "else:\n"
+            "    raise SystemExit('vorla.dask imported without Dask')\n"
+        )
+        run = subprocess.run([sys.executable, "-c", probe], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("vorla.dask needs Dask", run.stdout)
+        self.assertIn("python3-dask", run.stdout)
+
+
+# -------------------------------------------------------------- cluster
+class CacheTest(TempDir):
+    """The per-process dictionary cache, in this process."""
+
+    def test_loaded_once_and_again_when_the_file_changes(self) -> None:
+        import vorla.dask as vd
+
+        path = self.tmp / "changing.dict"
+        build_dictionary(["kočka\tkočka\tA", "pes\tpes\tB"], path)
+        name = str(path)
+        for _ in range(3):
+            self.assertEqual(vd.analyse_partition(["kočka"], name),
+                             [("kočka", ["kočka:A"])])
+        self.assertEqual(vd.statistics()["loads"][name], 1)
+        # A new file under the same name: the next partition sees it.
+        build_dictionary(["kočka\tkočka\tZ"], self.tmp / "next.dict")
+        os.replace(self.tmp / "next.dict", path)
+        self.assertEqual(vd.analyse_partition(["kočka", "pes"], name),
+                         [("kočka", ["kočka:Z"]), ("pes", [])])
+        self.assertEqual(vd.statistics()["loads"][name], 2)
+
+    def test_errors_before_any_work(self) -> None:
+        import dask.bag
+        import vorla
+        import vorla.dask as vd
+
+        bag = dask.bag.from_sequence(["a"])
+        with self.assertRaises(ValueError):
+            vd.analyse_bag(bag, "/nonexistent.dict", mode="fuzzy")
+        missing = vd.analyse_bag(bag, str(self.tmp / "missing.dict"))
+        with self.assertRaises(vorla.DictionaryError) as caught:
+            missing.compute(scheduler="sync")
+        self.assertIn("missing.dict", str(caught.exception))
+
+
+class ClusterTest(TempDir):
+    LINES = 9000  # about 110,000 tokens
+    PARTITIONS = 24
+
+    @classmethod
+    def setUpClass(cls) -> None:
+        import logging
+
+        from distributed import Client, LocalCluster
+
+        cls.cluster_dir = tempfile.mkdtemp(prefix="vorla-dask-cluster-")
+        cls.cluster = LocalCluster(n_workers=3, threads_per_worker=1, processes=True,
+                                   dashboard_address=None, local_directory=cls.cluster_dir,
+                                   silence_logs=logging.ERROR)
+        cls.client = Client(cls.cluster)
+
+    @classmethod
+    def tearDownClass(cls) -> None:
+        cls.client.close()
+        cls.cluster.close()
+        shutil.rmtree(cls.cluster_dir, ignore_errors=True)
+
+    def setUp(self) -> None:
+        super().setUp()
+        lines = sample_lines()
+        self.dictionary = build_dictionary(lines, self.tmp / "sample.dict")
+        self.text = corpus([line.split("\t")[0] for line in lines], self.LINES, seed=12)
+
+    def worker_statistics(self) -> dict[str, dict]:
+        import vorla.dask as vd
+
+        return self.client.run(vd.statistics)
+
+    def test_cluster_runs_equal_a_single_process_run(self) -> None:
+        import dask.bag
+        import dask.dataframe
+        import pandas
+        import vorla.dask as vd
+
+        expected = reference(self.dictionary, self.text, "exact")
+        self.assertGreaterEqual(len(expected), 100_000)
+        before = self.worker_statistics()
+
+        lines = dask.bag.from_sequence(self.text, npartitions=self.PARTITIONS)
+        records = vd.analyse_bag(lines, self.dictionary, text=True).compute()
+        self.assertEqual(records, expected)
+
+        # Tokens in a dataframe column, another mode, another computation.
+        tokens = [token for token, _ in expected]
+        frame = dask.dataframe.from_pandas(
+            pandas.DataFrame({"token": tokens, "n": range(len(tokens))}),
+            npartitions=self.PARTITIONS)
+        result = vd.analyse_column(frame, "token", self.dictionary, mode="accents-case").compute()
+        self.assertEqual(list(result.columns), ["token", "n", "analyses"])
+        self.assertEqual(list(zip(result["token"], result["analyses"])),
+                         reference(self.dictionary, tokens, "accents-case"))
+
+        # Each worker process loaded the dictionary once, for all its partitions.
+        after = self.worker_statistics()
+        handled = {w: after[w]["partitions"] - before[w]["partitions"] for w in after}
+        self.assertEqual(sum(handled.values()), 2 * self.PARTITIONS)
+        self.assertEqual(len({s["pid"] for s in after.values()}), 3)
+        for worker, stats in after.items():
+            with self.subTest(worker=worker, partitions=handled[worker]):
+                loads = stats["loads"].get(self.dictionary, 0)
+                self.assertEqual(loads, 1 if handled[worker] else 0)
+        self.assertGreaterEqual(sum(1 for n in handled.values() if n), 2,
+                                f"the work did not spread over the workers: {handled}")
+
+    def test_uploaded_copy_serves_a_path_the_workers_cannot_read(self) -> None:
+        import dask.bag
+        import vorla.dask as vd
+
+        # The file exists only while it is sent: afterwards the workers find
+        # nothing at that path and must use their copies.
+        path = str(self.tmp / "gone" / "uploaded.dict")
+        os.makedirs(os.path.dirname(path))
+        shutil.copy(self.dictionary, path)
+        vd.upload_dictionary(self.client, path)
+        shutil.rmtree(os.path.dirname(path))
+
+        lines = self.text[:600]
+        records = vd.analyse_bag(dask.bag.from_sequence(lines, npartitions=6), path,
+                                 text=True).compute()
+        self.assertEqual(records, reference(self.dictionary, lines, "exact"))
+        for stats in self.worker_statistics().values():
+            self.assertLessEqual(stats["loads"].get(path, 0), 1)
+
+
+def main() -> int:
+    part = sys.argv[1] if len(sys.argv) > 1 else ""
+    classes = {"tokens": [TokenizeTest], "cluster": [CacheTest, ClusterTest]}
+    if part not in classes:
+        print("usage: dask_test.py tokens|cluster", file=sys.stderr)
+        return 2
+    if part == "cluster":
+        try:
+            import dask.bag  # noqa: F401
+            import dask.dataframe  # noqa: F401
+            import distributed  # noqa: F401
+            import pandas  # noqa: F401
+        except ImportError as error:
+            print(f"SKIP: {sys.executable} cannot import Dask ({error}); install "
+                  "python3-dask python3-distributed python3-pandas to run this test")
+            return SKIPPED
+    suite = unittest.TestSuite()
+    for case in classes[part]:
+        suite.addTests(unittest.defaultTestLoader.loadTestsFromTestCase(case))
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
