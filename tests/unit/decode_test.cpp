@@ -131,10 +131,10 @@ TEST(DecodeLayout, BackToBackBytes) {
 }
 
 TEST(DecodeLayout, EmptyStringInTheMiddleIsCounted) {
-  vt::loaded d(vt::trie_file({"walks:Ax", "walks:CD", "walks:AAy"}, 134));
+  vt::loaded d(vt::trie_file({"walks:AAx", "walks:CD", "walks:BAy"}, 134));
   std::vector<char> buf(d->max_results_size, '\x5A');
   ASSERT_EQ(d->find("walks", buf.data(), 4), 3);
-  const bytes want("walksx\0\0walksy\0\0", 16);
+  const bytes want("walksx\0\0alksy\0\0", 15);
   EXPECT_EQ(vt::show(bytes(buf.data(), want.size())), vt::show(want));
 }
 

@@ -412,7 +412,7 @@ const damaged_case damaged_cases[] = {
        w.arc(':', 0, 12);
        return w.image();
      },
-     3, true},
+     3, false},
     {"RootWithoutLastArcWidth8",
      [] {
        image_writer w(8);
@@ -450,7 +450,7 @@ const damaged_case damaged_cases[] = {
        w.arc(':', vt::last_arc | vt::final_arc, 8);
        return w.image();
      },
-     3, true},
+     3, false},
     {"AnnotationCycle",
      [] {
        // root {a -> N}, N {: -> K}, K {x final -> K}

@@ -113,7 +113,7 @@ TEST(IterationStart, NextBeforeAnyLookupIsEmpty) {
 }
 
 TEST(IterationStart, WalkStopsAtAnEmptyResult) {
-  vt::temp_file file(vt::trie_file({"walks:Ax", "walks:CD", "walks:AAy"}, 134));
+  vt::temp_file file(vt::trie_file({"walks:AAx", "walks:CD", "walks:BAy"}, 134));
   fsa* d = fsa_new(file.c_str());
   std::vector<char> buf(fsa_buffer_size(d));
   EXPECT_EQ(fsa_find(d, "walks", buf.data(), 0), 3) << "the count includes the empty result";
