@@ -168,10 +168,19 @@ def _split(item: Text) -> list:
 
 def _records(dictionary: Dictionary, items: Iterable[Text], mode: str,
              text: bool) -> list[tuple[Text, list]]:
+    # Decision: the analyses of each distinct token are looked up once per
+    # call and copied for its repetitions: running text repeats its words
+    # (a few thousand make up most of it), and a copy costs far less than a
+    # lookup through the binding. The memo lives as long as the call, so it
+    # is bounded by the partition and never outlives a dictionary.
+    memo: dict[Text, list] = {}
     out: list[tuple[Text, list]] = []
     for item in items:
         for token in (_split(item) if text else (item,)):
-            out.append((token, _lookup(dictionary, token, mode)))
+            analyses = memo.get(token)
+            if analyses is None:
+                analyses = memo[token] = _lookup(dictionary, token, mode)
+            out.append((token, analyses.copy()))
     return out
 
 
@@ -269,6 +278,8 @@ class DictionaryFile(WorkerPlugin):
             with open(partial, "wb") as file:
                 file.write(self.data)
             os.replace(partial, local)
+        # This worker's copy of the plugin need not keep the bytes.
+        self.data = b""
         with _lock:
             _uploaded[self.path] = local
 

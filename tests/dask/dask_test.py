@@ -212,6 +212,14 @@ class CacheTest(TempDir):
                          [("kočka", ["kočka:Z"]), ("pes", [])])
         self.assertEqual(vd.statistics()["loads"][name], 2)
 
+    def test_repeated_tokens_get_lists_of_their_own(self) -> None:
+        import vorla.dask as vd
+
+        path = build_dictionary(["pes\tpes\tB"], self.tmp / "pes.dict")
+        (_, first), (_, second) = vd.analyse_partition(["pes, pes"], path, text=True)
+        first.append("changed")
+        self.assertEqual(second, ["pes:B"])
+
     def test_errors_before_any_work(self) -> None:
         import dask.bag
         import vorla
