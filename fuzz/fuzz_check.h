@@ -1,0 +1,276 @@
+// fuzz_check.h: what every harness checks beyond "no crash".
+//
+// A lookup's promises that a harness can test without knowing the right
+// answer:
+//   - the returned count equals the number of strings in the result list,
+//     and walking `count` strings and then the closing empty string stays
+//     inside the result area (the first _max_results_size bytes), so no
+//     result byte lands in the query copy or the candidate;
+//   - nothing is written past the buffer: a guard region behind it keeps
+//     its pattern;
+//   - every string is UTF-8 of one- and two-byte sequences (Latin-2 turned
+//     into UTF-8), except the raw tag part of types 1, 4, 129 and 132;
+//   - the C iteration hands out the same strings as the list, up to its
+//     first empty string, and then the same empty string forever;
+//   - flags above 4 and queries holding a byte that starts no known letter
+//     are refused: count 0, empty list.
+// A broken promise prints what broke and aborts, which libFuzzer reports as
+// a crash with the input saved, and which fails the replay test.
+#ifndef VORLA_FUZZ_CHECK_H
+#define VORLA_FUZZ_CHECK_H
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vorla.h"
+
+namespace fz {
+
+[[noreturn]] inline void fail(const char* file, int line, const char* what, const std::string& detail) {
+  std::fprintf(stderr, "%s:%d: check failed: %s %s\n", file, line, what, detail.c_str());
+  std::abort();
+}
+
+#define FZ_CHECK(cond, detail) \
+  do {                         \
+    if (!(cond)) ::fz::fail(__FILE__, __LINE__, #cond, (detail)); \
+  } while (0)
+
+inline std::string hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// A stream buffer that swallows everything: the listing's output and the
+// loader's one-line messages would otherwise flood the fuzzer's terminal.
+class null_buffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// Sends std::cout and std::cerr to the null buffer while it lives.
+class quiet {
+ public:
+  quiet() : out_(std::cout.rdbuf(&sink())), err_(std::cerr.rdbuf(&sink())) {}
+  ~quiet() {
+    std::cout.rdbuf(out_);
+    std::cerr.rdbuf(err_);
+  }
+  quiet(const quiet&) = delete;
+  quiet& operator=(const quiet&) = delete;
+
+ private:
+  static null_buffer& sink() {
+    static null_buffer buffer;
+    return buffer;
+  }
+  std::streambuf* out_;
+  std::streambuf* err_;
+};
+
+// The bytes in a file with a unique name (never a fixed name: parallel
+// fuzzing jobs share the temporary directory); removed on destruction.
+class temp_file {
+ public:
+  explicit temp_file(const std::string& content) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/vorla_fuzz_XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0) {
+      std::perror("mkstemp");
+      std::abort();
+    }
+    size_t done = 0;
+    while (done < content.size()) {
+      ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+      if (n <= 0) {
+        std::perror("write");
+        std::abort();
+      }
+      done += size_t(n);
+    }
+    ::close(fd);
+    path_ = name.data();
+  }
+  ~temp_file() { ::unlink(path_.c_str()); }
+  temp_file(const temp_file&) = delete;
+  temp_file& operator=(const temp_file&) = delete;
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  std::string path_;
+};
+
+// Latin-2 bytes as UTF-8, through the C library's converter (so the harness
+// shares no table with the library). Bytes it cannot convert are dropped.
+inline std::string latin2_to_utf8(const std::string& latin2) {
+  static iconv_t cd = iconv_open("UTF-8", "ISO-8859-2");
+  if (cd == iconv_t(-1)) return std::string();
+  std::string out;
+  for (unsigned char c : latin2) {
+    char in_byte = char(c), out_bytes[8];
+    char* in_ptr = &in_byte;
+    char* out_ptr = out_bytes;
+    size_t in_left = 1, out_left = sizeof out_bytes;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != size_t(-1))
+      out.append(out_bytes, size_t(out_ptr - out_bytes));
+  }
+  return out;
+}
+
+// True when s[0..n) is UTF-8 made of one- and two-byte sequences only (the
+// library converts Latin-2, whose letters all lie below U+0800).
+inline bool short_utf8(const unsigned char* s, size_t n) {
+  for (size_t i = 0; i < n;) {
+    if (s[i] < 0x80) {
+      ++i;
+    } else if (s[i] >= 0xC2 && s[i] <= 0xDF && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+inline bool raw_tag_type(int type) { return type == 1 || type == 4 || type == 129 || type == 132; }
+
+// What the library documents as a refused query: within the first 100
+// bytes, a byte of 0x80 or above that is not a lead byte 0xC3..0xC5 with a
+// second byte, at the start of a character.
+inline bool refused_query(const char* query) {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(query);
+  for (size_t pos = 0; pos < size_t(max_word_length) && in[pos] != 0;) {
+    if (in[pos] < 0x80)
+      pos += 1;
+    else if (in[pos] >= 0xC3 && in[pos] <= 0xC5 && in[pos + 1] != 0)
+      pos += 2;
+    else
+      return true;
+  }
+  return false;
+}
+
+inline bool all_digits(const char* query) {
+  if (!*query) return false;
+  for (; *query; ++query)
+    if (*query < '0' || *query > '9') return false;
+  return true;
+}
+
+// A loaded dictionary under test, with a caller's buffer that has a guard
+// region behind it.
+class probe {
+ public:
+  static const size_t guard_size = 64;
+  static const unsigned char guard_byte = 0xA5;
+
+  explicit probe(fsa* dict, std::string name = "") : dict_(dict), name_(std::move(name)) {
+    FZ_CHECK(fsa_state(dict) == 0, "");
+    FZ_CHECK(fsa_inspect(dict, &figures_) == fsa_verify(dict), "inspect and verify disagree");
+    size_ = fsa_buffer_size(dict);
+    FZ_CHECK(size_ == dict->max_results_size, "");
+    FZ_CHECK(size_ == figures_.max_results_size + 204u, std::to_string(size_));
+    buffer_.assign(size_ + guard_size, 0);
+    std::memset(buffer_.data() + size_, guard_byte, guard_size);
+  }
+
+  const fsa_figures& figures() const { return figures_; }
+
+  // One lookup through find() into the guarded buffer and, when `iterate`,
+  // the same one through the C iteration on the object's own buffer; checks
+  // both and returns the strings of the list (all `count` of them).
+  // (A crafted dictionary can make each lookup spend its whole arc budget,
+  // about a second under the sanitizers, so harnesses iterate selectively.)
+  std::vector<std::string> lookup(const char* query, unsigned char flags, bool iterate = true) {
+    const std::string context = "query=" + hex(query) + " flags=" + std::to_string(flags) + " " + name_;
+    char* buf = reinterpret_cast<char*>(buffer_.data());
+    const int count = dict_->find(query, buf, char(flags));
+    for (size_t i = 0; i < guard_size; ++i)
+      FZ_CHECK(buffer_[size_ + i] == guard_byte, "write past the buffer, " + context);
+
+    FZ_CHECK(count >= 0, context);
+    const bool shortcut = figures_.type == 1 && all_digits(query);
+    if (flags > 4 || (refused_query(query) && !shortcut)) FZ_CHECK(count == 0 && buf[0] == 0, context);
+
+    // The list: count strings, then the closing empty string, all inside
+    // the result area (the whole buffer for the numbers-only shortcut,
+    // which uses no query copy or candidate).
+    // Decision: a header result area of 0 bytes still gets the closing NUL
+    // at byte 0 (in the query copy, once the searches are over), so the
+    // list may end one byte into the buffer however small the area is.
+    const size_t area = shortcut ? size_ : std::max<size_t>(figures_.max_results_size, 1);
+    std::vector<std::string> list;
+    size_t at = 0;
+    for (int i = 0; i <= count; ++i) {
+      const void* nul = at < area ? std::memchr(buf + at, 0, area - at) : nullptr;
+      FZ_CHECK(nul != nullptr, "result list leaves the result area, string " + std::to_string(i) +
+                                   " of " + std::to_string(count) + ", " + context);
+      const size_t len = size_t(static_cast<const char*>(nul) - (buf + at));
+      if (i == count) {
+        FZ_CHECK(len == 0, "list not closed by an empty string, " + context);
+        break;
+      }
+      list.emplace_back(buf + at, len);
+      at += len + 1;
+    }
+    for (const std::string& s : list) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+      // Raw tags start at the tail's first ':', which cannot come before
+      // the string's first ':'; everything ahead of that is converted.
+      size_t checked = s.size();
+      if (raw_tag_type(figures_.type)) {
+        size_t colon = s.find(':');
+        if (colon != std::string::npos) checked = colon;
+      }
+      FZ_CHECK(short_utf8(p, checked), "result not UTF-8: " + hex(s) + ", " + context);
+    }
+    if (shortcut && flags <= 4 && count == 1 && std::strlen(query) + 5 <= size_)
+      FZ_CHECK(list[0] == std::string(query) + ":k4", context);
+
+    // The C iteration: the same strings up to the first empty one.
+    if (!iterate) return list;
+    char* first = fsa_find_first(dict_, query, char(flags));
+    FZ_CHECK(first == dict_->results_buf, context);
+    size_t walked = 0;
+    const char* r = first;
+    for (; *r; r = fsa_find_next(dict_), ++walked) {
+      FZ_CHECK(walked < list.size() && list[walked] == r, "C iteration differs, " + context);
+    }
+    FZ_CHECK(walked == list.size() || list[walked].empty(), "C iteration ends early, " + context);
+    FZ_CHECK(fsa_find_next(dict_) == r, "end of iteration moves, " + context);
+    return list;
+  }
+
+ private:
+  fsa* dict_;
+  std::string name_;
+  fsa_figures figures_;
+  unsigned size_ = 0;
+  std::vector<unsigned char> buffer_;
+};
+
+}  // namespace fz
+
+#endif  // VORLA_FUZZ_CHECK_H

@@ -1,0 +1,212 @@
+// Fuzz target: the input is a dictionary file.
+//
+// The file is loaded; the load status must be the one the header and the
+// size call for. A loaded dictionary is checked (fsa_verify, fsa_inspect
+// against the header), looked up with fixed queries and with words read off
+// its own automaton in every flag value 0..255, through find() and the C
+// iteration (fuzz_check.h says what each lookup must keep), and, when it is
+// sound and small, listed to a null stream.
+//
+// Decision: a type byte outside the fourteen known types is mapped onto them
+// before the file is written. A dictionary of an unknown type ends the process at its
+// first decoded entry by design; that stop has a test of its own.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "vorla.h"
+
+namespace {
+
+const unsigned char known_types[14] = {1, 2, 3, 4, 5, 6, 7, 129, 130, 131, 132, 133, 134, 135};
+const size_t header_size = 20;
+
+uint32_t le(const std::string& file, size_t at, int width) {
+  uint32_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = (v << 8) | uint8_t(file[at + size_t(i)]);
+  return v;
+}
+
+// The load status the manual's table gives for these bytes.
+int expected_status(const std::string& file) {
+  if (file.size() < header_size) return 4;
+  if (file.compare(0, 4, "\\fsa") != 0) return 5;
+  if (int8_t(file[9]) != 1) return 6;
+  if (int8_t(file[4]) != 5) return 61;
+  const int goto_length = uint8_t(file[7]) & 0x0F;
+  if (goto_length < 1 || goto_length > 8) return 8;
+  if (file.size() - header_size < 2 * size_t(goto_length + 1)) return 9;
+  const uint32_t results_size = le(file, 16, 4);
+  if (results_size > UINT32_MAX - 204) return 10;
+  if (results_size > vorla_max_results_size_cap) return 11;
+  return 0;
+}
+
+// The image read straight from the input bytes, independent of the library:
+// used to pick queries and to bound the listing.
+struct image_view {
+  const unsigned char* bytes;
+  size_t size;
+  size_t goto_length;
+
+  // First arc of the node that arc leads to; 0 for none or outside.
+  size_t target(size_t arc) const {
+    if (arc + 1 >= size) return 0;
+    if (bytes[arc + 1] & 4) return arc + 2 < size ? arc + 2 : 0;
+    uint64_t v = 0;
+    for (size_t i = goto_length; i-- > 0;) v = (v << 8) | (arc + 1 + i < size ? bytes[arc + 1 + i] : 0);
+    v >>= 3;
+    return v < size ? size_t(v) : 0;
+  }
+  size_t next_arc(size_t arc) const { return arc + goto_length + 1; }
+  bool is_last(size_t arc) const { return arc + 1 >= size || (bytes[arc + 1] & 2); }
+  size_t start() const { return goto_length + 1; }
+};
+
+// Up to `most` paths from the root that stop just before a ':' arc (word
+// forms, and "word:label" for the label types), depth first, within a fixed
+// number of arcs.
+void collect_words(const image_view& img, size_t node, std::string& path, std::vector<std::string>& out,
+                   size_t most, size_t& budget) {
+  if (node == 0 || path.size() > 101) return;
+  for (size_t arc = node; arc < img.size && budget > 0 && out.size() < most; arc = img.next_arc(arc)) {
+    --budget;
+    const unsigned char letter = img.bytes[arc];
+    if (letter == ':' && !path.empty()) out.push_back(path);
+    path.push_back(char(letter));
+    collect_words(img, img.target(arc), path, out, most, budget);
+    path.pop_back();
+    if (img.is_last(arc)) break;
+  }
+}
+
+// Arcs the listing visits, for a dictionary that fsa_verify found sound (no
+// cycle, every arc inside): every arc once per path that reaches it. Counted
+// per node and saturated at `cap`; also tells whether a letter is '\n'.
+struct listing_cost {
+  const image_view& img;
+  unsigned long long cap;
+  std::map<size_t, unsigned long long> below;  // arcs visited from a node down
+  bool newline = false;
+
+  unsigned long long of(size_t node) {
+    if (node == 0) return 0;
+    auto known = below.find(node);
+    if (known != below.end()) return known->second;
+    unsigned long long total = 0;
+    for (size_t arc = node;; arc = img.next_arc(arc)) {
+      if (img.bytes[arc] == '\n') newline = true;
+      total += 1 + of(img.target(arc));
+      if (total > cap) total = cap;
+      if (img.is_last(arc)) break;
+    }
+    below[node] = total;
+    return total;
+  }
+};
+
+// Counts the lines the listing writes.
+class line_counter : public std::streambuf {
+ public:
+  unsigned long long lines = 0;
+
+ protected:
+  int overflow(int c) override {
+    if (c == '\n') ++lines;
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; ++i)
+      if (s[i] == '\n') ++lines;
+    return n;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string file(reinterpret_cast<const char*>(data), size);
+  if (file.size() > 8 && !std::count(known_types, known_types + 14, uint8_t(file[8])))
+    file[8] = char(known_types[uint8_t(file[8]) % 14]);
+
+  const int expected = expected_status(file);
+  fz::temp_file dict_file(file);
+  fsa* dict;
+  {
+    fz::quiet q;
+    dict = fsa_new(dict_file.path());
+  }
+  FZ_CHECK(fsa_state(dict) == expected, "status " + std::to_string(fsa_state(dict)) + " expected " +
+                                            std::to_string(expected));
+  if (expected != 0) {
+    FZ_CHECK(fsa_buffer_size(dict) == 0, "");
+    FZ_CHECK(fsa_verify(dict) == fsa_fault_not_loaded, "");
+    fsa_delete(dict);
+    return 0;
+  }
+
+  fz::probe probe(dict);
+  const fsa_figures& fig = probe.figures();
+  FZ_CHECK(fig.type == uint8_t(file[8]), "");
+  FZ_CHECK(fig.goto_length == (uint8_t(file[7]) & 0x0F), "");
+  FZ_CHECK(fig.max_results_size == le(file, 16, 4), "");
+  FZ_CHECK(fig.image_bytes == file.size() - header_size, "");
+  const int sound = fsa_verify(dict);
+  FZ_CHECK(sound >= fsa_sound && sound <= fsa_fault_path_too_long, std::to_string(sound));
+  if (sound == fsa_sound) FZ_CHECK(fig.longest_path <= max_word_length, "");
+
+  const image_view img{reinterpret_cast<const unsigned char*>(file.data()) + header_size,
+                       file.size() - header_size, size_t(fig.goto_length)};
+
+  // Queries: fixed ones, then words read off the automaton, and a prefix
+  // word glued to a stem word for the prefix route.
+  std::vector<std::string> queries = {"", "a", "ko\xC4\x8Dka", "KO\xC4\x8CKA", "!", "^", ":", "123",
+                                      "walks", "unwalks", std::string(120, 'a')};
+  std::vector<std::string> words;
+  std::string path;
+  size_t budget = 4000;
+  collect_words(img, img.target(img.start()), path, words, 5, budget);
+  std::string prefix, stem;
+  for (const std::string& w : words) {
+    queries.push_back(fz::latin2_to_utf8(w));
+    if (w[0] == '!' && prefix.empty()) prefix = w.substr(1);
+    if (w[0] == '^' && stem.empty()) stem = w.substr(1);
+  }
+  if (!prefix.empty() || !stem.empty()) queries.push_back(fz::latin2_to_utf8(prefix + stem));
+
+  std::sort(queries.begin(), queries.end());
+  queries.erase(std::unique(queries.begin(), queries.end()), queries.end());
+  // Each query runs in every flag value through find(); the C iteration
+  // runs once per query, in a flag value that rotates over the five served.
+  for (size_t i = 0; i < queries.size(); ++i)
+    for (unsigned flags = 0; flags < 256; ++flags)
+      probe.lookup(queries[i].c_str(), static_cast<unsigned char>(flags), flags == i % 5);
+
+  // Decision: the listing runs only on a sound dictionary with at most
+  // 10,000 entries whose walk visits at most 200,000 arcs. Its cost is its
+  // output: a crafted DAG of a few hundred bytes holds 2^100 paths, which the
+  // manual documents; that is no hang of the library.
+  if (sound == fsa_sound && fig.entries <= 10000) {
+    listing_cost cost{img, 200001, {}, false};
+    if (cost.of(img.target(img.start())) <= 200000) {
+      line_counter lines;
+      {
+        fz::quiet q;
+        std::streambuf* old = std::cout.rdbuf(&lines);
+        dict->print_all();
+        std::cout.rdbuf(old);
+      }
+      if (!cost.newline)
+        FZ_CHECK(lines.lines == fig.entries, "listing wrote " + std::to_string(lines.lines) + " lines, " +
+                                                 std::to_string(fig.entries) + " entries");
+    }
+  }
+
+  fsa_delete(dict);
+  return 0;
+}

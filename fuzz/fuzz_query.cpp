@@ -1,0 +1,95 @@
+// Fuzz target: the input is a query. Its first byte is the flag byte, the
+// rest (up to a NUL) the query: arbitrary bytes, so invalid UTF-8, lone lead
+// bytes, long words, ':' inside and digits all come up.
+//
+// At start-up it loads valid dictionaries of every type: the hand-laid
+// samples (sample_dicts.h) in two layouts, one of them with a result area
+// small enough to overflow, and, when the compiler is built, a
+// compiler-made one per type with prefix and stem branches. Every input is
+// looked up in all of them; fuzz_check.h says what each lookup must keep.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "sample_dicts.h"
+#include "vorla.h"
+#ifdef VORLA_FUZZ_WITH_COMPILER
+#include "vorla_compiler.h"
+#endif
+
+namespace {
+
+struct loaded {
+  fsa* dict;
+  fz::probe* probe;
+  std::string name;
+};
+
+// Held for the life of the process (never destroyed, so still reachable for
+// the leak check at exit).
+std::vector<loaded>& dictionaries() {
+  static std::vector<loaded>* all = new std::vector<loaded>;
+  return *all;
+}
+
+void add(const std::string& bytes, const std::string& name) {
+  fsa* dict;
+  {
+    fz::temp_file file(bytes);  // the object keeps the image; the file can go
+    dict = fsa_new(file.path());
+  }
+  if (fsa_state(dict) != 0 || fsa_verify(dict) != fsa_sound) {
+    std::fprintf(stderr, "fuzz_query: the dictionary %s does not load sound\n", name.c_str());
+    std::abort();
+  }
+  dictionaries().push_back(loaded{dict, new fz::probe(dict, name), name});
+}
+
+#ifdef VORLA_FUZZ_WITH_COMPILER
+// A word list in UTF-8: form, lemma, tags (the label for types 3 and 131).
+const char* const compiler_words =
+    "ko\xC4\x8Dky\tko\xC4\x8Dka\tsubst:pl\n"
+    "ko\xC4\x8Dka\tko\xC4\x8Dka\tsubst:sg\n"
+    "Ko\xC4\x8Dka\tKo\xC4\x8Dka\tpropn\n"
+    "KO\xC4\x8CKA\tko\xC4\x8Dka\tabbr\n"
+    "\xC4\x8D" "aj\t\xC4\x8D" "aj\tp\xC3\xA1" "d\n"
+    "walks\twalk\tverb\n"
+    "unwalks\twalk\tverb\n"
+    "rewalks\tunwalk\tverb\n"
+    "go\twent\tverb\n"
+    "12a\t12a\tnum\n"
+    "a\ta\tx\n"
+    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\tx\tx\n";
+const char* const compiler_prefixes = "nej\nne\n";
+const char* const compiler_stems = "lep\xC5\xA1\xC3\xAD\tdobr\xC3\xBD\tadj\nlep\xC5\xA1\xC3\xAD\tlep\xC5\xA1\xC3\xAD\tadj\n";
+#endif
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  for (unsigned type : fz::all_types) {
+    add(fz::sample_dictionary(type), "sample type " + std::to_string(type));
+    add(fz::sample_dictionary(type, 2, true, 40), "sample type " + std::to_string(type) + " width 2, area 40");
+#ifdef VORLA_FUZZ_WITH_COMPILER
+    vorla_build::options opt;
+    opt.type = int(type);
+    std::string words = compiler_words;
+    if (type == 3 || type == 131)  // a label cannot hold ':'
+      for (char& c : words)
+        if (c == ':') c = '.';
+    add(vorla_build::build_in_memory(words, compiler_prefixes, compiler_stems, opt),
+        "compiled type " + std::to_string(type));
+#endif
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const unsigned char flags = data[0];
+  const std::string query(reinterpret_cast<const char*>(data) + 1, size - 1);  // ends at its first NUL
+  for (loaded& d : dictionaries()) d.probe->lookup(query.c_str(), flags);
+  return 0;
+}

@@ -1,0 +1,193 @@
+// make_seeds: writes the seed corpora of the fuzz targets into a directory
+// (one subdirectory per target). The committed fuzz/corpus/ is its output:
+//   make_seeds fuzz/corpus
+// Seeds of fuzz_dictionary: the sample dictionary of every type in several
+// layouts, and damaged files (truncated, flipped bytes, targets past the end,
+// cycles, a DAG of 2^60 paths, next-node arcs at the end, bad headers).
+// Seeds of fuzz_query: a flag byte and a query.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "dict_bytes.h"
+#include "sample_dicts.h"
+#include "vorla.h"
+
+namespace {
+
+std::string out_dir;
+
+void put(const std::string& target, const std::string& name, const vt::bytes& content) {
+  const std::string dir = out_dir + "/" + target;
+  mkdir(out_dir.c_str(), 0755);
+  mkdir(dir.c_str(), 0755);
+  std::ofstream f(dir + "/" + name, std::ios::binary | std::ios::trunc);
+  f.write(content.data(), std::streamsize(content.size()));
+}
+
+void dictionary_seeds() {
+  const std::string t = "fuzz_dictionary";
+  for (unsigned type : fz::all_types) put(t, "type" + std::to_string(type), fz::sample_dictionary(type));
+  put(t, "type2-width2-nextnode", fz::sample_dictionary(2, 2, true));
+  put(t, "type131-width2-nextnode", fz::sample_dictionary(131, 2, true));
+  put(t, "type135-width8", fz::sample_dictionary(135, 8));
+  put(t, "type1-width4-nextnode", fz::sample_dictionary(1, 4, true));
+  put(t, "type2-area12", fz::sample_dictionary(2, 3, false, 12));
+  put(t, "type134-area0", fz::sample_dictionary(134, 3, false, 0));
+  {
+    vt::layout opt;
+    opt.goto_length = 1;
+    put(t, "type2-width1", vt::trie_file({"a:A", "b:A"}, 2, opt));
+    opt.start_next_node = true;
+    put(t, "type2-width1-start-nextnode", vt::trie_file({"a:A"}, 2, opt));
+  }
+  {
+    vt::graph empty;
+    empty.add_node();
+    put(t, "empty-automaton", vt::dictionary(vt::header(), vt::lay_out(empty, vt::layout())));
+  }
+
+  // Damaged copies of the type 2 sample.
+  const vt::bytes good = fz::sample_dictionary(2);
+  put(t, "truncated-header", good.substr(0, 19));
+  put(t, "truncated-start-arc", good.substr(0, 20 + 6));
+  put(t, "truncated-half", good.substr(0, good.size() / 2));
+  for (size_t at : {size_t(28), size_t(41), good.size() / 3, good.size() - 2}) {
+    vt::bytes flipped = good;
+    flipped[at] = char(flipped[at] ^ 0xFF);
+    put(t, "flipped-" + std::to_string(at), flipped);
+  }
+  {
+    vt::bytes past = good;
+    // The root's first arc (right behind the start arc) aims far past the end.
+    const size_t arc = 20 + 4 + 4;
+    vt::bytes field;
+    vt::put_le(field, (uint64_t(0xFFFFF) << 3) | 2, 3);
+    past.replace(arc + 1, 3, field);
+    put(t, "target-past-end", past);
+  }
+  {
+    vt::header h;
+    vt::bytes bad = good;
+    bad[0] = 'x';
+    put(t, "bad-magic", bad);
+    bad = good;
+    bad[9] = 2;
+    put(t, "bad-format", bad);
+    bad = good;
+    bad[4] = 4;
+    put(t, "bad-version", bad);
+    bad = good;
+    bad[7] = 9;
+    put(t, "goto-length-9", bad);
+    bad = good;
+    bad[7] = 0x10;
+    put(t, "goto-length-0", bad);
+    h.max_results_size = vorla_max_results_size_cap + 1;
+    put(t, "results-size-over-cap", vt::dictionary(h, good.substr(20)));
+    h.max_results_size = 0xFFFFFFFFu;
+    put(t, "results-size-wraps", vt::dictionary(h, good.substr(20)));
+  }
+
+  // A cycle: "a" leads back to the root, so "aaaa...:" never ends.
+  {
+    vt::graph g;
+    int root = g.add_node();
+    int colon = g.add_node();
+    g.add_arc(root, 'a', false, root);
+    g.add_arc(root, ':', false, colon);
+    g.add_arc(colon, 'A', true, root);
+    put(t, "cycle", vt::dictionary(vt::header(), vt::lay_out(g, vt::layout())));
+  }
+  // Two arcs back to the node itself below "a:": 2^100 paths for a lookup.
+  {
+    vt::graph g;
+    int root = g.add_node();
+    int colon = g.add_node();
+    int loop = g.add_node();
+    g.add_arc(root, 'a', false, colon);
+    g.add_arc(colon, ':', false, loop);
+    g.add_arc(loop, 'A', true, loop);
+    g.add_arc(loop, 'B', true, loop);
+    put(t, "double-self-loop", vt::dictionary(vt::header(), vt::lay_out(g, vt::layout())));
+  }
+  // A sound DAG: 60 levels of two arcs to one node below "a:", 2^60 entries.
+  {
+    vt::graph g;
+    int root = g.add_node();
+    int colon = g.add_node();
+    int level = g.add_node();
+    g.add_arc(root, 'a', false, colon);
+    g.add_arc(colon, ':', false, level);
+    for (int i = 0; i < 60; ++i) {
+      int next = g.add_node();
+      g.add_arc(level, 'A', true, next);
+      g.add_arc(level, 'B', true, next);
+      level = next;
+    }
+    g.add_arc(level, 'Z', true, -1);
+    put(t, "dag-2-pow-60", vt::dictionary(vt::header(), vt::lay_out(g, vt::layout())));
+    // Type 3 decodes none of these entries (no label), so nothing fills the
+    // result area and each lookup of "a" runs until its arc budget is spent.
+    vt::header h;
+    h.type = 3;
+    put(t, "dag-2-pow-60-type3", vt::dictionary(h, vt::lay_out(g, vt::layout())));
+  }
+  // A next-node arc as the very last bytes of the image.
+  {
+    vt::image_writer w(3);
+    w.slot();
+    w.arc('*', vt::last_arc, 8);
+    w.arc('a', 0, 0);
+    w.nn_arc(':', vt::last_arc | vt::final_arc);
+    put(t, "next-node-at-end", vt::dictionary(vt::header(), w.image()));
+  }
+  // A next-node arc that is not last, followed by a node that overlaps it.
+  {
+    vt::image_writer w(2);
+    w.slot();
+    w.arc('*', vt::last_arc, 6);
+    w.nn_arc('a', 0);
+    w.nn_arc(':', 0);
+    w.arc('A', vt::final_arc | vt::last_arc, 6);
+    put(t, "next-node-not-last", vt::dictionary([] {
+          vt::header h;
+          h.goto_byte = 2;
+          return h;
+        }(), w.image()));
+  }
+}
+
+void query_seeds() {
+  const std::string t = "fuzz_query";
+  const char* queries[] = {"\x00ko\xC4\x8D" "ky", "\x01kocky", "\x02KO\xC4\x8CKA", "\x03KOCKA", "\x04Ko\xC4\x8D" "ka",
+                           "\x00nejlep\xC5\xA1\xC3\xAD", "\x03NEJLEPSI", "\x01nejlepsi", "\x00walks",
+                           "\x00unwalks", "\x00walks:verb", "\x00" "123", "\x00" "12a", "\x05walks", "\xFFwalks",
+                           "\x00\xC4", "\x00\xE2\x82\xAC", "\x00!nej", "\x00^lep\xC5\xA1\xC3\xAD", "\x00:", "\x00",
+                           "\x00" "a", "\x02" "A"};
+  int n = 0;
+  for (const char* q : queries) {
+    // The flag byte may be NUL: the query starts behind it.
+    vt::bytes seed(1, q[0]);
+    seed += q + 1;
+    put(t, "query" + std::to_string(n++), seed);
+  }
+  put(t, "long", vt::bytes(1, '\0') + vt::bytes(150, 'x'));
+  put(t, "long-form", vt::bytes(1, '\0') + vt::bytes(90, 'x'));
+  put(t, "long-lead-at-99", vt::bytes(1, '\0') + vt::bytes(99, 'x') + "\xC4\x8D");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds DIR\n");
+    return 2;
+  }
+  out_dir = argv[1];
+  dictionary_seeds();
+  query_seeds();
+  return 0;
+}
