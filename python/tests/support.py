@@ -35,6 +35,31 @@ def empty_dictionary(**fields: int) -> bytes:
     return header(**fields) + bytes(2 * (goto_length + 1))
 
 
+def folding_chain(depth: int = 20) -> bytes:
+    """A hand-laid dictionary of every word of depth letters drawn from a and
+    five accented a's (Latin-2), each with annotation "A". Tiny, yet a lookup
+    ignoring accents of the a's followed by another letter walks 6**depth
+    paths, so it runs until the library's cap on arcs per lookup: a lookup
+    that stays long in the library and finds nothing."""
+    goto_length = 3
+    letters = [0x61, 0xE1, 0xE4, 0xB1, 0xE3, 0xE2]
+
+    def arc(letter: int, target: int, final: bool = False, last: bool = False) -> bytes:
+        value = (target << 3) | (1 if final else 0) | (2 if last else 0)
+        return bytes([letter]) + value.to_bytes(goto_length, "little")
+
+    def node(level: int) -> int:  # offset of the node at a level
+        return 2 * (goto_length + 1) + level * len(letters) * (goto_length + 1)
+
+    image = bytes(goto_length + 1) + arc(0, node(0), last=True)
+    for level in range(depth):
+        for number, letter in enumerate(letters):
+            image += arc(letter, node(level + 1), last=number == len(letters) - 1)
+    image += arc(ord(":"), node(depth) + goto_length + 1, last=True)
+    image += arc(ord("A"), 0, final=True, last=True)
+    return header(goto_length=goto_length, max_results_size=4096) + image
+
+
 class TempDir(unittest.TestCase):
     """A test case with a private temporary directory, self.tmp."""
 

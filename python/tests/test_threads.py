@@ -9,7 +9,7 @@ import threading
 import unittest
 
 import vorla
-from support import TempDir
+from support import TempDir, folding_chain
 
 SYLLABLES = ["ka", "če", "lo", "ří", "mú", "ža", "ně", "ťo", "di", "ľu"]
 FORMS = ["".join(parts) for parts in itertools.product(SYLLABLES, repeat=3)]
@@ -62,29 +62,39 @@ class SharedDictionary(TempDir):
             with self.subTest(thread=index):
                 self.assertEqual(answer, expected)
 
+
+class CloseUnderLookups(TempDir):
     def test_close_while_threads_look_up(self) -> None:
-        query = FORMS[5].upper()
-        expected = self.dictionary.lookup(query, "accents-case")
+        # Lookups that stay long in the library, so that close() meets some
+        # in the middle of their library call.
+        dictionary = vorla.Dictionary(self.write("chain.dict", folding_chain(20)))
+        query = "a" * 20 + "x"
+        self.assertEqual(dictionary.lookup("a" * 20, "as-written"), ["a" * 20])
         outcomes: list[str] = []
-        running = threading.Barrier(THREADS + 1)
+        looking_up = threading.Semaphore(0)
 
         def work() -> None:
-            running.wait()
             try:
+                answered = 0
                 while True:
-                    if self.dictionary.lookup(query, "accents-case") != expected:
+                    if dictionary.lookup(query, "accents") != []:
                         outcomes.append("wrong answer")
                         return
+                    answered += 1
+                    if answered == 1:
+                        looking_up.release()
             except ValueError as error:
-                outcomes.append("closed" if "closed" in str(error) else repr(error))
+                outcomes.append("closed" if "closed" in str(error) and answered else repr(error))
             except BaseException as error:
                 outcomes.append(repr(error))
 
         threads = [threading.Thread(target=work) for _ in range(THREADS)]
         for thread in threads:
             thread.start()
-        running.wait()
-        self.dictionary.close()
+        # Close only once every thread is in its loop of lookups.
+        for _ in threads:
+            looking_up.acquire()
+        dictionary.close()
         for thread in threads:
             thread.join()
         self.assertEqual(outcomes, ["closed"] * THREADS)
