@@ -1,0 +1,565 @@
+// compiler_test.cpp: dictionaries built by the compiler and read back by the
+// library: round trips for every type, the prefix route, the size of the
+// result area, bad input, atomic writes and a golden file.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiler_testing.h"
+#include "latin2.h"
+#include "vorla_compiler.h"
+#include "vorla_testing.h"
+
+namespace vb = vorla_build;
+
+namespace {
+
+const int all_types[] = {1, 2, 3, 4, 5, 6, 7, 129, 130, 131, 132, 133, 134, 135};
+
+vb::options opts(int type, bool raw = false) {
+  vb::options o;
+  o.type = type;
+  o.raw = raw;
+  return o;
+}
+
+// A dictionary built in memory and loaded by the library.
+struct built {
+  vb::summary sum;
+  std::string bytes;
+  std::unique_ptr<vt::loaded> dict;
+
+  built(const std::string& words, const vb::options& o, const std::string& prefixes = "",
+        const std::string& stems = "") {
+    bytes = vb::build_in_memory(words, prefixes, stems, o, &sum);
+    dict = std::make_unique<vt::loaded>(bytes);
+    EXPECT_EQ(dict->d->state, 0) << dict->load_err;
+  }
+  const fsa& d() const { return *dict->d; }
+  std::vector<std::string> find(const std::string& word, int flags = 4) const {
+    return vt::results(d(), word, flags);
+  }
+  uint32_t area() const { return d().max_results_size - 204; }
+};
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+struct line {
+  std::string form, lemma, third;
+};
+
+std::vector<line> parse_lines(const std::string& text) {
+  std::vector<line> out;
+  std::istringstream in(text);
+  std::string s;
+  while (std::getline(in, s)) {
+    size_t a = s.find('\t'), b = s.find('\t', a + 1);
+    out.push_back({s.substr(0, a), s.substr(a + 1, b - a - 1), s.substr(b + 1)});
+  }
+  return out;
+}
+
+// What an exact lookup must give for a line, by the type's definition.
+std::string expected_of(int type, const line& l) {
+  if (type == 130) return l.form;
+  if (type == 3 || type == 131) return l.third + ":" + l.lemma;
+  return l.lemma + ":" + l.third;
+}
+
+// Upper and lower case and folded spellings of a UTF-8 word, for probing
+// every lookup mode.
+std::vector<std::string> spellings(const std::string& word) {
+  std::string latin2;
+  if (!vb::utf8_to_latin2(word, latin2, nullptr)) return {word};
+  std::string lower, upper, folded;
+  for (unsigned char c : latin2) {
+    lower += static_cast<char>(vb::lower_latin2(c));
+    folded += static_cast<char>(vb::fold_fully(c));
+    unsigned char u = c;
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE)) u = static_cast<unsigned char>(c - 0x20);
+    if (c >= 0xB1 && c <= 0xBF) u = static_cast<unsigned char>(c - 0x10);
+    upper += static_cast<char>(u);
+  }
+  std::string capital = upper.substr(0, 1) + lower.substr(1);
+  std::vector<std::string> out{word};
+  for (const std::string& s : {lower, upper, folded, capital}) out.push_back(vb::latin2_to_utf8(s));
+  return out;
+}
+
+// Every lookup mode on every spelling: the result list must stay within the
+// result area the header announces (vt::results checks it).
+void probe_all_modes(const built& b, const std::vector<std::string>& words) {
+  for (const std::string& w : words)
+    for (const std::string& s : spellings(w))
+      for (int flags = 0; flags <= 4; ++flags) vt::results(b.d(), s, flags);
+}
+
+// --- Round trips ----------------------------------------------------------------
+
+// Each line shows one kind of change; the label types get the same lines
+// with labels free of ':'.
+const char* const round_trip_words =
+    "walks\twalk\tverb-pres\n"          // suffix cut
+    "walked\twalk\tverb-past\n"
+    "walks\trewalk\tre-pres\n"          // front addition; a second entry of walks
+    "unwalks\twalked\tpfx-past\n"       // front removal
+    "unwalks\trewalked\tboth\n"         // removal and addition
+    "went\tgo\tpast\n"                  // nothing shared
+    "ko\xC4\x8Dky\tko\xC4\x8Dka\tpl\n"  // Latin-2 letters in form and lemma
+    "Ko\xC4\x8Dka\tko\xC4\x8Dka\tvlastn\xC3\xAD\n"  // Latin-2 letter in tags / label
+    "nejvy\xC5\xA1\xC5\xA1\xC3\xAD\tvysok\xC3\xBD\tsup\n"
+    "a\ta\t\n";                         // empty tags or label
+
+// Only for the types with tags: tags holding ':' and a Latin-2 letter after
+// it (raw in types 1, 4, 129, 132; converted in the others).
+const char* const tagged_words = "walking\twalk\tverb:ger:\xC5\xBE\n";
+
+class RoundTrip : public testing::TestWithParam<int> {};
+
+TEST_P(RoundTrip, EveryFormGivesExactlyItsLines) {
+  int type = GetParam();
+  std::string words = round_trip_words;
+  if (type != 3 && type != 131 && type != 130) words += tagged_words;
+  built b(words, opts(type));
+  std::map<std::string, std::vector<std::string>> want;
+  for (const line& l : parse_lines(words)) want[l.form].push_back(expected_of(type, l));
+  for (auto& [form, expected] : want) {
+    std::vector<std::string> got = b.find(form);
+    if (type == 130) {
+      // Every line of a form is the same entry "form:A", stored once.
+      EXPECT_EQ(got, std::vector<std::string>{form}) << form;
+    } else {
+      EXPECT_EQ(sorted(got), sorted(expected)) << form;
+    }
+  }
+  EXPECT_TRUE(vb::verify_in_memory(b.dict->file.c_str(), words, "", "", opts(type)).ok());
+  std::vector<std::string> forms;
+  for (auto& kv : want) forms.push_back(kv.first);
+  probe_all_modes(b, forms);
+  // The library's full check agrees, and counts the nodes the compiler made.
+  fsa_figures fig;
+  ASSERT_EQ(fsa_inspect(b.dict->get(), &fig), fsa_sound);
+  EXPECT_EQ(fig.nodes, b.sum.nodes);
+  EXPECT_EQ(fig.arcs, b.sum.arcs);
+  EXPECT_EQ(fig.type, type);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, RoundTrip, testing::ValuesIn(all_types),
+                         [](const testing::TestParamInfo<int>& i) { return "type" + std::to_string(i.param); });
+
+TEST(RoundTrip, RawTagsAreStoredAsWrittenConvertedTagsInLatin2) {
+  const std::string line = "ko\xC4\x8Dky\tko\xC4\x8Dka\tp\xC3\xA1""d\n";
+  built raw(line, opts(1)), converted(line, opts(2));
+  EXPECT_EQ(ct::image_reader(raw.bytes).entries(), std::vector<std::string>{"ko\xE8ky:Ba:p\xC3\xA1""d"});
+  EXPECT_EQ(ct::image_reader(converted.bytes).entries(), std::vector<std::string>{"ko\xE8ky:Ba:p\xE1""d"});
+  EXPECT_EQ(raw.find("ko\xC4\x8Dky"), vt::strs({"ko\xC4\x8Dka:p\xC3\xA1""d"}));
+  EXPECT_EQ(converted.find("ko\xC4\x8Dky"), vt::strs({"ko\xC4\x8Dka:p\xC3\xA1""d"}));
+  // Tags outside Latin-2, even bytes that are no UTF-8, pass through raw.
+  built odd("stra\tstra\t\xC3\x9F\xFF\n", opts(4));
+  EXPECT_EQ(odd.find("stra"), vt::strs({"stra:\xC3\x9F\xFF"}));
+}
+
+TEST(RoundTrip, TheLibraryReadsTheCompilersLatin2Letters) {
+  // Every two-byte UTF-8 sequence the lookups could convert; the compiler
+  // must accept exactly the 80 letters, and the library must find each one
+  // and give it back, also through accent and case folding.
+  std::string words;
+  std::vector<std::string> letters;
+  for (int lead = 0xC3; lead <= 0xC5; ++lead)
+    for (int next = 0x80; next <= 0xBF; ++next) {
+      std::string utf8{static_cast<char>(lead), static_cast<char>(next)}, latin2;
+      if (!vb::utf8_to_latin2(utf8, latin2, nullptr)) continue;
+      letters.push_back(utf8);
+      words += "x" + utf8 + "\t" + utf8 + "\t" + utf8 + "\n";
+    }
+  ASSERT_EQ(letters.size(), 80u);
+  built b(words, opts(2));
+  for (const std::string& l : letters) {
+    EXPECT_EQ(b.find("x" + l), vt::strs({(l + ":" + l).c_str()})) << l;
+    std::string latin2;
+    vb::utf8_to_latin2(l, latin2, nullptr);
+    std::string folded(1, static_cast<char>(vb::fold_fully(static_cast<unsigned char>(latin2[0]))));
+    std::vector<std::string> by_fold = b.find("x" + folded, 3);
+    EXPECT_NE(std::find(by_fold.begin(), by_fold.end(), l + ":" + l), by_fold.end()) << l;
+  }
+}
+
+// --- Raw mode --------------------------------------------------------------------
+
+struct raw_row {
+  const char* name;
+  int type;
+  std::string lines, query, result;
+};
+
+void PrintTo(const raw_row& row, std::ostream* os) { *os << row.name; }
+
+class Raw : public testing::TestWithParam<raw_row> {};
+
+TEST_P(Raw, StoredAsWrittenAndDecodedByTheLibrary) {
+  const raw_row& row = GetParam();
+  built b(row.lines, opts(row.type, true));
+  EXPECT_EQ(b.find(row.query), vt::strs({row.result.c_str()}));
+  EXPECT_TRUE(vb::verify_in_memory(b.dict->file.c_str(), row.lines, "", "", opts(row.type, true)).ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Raw,
+    testing::Values(
+        raw_row{"suffix", 2, "walks:Bed:past\n", "walks", "walked:past"},
+        raw_row{"raw_tags_kept", 1, "walks:Bed:p\xC3\xA1""d\n", "walks", "walked:p\xC3\xA1""d"},
+        raw_row{"converted_tags", 2, "walks:Bed:p\xC3\xA1""d\n", "walks", "walked:p\xC3\xA1""d"},
+        raw_row{"label", 3, "walks:verb:Bed\n", "walks", "verb:walked"},
+        raw_row{"front_removal", 129, "unwalks:CBed:past\n", "unwalks", "walked:past"},
+        raw_row{"label_front_addition", 131, "walks:verb:CreBed\n", "walks", "verb:rewalked"},
+        raw_row{"front_addition", 132, "walks:CreBed:past\n", "walks", "rewalked:past"},
+        raw_row{"front_both", 135, "unwalks:CreCBed:past\n", "unwalks", "rewalked:past"},
+        raw_row{"latin2_word_converted", 4, "ko\xC4\x8Dky:Ba:x\n", "ko\xC4\x8Dky", "ko\xC4\x8Dka:x"},
+        raw_row{"prefix_and_stem_lines", 2, "!re:\n^walks:Bed:past\n", "rewalks", "rewalked:past"}),
+    [](const testing::TestParamInfo<raw_row>& i) { return std::string(i.param.name); });
+
+// --- The prefix route -----------------------------------------------------------
+
+struct route_row {
+  int type;
+  std::string rewalks;    // "re" + stem walks (walk)
+  std::string reunwalks;  // "re" + stem unwalks (walked): front removal eats into the prefix
+};
+
+class PrefixRoute : public testing::TestWithParam<route_row> {};
+
+TEST_P(PrefixRoute, StemsFoundBehindPrefixes) {
+  const route_row& row = GetParam();
+  const std::string stems = "walks\twalk\tverb\nunwalks\twalked\tpast\n\tx\ty\n";  // and an empty stem
+  built b("other\tother\tz\n", opts(row.type), "re\nun\n", stems);
+  EXPECT_EQ(b.find("rewalks"), vt::strs({row.rewalks.c_str()}));
+  EXPECT_EQ(b.find("reunwalks"), vt::strs({row.reunwalks.c_str()}));
+  // With flags 0 the query is lower-cased for the route.
+  EXPECT_EQ(b.find("REWALKS", 0), vt::strs({row.rewalks.c_str()}));
+  // A stored word never takes the route.
+  EXPECT_EQ(b.find("other"), vt::strs({expected_of(row.type, {"other", "other", "z"}).c_str()}));
+  EXPECT_TRUE(vb::verify_in_memory(b.dict->file.c_str(), "other\tother\tz\n", "re\nun\n", stems,
+                                   opts(row.type))
+                  .ok());
+  probe_all_modes(b, {"rewalks", "reunwalks", "unwalks", "re", "unrewalks"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, PrefixRoute,
+    testing::Values(route_row{1, "rewalk:verb", "rewalked:past"}, route_row{2, "rewalk:verb", "rewalked:past"},
+                    route_row{3, "verb:rewalk", "past:rewalked"}, route_row{4, "rewalk:verb", "rewalked:past"},
+                    route_row{5, "rewalk:verb", "rewalked:past"}, route_row{6, "rewalk:verb", "rewalked:past"},
+                    route_row{7, "rewalk:verb", "rewalked:past"},
+                    route_row{129, "rewalk:verb", "unwalked:past"}, route_row{130, "rewalks", "reunwalks"},
+                    route_row{131, "verb:rewalk", "past:rewalked"},
+                    route_row{132, "rewalk:verb", "rewalked:past"},
+                    route_row{133, "rewalk:verb", "rewalked:past"},
+                    route_row{134, "rewalk:verb", "unwalked:past"},
+                    route_row{135, "rewalk:verb", "unwalked:past"}),
+    [](const testing::TestParamInfo<route_row>& i) { return "type" + std::to_string(i.param.type); });
+
+TEST(PrefixRoute, PrefixAloneReachesTheEmptyStemAndFoldingFindsAccents) {
+  built b("other\tother\tz\n", opts(2), "nej\nre\n", "\tx\ty\nko\xC4\x8Dky\tko\xC4\x8Dka\tpl\n");
+  EXPECT_EQ(b.find("re"), vt::strs({"rex:y"}));
+  EXPECT_EQ(b.find("nejkocky", 3), vt::strs({"nejko\xC4\x8Dka:pl"}));
+  EXPECT_EQ(b.find("nejko\xC4\x8Dky", 4), vt::strs({"nejko\xC4\x8Dka:pl"}));
+}
+
+// --- The result area ---------------------------------------------------------------
+
+TEST(ResultArea, HoldsTheLargestFoldedGroupExactly) {
+  // Six spellings that all fold to "cesta"; flags 3 reaches every one, which
+  // is the largest list any lookup of this dictionary can make.
+  const std::string words =
+      "cesta\tcesta\tsg\nCesta\tCesta\tname\nCESTA\tCESTA\tabbr\n"
+      "\xC4\x8D" "esta\t\xC4\x8D" "esta\tx\n\xC4\x8C" "esta\t\xC4\x8C" "esta\txy\n"
+      "cest\xC3\xA1\tcest\xC3\xA1\txyz\nother\tother\tz\n";
+  built b(words, opts(2));
+  vt::outcome all = vt::look(b.d(), "cesta", 3);
+  EXPECT_EQ(all.count, 6);
+  EXPECT_EQ(all.list_bytes, b.area());
+  probe_all_modes(b, {"cesta", "Cesta", "CESTA", "\xC4\x8D" "esta", "cest\xC3\xA1"});
+}
+
+TEST(ResultArea, HoldsThePrefixRouteInEveryMode) {
+  // Prefixes and stems that fold alike multiply in the folding route.
+  const std::string prefixes = "ne\nn\xC3\xA9\nNe\n";
+  const std::string stems =
+      "cesta\tcesta\tsg\n\xC4\x8D" "esta\t\xC4\x8D" "esta\tx\nCesta\tCesta\tname\n"
+      "ko\xC4\x8Dky\tko\xC4\x8Dka\tpl\n";
+  built b("other\tother\tz\n", opts(135), prefixes, stems);
+  EXPECT_EQ(vt::look(b.d(), "necesta", 3).count, 9);
+  probe_all_modes(b, {"necesta", "n\xC3\xA9\xC4\x8D" "esta", "NeCesta", "nekocky", "nécesta"});
+  EXPECT_EQ(b.sum.max_results_count, 1);
+}
+
+// --- Counting and determinism -------------------------------------------------------
+
+TEST(Summary, DuplicateLinesAreMergedAndCounted) {
+  built b("a\ta\tx\nb\tb\ty\na\ta\tx\na\ta\tx\na\ta\tz\n", opts(2));
+  EXPECT_EQ(b.sum.lines, 5u);
+  EXPECT_EQ(b.sum.entries, 3u);
+  EXPECT_EQ(b.sum.duplicates, 2u);
+  EXPECT_EQ(b.sum.max_results_count, 2);  // a:x and a:z
+  EXPECT_EQ(b.find("a"), vt::strs({"a:x", "a:z"}));
+  // In type 130 every line of a form is the same entry.
+  built forms("a\ta\tx\na\tb\ty\n", opts(130));
+  EXPECT_EQ(forms.sum.entries, 1u);
+  EXPECT_EQ(forms.sum.duplicates, 1u);
+}
+
+TEST(Summary, HeaderFieldsAsChosen) {
+  vb::options o = opts(6);
+  o.version_minor = 513;
+  o.goto_length = 4;
+  built b("walks\twalk\tverb\nwalk\twalk\tverb\n", o);
+  EXPECT_EQ(ct::little_endian(b.bytes, 10, 2), 513u);
+  EXPECT_EQ(b.bytes[7], 4);
+  EXPECT_EQ(b.bytes[8], 6);
+  EXPECT_EQ(ct::little_endian(b.bytes, 12, 2), 12u);  // "walks:B:verb", the longest entry
+  EXPECT_EQ(b.find("walks"), vt::strs({"walk:verb"}));
+}
+
+TEST(Summary, SpillingToTemporaryFilesChangesNothing) {
+  std::string words;
+  for (int i = 0; i < 400; ++i) words += "w" + std::to_string(i * 7919 % 1000) + "\tw\tt" + std::to_string(i % 7) + "\n";
+  vb::summary in_memory, spilled;
+  std::string a = vb::build_in_memory(words, "", "", opts(2), &in_memory);
+  vb::options small = opts(2);
+  small.sort_memory = 256;
+  std::string b = vb::build_in_memory(words, "", "", small, &spilled);
+  EXPECT_EQ(in_memory.sort_spills, 0u);
+  EXPECT_GT(spilled.sort_spills, 10u);
+  EXPECT_EQ(a, b);
+}
+
+// --- Verify ------------------------------------------------------------------------
+
+TEST(Verify, ReportsAnExpectedStringThatIsMissing) {
+  built b("walks\twalk\tverb\n", opts(2));
+  vb::verify_report r = vb::verify_in_memory(b.dict->file.c_str(), "walks\twalked\tverb\n", "", "", opts(2));
+  EXPECT_EQ(r.checked, 1u);
+  EXPECT_EQ(r.failures, 1u);
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_NE(r.messages[0].find("\"walks\" gives \"walk:verb\", not \"walked:verb\""), std::string::npos)
+      << r.messages[0];
+  testing::internal::CaptureStderr();  // the loader's line
+  EXPECT_FALSE(vb::verify_in_memory("/nonexistent/x.dict", "a\ta\tx\n", "", "", opts(2)).ok());
+  testing::internal::GetCapturedStderr();
+}
+
+// --- Bad input ----------------------------------------------------------------------
+
+struct bad_row {
+  const char* name;
+  int type;
+  bool raw;
+  std::string words, prefixes, stems;
+  std::string file;
+  uint64_t line;
+  std::string message;  // a part of the message
+};
+
+void PrintTo(const bad_row& row, std::ostream* os) { *os << row.name; }
+
+class BadInput : public testing::TestWithParam<bad_row> {};
+
+TEST_P(BadInput, NamesFileLineAndFault) {
+  const bad_row& row = GetParam();
+  try {
+    vb::build_in_memory(row.words, row.prefixes, row.stems, opts(row.type, row.raw));
+    FAIL() << "accepted";
+  } catch (const vb::build_error& e) {
+    EXPECT_EQ(e.file(), row.file);
+    EXPECT_EQ(e.line(), row.line);
+    EXPECT_NE(e.message().find(row.message), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()), row.file + ":" + std::to_string(row.line) + ": " + e.message());
+  }
+}
+
+const std::string ok_lines = "a\ta\tx\nb\tb\ty\n";
+const std::string long_form(70, 'x');
+const std::string wide_form = [] {
+  std::string s;
+  for (int i = 0; i < 51; ++i) s += "\xC4\x8D";  // 51 letters, 102 bytes of UTF-8
+  return s;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInput,
+    testing::Values(
+        bad_row{"two_columns", 2, false, ok_lines + "walks\twalk\n", "", "", "<words>", 3, "found 2"},
+        bad_row{"four_columns", 2, false, "a\tb\tc\td\n", "", "", "<words>", 1, "expected 3 TAB-separated"},
+        bad_row{"blank_line", 2, false, ok_lines + "\n", "", "", "<words>", 3, "found 1"},
+        bad_row{"empty_form", 2, false, "\twalk\tverb\n", "", "", "<words>", 1, "form is empty"},
+        bad_row{"form_with_colon", 2, false, "wa:lks\twalk\tverb\n", "", "", "<words>", 1, "holds ':'"},
+        bad_row{"form_outside_latin2", 2, false, "stra\xC3\x9F" "e\tx\ty\n", "", "", "<words>", 1, "U+00DF"},
+        bad_row{"lemma_outside_latin2", 1, false, "a\t\xE2\x82\xAC\tx\n", "", "", "<words>", 1, "lemma"},
+        bad_row{"tags_outside_latin2_converted", 2, false, "a\ta\t\xC3\x9F\n", "", "", "<words>", 1, "tags"},
+        bad_row{"label_outside_latin2", 3, false, "a\ta\t\xC4\x80\n", "", "", "<words>", 1, "label"},
+        bad_row{"label_with_colon", 131, false, "a\ta\tve:rb\n", "", "", "<words>", 1, "label holds ':'"},
+        bad_row{"invalid_utf8", 2, false, "ko\xE8ky\tx\ty\n", "", "", "<words>", 1, "invalid UTF-8"},
+        bad_row{"nul_byte", 2, false, std::string("a\ta\tx\0y\n", 8), "", "", "<words>", 1, "NUL"},
+        bad_row{"entry_past_100_letters", 2, false, long_form + "\ty\t" + std::string(30, 't') + "\n", "", "",
+                "<words>", 1, "lookups follow at most 100"},
+        bad_row{"form_past_the_query_window", 2, false, wide_form + "\t" + wide_form + "\t\n", "", "", "<words>",
+                1, "first 100"},
+        bad_row{"count_too_large", 132, false, "a\t" + std::string(195, 'x') + "a\tt\n", "", "", "<words>", 1,
+                "front addition (195) cannot be written as one count letter"},
+        bad_row{"digits_in_type_1", 1, false, "123\t123\tnum\n", "", "", "<words>", 1, "all digits"},
+        bad_row{"form_with_branch_mark", 2, false, "^a\ta\tx\n", "", "", "<words>", 1, "'!' or '^'"},
+        bad_row{"lemma_colon_in_raw_tag_type", 1, false, "a\tb:\xC4\x8D\tx\n", "", "", "<words>", 1,
+                "cannot be encoded"},
+        bad_row{"empty_prefix", 2, false, ok_lines, "re\n\n", "", "<prefixes>", 2, "prefix is empty"},
+        bad_row{"prefix_with_colon", 2, false, ok_lines, "r:e\n", "", "<prefixes>", 1, "holds ':'"},
+        bad_row{"bad_stem_line", 2, false, ok_lines, "re\n", "walks\twalk\tv\nx\n", "<stems>", 2, "found 1"},
+        bad_row{"stem_too_long_behind_prefix", 2, false, ok_lines, std::string(40, 'p') + "\n",
+                "ok\tok\tv\n" + std::string(60, 's') + "\ts\tv\n", "<stems>", 2, "behind the longest prefix"},
+        bad_row{"raw_without_colon", 2, true, "walks:Bed:past\nwalks\n", "", "", "<words>", 2, "no ':'"},
+        bad_row{"raw_empty_annotation", 2, true, "walks:\n", "", "", "<words>", 1, "annotation is empty"},
+        bad_row{"raw_cut_past_the_word", 2, true, "walks:Z\n", "", "", "<words>", 1, "does not fit type 2"},
+        bad_row{"raw_label_not_closed", 3, true, "walks:verbB\n", "", "", "<words>", 1, "does not fit type 3"},
+        bad_row{"raw_tags_without_colon", 1, true, "walks:Bed\n", "", "", "<words>", 1, "does not fit type 1"},
+        bad_row{"raw_annotation_outside_latin2", 2, true, "walks:B\xC3\x9F\n", "", "", "<words>", 1,
+                "annotation"}),
+    [](const testing::TestParamInfo<bad_row>& i) { return std::string(i.param.name); });
+
+TEST(BadInput, OptionsThatNoDictionaryHas) {
+  for (int type : {0, 8, 128, 136, 255})
+    EXPECT_THROW(vb::build_in_memory("a\ta\tx\n", "", "", opts(type)), vb::build_error) << type;
+  vb::options o = opts(2);
+  o.goto_length = 9;
+  EXPECT_THROW(vb::build_in_memory("a\ta\tx\n", "", "", o), vb::build_error);
+  // A given goto_length too narrow for the targets.
+  std::string words;
+  for (int i = 0; i < 50; ++i) words += "w" + std::to_string(i) + "\tq\tt\n";
+  o.goto_length = 1;
+  EXPECT_THROW(vb::build_in_memory(words, "", "", o), vb::build_error);
+}
+
+// --- Files ---------------------------------------------------------------------------
+
+struct scratch_dir {
+  std::string path;
+  scratch_dir() {
+    std::string t = testing::TempDir() + "vorla_compiler_XXXXXX";
+    path = mkdtemp(&t[0]);
+  }
+  ~scratch_dir() {
+    for (const std::string& f : files()) unlink((path + "/" + f).c_str());
+    rmdir(path.c_str());
+  }
+  std::string write(const std::string& name, const std::string& content) const {
+    std::ofstream(path + "/" + name, std::ios::binary) << content;
+    return path + "/" + name;
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> out;
+    DIR* d = opendir(path.c_str());
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
+    closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(Files, AnErrorLeavesNoFileAndAnExistingOneUntouched) {
+  scratch_dir dir;
+  std::string good = dir.write("good.tsv", "a\ta\tx\n");
+  std::string bad = dir.write("bad.tsv", "a\ta\tx\nb\tb\n");
+  std::string out = dir.path + "/out.dict";
+  try {
+    vb::build_file({good, bad}, "", "", opts(2), out);
+    FAIL() << "accepted";
+  } catch (const vb::build_error& e) {
+    EXPECT_EQ(e.file(), bad);
+    EXPECT_EQ(e.line(), 2u);
+  }
+  EXPECT_EQ(dir.files(), (std::vector<std::string>{"bad.tsv", "good.tsv"}));
+  dir.write("out.dict", "old dictionary");
+  EXPECT_THROW(vb::build_file({bad}, "", "", opts(2), out), vb::build_error);
+  EXPECT_EQ(read_file(out), "old dictionary");
+  EXPECT_EQ(dir.files(), (std::vector<std::string>{"bad.tsv", "good.tsv", "out.dict"}));
+  // A good build replaces it whole.
+  vb::summary s = vb::build_file({good}, "", "", opts(2), out);
+  EXPECT_EQ(read_file(out).size(), s.file_bytes);
+  EXPECT_EQ(dir.files(), (std::vector<std::string>{"bad.tsv", "good.tsv", "out.dict"}));
+}
+
+TEST(Files, MissingInputIsNamed) {
+  scratch_dir dir;
+  try {
+    vb::build_file({dir.path + "/none.tsv"}, "", "", opts(2), dir.path + "/out.dict");
+    FAIL() << "accepted";
+  } catch (const vb::build_error& e) {
+    EXPECT_EQ(e.file(), dir.path + "/none.tsv");
+    EXPECT_NE(e.message().find("cannot open"), std::string::npos);
+  }
+  EXPECT_TRUE(dir.files().empty());
+}
+
+TEST(Files, CrlfLinesReadAsPlainLines) {
+  scratch_dir dir;
+  std::string in = dir.write("w.tsv", "walks\twalk\tverb\r\nwent\tgo\tpast\r\n");
+  std::string out = dir.path + "/w.dict";
+  vb::build_file({in}, "", "", opts(2), out);
+  vt::loaded d(read_file(out));
+  EXPECT_EQ(vt::results(*d, "walks", 4), vt::strs({"walk:verb"}));
+  EXPECT_TRUE(vb::verify_file(out, {in}, "", "", opts(2)).ok());
+}
+
+// The committed word lists compiled now must equal the committed
+// dictionaries byte for byte. After an intended change of the output,
+// rebuild them with tests/compiler/data/regenerate.
+struct golden_row {
+  const char* name;
+  int type;
+  const char* words;
+  const char* prefixes;
+  const char* stems;
+  const char* dict;
+};
+
+class Golden : public testing::TestWithParam<golden_row> {};
+
+TEST_P(Golden, SameBytesAsCommitted) {
+  const golden_row& row = GetParam();
+  std::string data = VORLA_COMPILER_TEST_DATA;
+  auto path = [&data](const char* f) { return *f ? data + "/" + f : std::string(); };
+  scratch_dir dir;
+  std::string out = dir.path + "/out.dict";
+  vb::build_file({path(row.words)}, path(row.prefixes), path(row.stems), opts(row.type), out);
+  std::string committed = read_file(path(row.dict));
+  ASSERT_FALSE(committed.empty()) << path(row.dict);
+  EXPECT_TRUE(read_file(out) == committed) << "output differs from " << path(row.dict);
+  vb::verify_report v = vb::verify_file(out, {path(row.words)}, path(row.prefixes), path(row.stems), opts(row.type));
+  EXPECT_TRUE(v.ok()) << (v.messages.empty() ? "" : v.messages[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Golden,
+                         testing::Values(golden_row{"type2", 2, "golden.tsv", "", "", "golden-2.dict"},
+                                         golden_row{"type135_with_branches", 135, "golden.tsv",
+                                                    "golden-prefixes.txt", "golden-stems.tsv",
+                                                    "golden-135.dict"}),
+                         [](const testing::TestParamInfo<golden_row>& i) { return std::string(i.param.name); });
+
+}  // namespace
