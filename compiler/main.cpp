@@ -5,6 +5,7 @@
 //
 // Exit status: 0 built (and verified), 1 bad input or I/O error, 2 usage,
 // 3 built but the verify step failed.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,11 +94,13 @@ int main(int argc, char** argv) {
                  (unsigned long long)s.arcs, (unsigned long long)s.next_node_arcs, s.goto_length,
                  (unsigned long long)s.file_bytes, (unsigned)s.max_results_size, s.seconds);
     if (verify) {
+      auto t0 = std::chrono::steady_clock::now();
       vorla_build::verify_report v = vorla_build::verify_file(output, inputs, prefixes, stems, opt);
+      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       for (const std::string& m : v.messages) std::fprintf(stderr, "verify: %s\n", m.c_str());
-      std::fprintf(stderr, "verify: %llu lookups, %llu failed, %llu skipped\n",
+      std::fprintf(stderr, "verify: %llu lookups, %llu failed, %llu skipped, %.2f s\n",
                    (unsigned long long)v.checked, (unsigned long long)v.failures,
-                   (unsigned long long)v.skipped);
+                   (unsigned long long)v.skipped, seconds);
       if (!v.ok()) return 3;
     }
   } catch (const std::exception& e) {

@@ -76,6 +76,8 @@ struct list_row {
   std::set<std::string> entries;
 };
 
+void PrintTo(const list_row& row, std::ostream* os) { *os << row.name; }
+
 class Minimal : public testing::TestWithParam<list_row> {};
 
 TEST_P(Minimal, SameEntriesAndNodesAsTheMinimisedTrie) {

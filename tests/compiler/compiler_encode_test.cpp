@@ -33,6 +33,8 @@ struct conversion_row {
   std::string latin2;  // empty: refused
 };
 
+void PrintTo(const conversion_row& row, std::ostream* os) { *os << row.name; }
+
 class Utf8ToLatin2 : public testing::TestWithParam<conversion_row> {};
 
 TEST_P(Utf8ToLatin2, ConvertsOrRefuses) {
@@ -87,6 +89,8 @@ struct encode_row {
   std::string form, lemma, third;  // Latin-2; third raw for types 1, 4, 129, 132
   std::string annotation;
 };
+
+void PrintTo(const encode_row& row, std::ostream* os) { *os << row.name; }
 
 class Encode : public testing::TestWithParam<encode_row> {};
 
@@ -152,6 +156,8 @@ struct decode_row {
   bool valid;
   std::string output;
 };
+
+void PrintTo(const decode_row& row, std::ostream* os) { *os << row.name; }
 
 class Decode : public testing::TestWithParam<decode_row> {};
 

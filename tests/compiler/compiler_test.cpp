@@ -237,6 +237,8 @@ struct route_row {
   std::string reunwalks;  // "re" + stem unwalks (walked): front removal eats into the prefix
 };
 
+void PrintTo(const route_row& row, std::ostream* os) { *os << "type " << row.type; }
+
 class PrefixRoute : public testing::TestWithParam<route_row> {};
 
 TEST_P(PrefixRoute, StemsFoundBehindPrefixes) {
@@ -538,6 +540,8 @@ struct golden_row {
   const char* stems;
   const char* dict;
 };
+
+void PrintTo(const golden_row& row, std::ostream* os) { *os << row.name; }
 
 class Golden : public testing::TestWithParam<golden_row> {};
 

@@ -55,6 +55,8 @@ struct layout_row {
   std::string image;
 };
 
+void PrintTo(const layout_row& row, std::ostream* os) { *os << row.name; }
+
 class Layout : public testing::TestWithParam<layout_row> {};
 
 TEST_P(Layout, ExactBytes) {
