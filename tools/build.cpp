@@ -1,0 +1,149 @@
+// vorla build: word lists into a dictionary file, through the compiler's
+// library (compiler/vorla_compiler.h).
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "cli.h"
+#include "vorla_compiler.h"
+
+namespace vorla_cli {
+namespace {
+
+const char* phase_name(vorla_build::phase p) {
+  switch (p) {
+    case vorla_build::phase::reading: return "reading";
+    case vorla_build::phase::sorting: return "sorting";
+    case vorla_build::phase::building: return "building";
+    case vorla_build::phase::writing: return "writing";
+    case vorla_build::phase::verifying: return "verifying";
+  }
+  return "working";
+}
+
+// The progress line on standard error: only on a terminal, redrawn at most
+// ten times a second, and erased before anything else is printed.
+class progress_display {
+ public:
+  progress_display() : shown_(isatty(2) != 0) {}
+  ~progress_display() { clear(); }
+
+  vorla_build::progress_fn callback() {
+    if (!shown_) return {};
+    return [this](vorla_build::phase p, uint64_t count) {
+      auto now = std::chrono::steady_clock::now();
+      if (p == last_phase_ && drawn_ && now - last_draw_ < std::chrono::milliseconds(100)) return;
+      last_phase_ = p;
+      last_draw_ = now;
+      drawn_ = true;
+      std::fprintf(stderr, "\r\033[K%s %llu", phase_name(p), static_cast<unsigned long long>(count));
+      std::fflush(stderr);
+    };
+  }
+  void clear() {
+    if (drawn_) {
+      std::fputs("\r\033[K", stderr);
+      std::fflush(stderr);
+      drawn_ = false;
+    }
+  }
+
+ private:
+  bool shown_;
+  bool drawn_ = false;
+  vorla_build::phase last_phase_ = vorla_build::phase::reading;
+  std::chrono::steady_clock::time_point last_draw_;
+};
+
+// A decimal number from lo to hi; -1 otherwise.
+long parse_number(const std::string& value, long lo, long hi) {
+  long n = 0;
+  if (value.empty() || value.size() > 5) return -1;
+  for (char c : value) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n >= lo && n <= hi ? n : -1;
+}
+
+// Exit status when the dictionary was written but its verification failed
+// (as the compiler's driver vorla-build has it).
+const int exit_verify_failed = 3;
+
+}  // namespace
+
+int run_build(const std::vector<std::string>& args) {
+  parsed_args parsed = parse_args(args, {{'t', "type", true},
+                                         {0, "raw", false},
+                                         {0, "prefixes", true},
+                                         {0, "stems", true},
+                                         {0, "verify", false},
+                                         {0, "minor", true},
+                                         {0, "goto", true},
+                                         {'o', "output", true}});
+  vorla_build::options opt;  // Decision: type 2 (lemma:tags) unless -t says otherwise
+  bool verify = false;
+  std::string prefixes, stems, output_path;
+  for (const parsed_option& option : parsed.options) {
+    if (option.name == "type") {
+      opt.type = int(parse_number(option.value, 1, 255));
+      if (!is_known_type(opt.type))
+        throw usage_error("-t wants a dictionary type, 1 to 7 or 129 to 135, not '" +
+                          option.value + "'");
+    } else if (option.name == "minor") {
+      long minor = parse_number(option.value, 0, 65535);
+      if (minor < 0) throw usage_error("--minor wants a number from 0 to 65535, not '" + option.value + "'");
+      opt.version_minor = uint16_t(minor);
+    } else if (option.name == "goto") {
+      long width = parse_number(option.value, 1, 8);
+      if (width < 0) throw usage_error("--goto wants a goto_length from 1 to 8, not '" + option.value + "'");
+      opt.goto_length = int(width);
+    } else if (option.name == "raw") {
+      opt.raw = true;
+    } else if (option.name == "prefixes") {
+      prefixes = option.value;
+    } else if (option.name == "stems") {
+      stems = option.value;
+    } else if (option.name == "verify") {
+      verify = true;
+    } else if (option.name == "output") {
+      output_path = option.value;
+    }
+  }
+  if (output_path.empty()) throw usage_error("build wants an output file (-o OUT)");
+  if (parsed.operands.empty()) throw usage_error("build wants at least one input file");
+
+  progress_display progress;
+  vorla_build::summary sum = vorla_build::build_file(parsed.operands, prefixes, stems, opt,
+                                                     output_path, progress.callback());
+  std::string report;
+  if (verify) {
+    vorla_build::verify_report checked = vorla_build::verify_file(
+        output_path, parsed.operands, prefixes, stems, opt, progress.callback());
+    progress.clear();
+    if (!checked.ok()) {
+      std::string message = "vorla: " + output_path + " is written but its verification failed: " +
+                            std::to_string(checked.failures) + " of " +
+                            std::to_string(checked.checked) + " lookups\n";
+      for (const std::string& line : checked.messages) message += "  " + line + "\n";
+      std::fputs(message.c_str(), stderr);
+      return exit_verify_failed;
+    }
+    report = ", verified (" + std::to_string(checked.checked) + " lookups)";
+  }
+  progress.clear();
+
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", sum.seconds);
+  output out(1);
+  out.write(output_path + ": " + count_of(sum.entries, "entry", "entries") + ", " +
+            count_of(sum.duplicates, "duplicate", "duplicates") + " merged, " +
+            count_of(sum.nodes, "state", "states") + ", " + count_of(sum.arcs, "arc", "arcs") +
+            ", " + count_of(sum.file_bytes, "byte", "bytes") + ", goto_length " +
+            std::to_string(sum.goto_length) + ", " + seconds + " s" + report + "\n");
+  out.flush();
+  return exit_ok;
+}
+
+}  // namespace vorla_cli

@@ -1,0 +1,302 @@
+// The pieces the subcommands share: options, output, text helpers, and
+// finding the dictionary.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "cli.h"
+
+namespace vorla_cli {
+
+// ------------------------------------------------------------------ options
+parsed_args parse_args(const std::vector<std::string>& args, const std::vector<option_spec>& specs) {
+  parsed_args parsed;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      parsed.operands.insert(parsed.operands.end(), args.begin() + long(i) + 1, args.end());
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') {
+      parsed.operands.push_back(arg);
+      continue;
+    }
+    const option_spec* spec = nullptr;
+    std::string value;
+    bool has_inline_value = false;
+    if (arg[1] == '-') {
+      std::string name = arg.substr(2);
+      size_t equals = name.find('=');
+      if (equals != std::string::npos) {
+        value = name.substr(equals + 1);
+        name.resize(equals);
+        has_inline_value = true;
+      }
+      for (const option_spec& s : specs)
+        if (s.long_name && name == s.long_name) spec = &s;
+      if (!spec) throw usage_error("unknown option '--" + name + "'");
+      if (has_inline_value && !spec->takes_value)
+        throw usage_error("option '--" + name + "' takes no value");
+    } else {
+      for (const option_spec& s : specs)
+        if (s.short_name && arg[1] == s.short_name) spec = &s;
+      if (!spec) throw usage_error("unknown option '" + arg.substr(0, 2) + "'");
+      if (arg.size() > 2) {
+        if (!spec->takes_value) throw usage_error("unknown option '" + arg + "'");
+        value = arg.substr(2);
+        has_inline_value = true;
+      }
+    }
+    const std::string name = spec->long_name ? spec->long_name : std::string(1, spec->short_name);
+    if (spec->takes_value && !has_inline_value) {
+      if (i + 1 == args.size()) throw usage_error("option '" + arg + "' needs a value");
+      value = args[++i];
+    }
+    parsed.options.push_back({name, value});
+  }
+  return parsed;
+}
+
+// ------------------------------------------------------------------- output
+void write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EPIPE) throw closed_pipe{};
+      throw tool_error(std::string("write error: ") + std::strerror(errno));
+    }
+    data += written;
+    size -= size_t(written);
+  }
+}
+
+output::~output() {
+  try {
+    flush();
+  } catch (...) {
+    // Decision: an error here is noticed by the explicit flush() every
+    // subcommand makes before it returns; a destructor must not throw.
+  }
+}
+
+void output::drain() {
+  size_t used = used_;
+  used_ = 0;  // also when write_all throws: the bytes cannot be written
+  write_all(fd_, buffer_, used);
+}
+
+void output::write(const char* data, size_t size) {
+  if (size > sizeof buffer_ - used_) {
+    drain();
+    if (size >= sizeof buffer_) {
+      write_all(fd_, data, size);
+      return;
+    }
+  }
+  std::memcpy(buffer_ + used_, data, size);
+  used_ += size;
+}
+
+void output::flush() {
+  if (used_ > 0) drain();
+}
+
+// ------------------------------------------------------ Latin-2 and UTF-8
+namespace {
+
+// The code points of ISO-8859-2 0xA0..0xFF; below 0xA0 a byte is its own
+// code point.
+const unsigned short latin2_high[96] = {
+    0x00A0, 0x0104, 0x02D8, 0x0141, 0x00A4, 0x013D, 0x015A, 0x00A7,  // A0
+    0x00A8, 0x0160, 0x015E, 0x0164, 0x0179, 0x00AD, 0x017D, 0x017B,  // A8
+    0x00B0, 0x0105, 0x02DB, 0x0142, 0x00B4, 0x013E, 0x015B, 0x02C7,  // B0
+    0x00B8, 0x0161, 0x015F, 0x0165, 0x017A, 0x02DD, 0x017E, 0x017C,  // B8
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,  // C0
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,  // C8
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,  // D0
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,  // D8
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,  // E0
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,  // E8
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,  // F0
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // F8
+};
+
+unsigned code_point_of(unsigned char byte) { return byte < 0xA0 ? byte : latin2_high[byte - 0xA0]; }
+
+// utf8_letter[lead - 0xC3][second]: the Latin-2 letter of that pair, or 0.
+struct letter_table {
+  unsigned char latin2[3][256] = {};
+  letter_table() {
+    for (unsigned b = 0xA0; b < 0x100; ++b) {
+      if (!is_latin2_letter(static_cast<unsigned char>(b))) continue;
+      unsigned cp = code_point_of(static_cast<unsigned char>(b));
+      latin2[(0xC0 | (cp >> 6)) - 0xC3][0x80 | (cp & 0x3F)] = static_cast<unsigned char>(b);
+    }
+  }
+};
+const letter_table letters;
+
+}  // namespace
+
+bool is_latin2_letter(unsigned char b) {
+  // 0xA1..0xAF and 0xB1..0xBF hold signs at the same five places.
+  if (b >= 0xA1 && b <= 0xBF && b != 0xB0) {
+    unsigned low = b & 0x0F;
+    return low != 0x2 && low != 0x4 && low != 0x7 && low != 0x8 && low != 0xD;
+  }
+  return b >= 0xC0 && b <= 0xFE && b != 0xD7 && b != 0xDF && b != 0xF7;
+}
+
+unsigned char latin2_of_utf8(unsigned char lead, unsigned char second) {
+  if (lead < 0xC3 || lead > 0xC5) return 0;
+  return letters.latin2[lead - 0xC3][second];
+}
+
+void append_utf8_of_latin2(std::string& out, unsigned char byte) {
+  unsigned cp = code_point_of(byte);
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+size_t utf8_char_length(const unsigned char* s, size_t size) {
+  if (size == 0) return 0;
+  unsigned char b = s[0];
+  if (b < 0x80) return 1;
+  size_t length;
+  unsigned cp;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+    cp = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    cp = b & 0x0F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    cp = b & 0x07;
+  } else {
+    return 0;
+  }
+  if (size < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (s[i] & 0x3F);
+  }
+  if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+      (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+    return 0;
+  return length;
+}
+
+bool is_queryable(std::string_view token) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(token.data());
+  for (size_t i = 0; i < token.size();) {
+    // Decision: the library reads the characters that start within the first
+    // 100 bytes and drops the rest, which would answer for a shorter word;
+    // a longer token is reported as not found instead.
+    if (i >= max_query_bytes || s[i] == 0) return false;
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    // Decision: the library reads any pair with lead byte 0xC3..0xC5 and
+    // turns one outside its letters into a space (so "C3 41" would swallow
+    // the 'A'); such queries are refused here instead of being looked up.
+    if (i + 1 >= token.size() || latin2_of_utf8(s[i], s[i + 1]) == 0) return false;
+    i += 2;
+  }
+  return true;
+}
+
+// ------------------------------------------------------------- dictionary
+namespace {
+
+bool is_regular_file(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string executable_directory() {
+  char path[4096];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return "";
+  std::string exe(path, size_t(length));
+  size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? "" : exe.substr(0, slash);
+}
+
+}  // namespace
+
+std::string resolve_dictionary(const std::string& option_value) {
+  if (!option_value.empty()) return option_value;
+  const char* from_environment = std::getenv("VORLA_DICTIONARY");
+  // Decision: an empty VORLA_DICTIONARY counts as unset, as `VORLA_DICTIONARY= vorla`
+  // is the usual way to unset it for one command.
+  if (from_environment && *from_environment) return from_environment;
+
+  // The sample dictionary: beside the executable in the build tree; at the
+  // install location relative to the executable (a moved or staged prefix);
+  // at the install location configured at build time.
+  std::vector<std::string> tried;
+  std::string directory = executable_directory();
+  if (!directory.empty()) {
+    tried.push_back(directory + "/sample.dict");
+    tried.push_back(directory + "/" VORLA_SAMPLE_RELATIVE);
+  }
+  tried.push_back(VORLA_SAMPLE_INSTALLED);
+  for (const std::string& path : tried)
+    if (is_regular_file(path)) return path;
+  std::string message = "no dictionary: no -d DICT, VORLA_DICTIONARY is not set, and no sample "
+                        "dictionary at ";
+  for (size_t i = 0; i < tried.size(); ++i) message += (i ? ", " : "") + tried[i];
+  throw tool_error(message);
+}
+
+dictionary::dictionary(const std::string& path) : handle(fsa_new(path.c_str())) {
+  if (fsa_state(handle) != 0) {
+    fsa_delete(handle);
+    throw tool_error("");
+  }
+}
+
+bool is_known_type(int type) { return (type >= 1 && type <= 7) || (type >= 129 && type <= 135); }
+
+std::string describe_type(int type) {
+  const char* what;
+  switch (type) {
+    case 1: case 4: what = "lemma:tags, tags stored raw"; break;
+    case 2: case 5: case 6: case 7: what = "lemma:tags"; break;
+    case 3: what = "label:lemma"; break;
+    case 129: what = "lemma:tags, front letters removed, tags stored raw"; break;
+    case 130: what = "the word form only"; break;
+    case 131: what = "label:lemma, prefix added"; break;
+    case 132: what = "lemma:tags, prefix added, tags stored raw"; break;
+    case 133: what = "lemma:tags, prefix added"; break;
+    case 134: what = "lemma:tags, front letters removed"; break;
+    case 135: what = "lemma:tags, prefix added and front letters removed"; break;
+    default: what = "unknown: lookups that reach an entry end the program"; break;
+  }
+  return std::to_string(type) + " (" + what + ")";
+}
+
+const char* describe_fault(int fault) {
+  switch (fault) {
+    case fsa_sound: return "sound";
+    case fsa_fault_not_loaded: return "the dictionary is not loaded";
+    case fsa_fault_arc_outside: return "an arc runs past the end of the image";
+    case fsa_fault_target_outside: return "an arc's target lies outside the image";
+    case fsa_fault_next_node_not_last: return "a next-node arc is not the last arc of its node";
+    case fsa_fault_cycle: return "a path leads back to a node on it (cycle)";
+    case fsa_fault_path_too_long: return "a path is longer than 100 letters";
+    default: return "unknown fault";
+  }
+}
+
+}  // namespace vorla_cli

@@ -1,0 +1,165 @@
+// cli.h: what the subcommands of the `vorla` tool share: errors that decide
+// the exit status, the option parser, buffered output, the Latin-2 and UTF-8
+// helpers, and finding and loading the dictionary.
+#ifndef VORLA_TOOLS_CLI_H
+#define VORLA_TOOLS_CLI_H
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vorla.h"
+
+namespace vorla_cli {
+
+// Exit statuses.
+const int exit_ok = 0;
+const int exit_failure = 1;  // a dictionary that does not load, an I/O error, a fault found
+const int exit_usage = 2;    // wrong usage
+
+// Wrong usage: main prints "vorla CMD: message" and the command's usage
+// line, and exits with exit_usage.
+struct usage_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Any other failure: main prints "vorla CMD: message" and exits with
+// exit_failure. An empty message prints nothing (the library has already
+// written its line, as for a failed load).
+struct tool_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The reader of our standard output has gone away (EPIPE). Decision: the
+// tool then stops at once, quietly, with exit status 0, as a filter whose
+// reader has read enough (`vorla list d | head`) has not failed. SIGPIPE is
+// ignored so that this arrives as an error code, never as a signal.
+struct closed_pipe {};
+
+// ------------------------------------------------------------------ options
+struct option_spec {
+  char short_name;        // 0 when there is none
+  const char* long_name;  // without the leading "--"; nullptr when there is none
+  bool takes_value;
+};
+
+struct parsed_option {
+  std::string name;   // the long name, or the short letter as a string
+  std::string value;  // empty for an option without a value
+};
+
+struct parsed_args {
+  std::vector<parsed_option> options;  // in command-line order
+  std::vector<std::string> operands;
+};
+
+// Options may stand anywhere among the operands; "--" ends them. Forms:
+// -x VALUE, -xVALUE, --long VALUE, --long=VALUE. Throws usage_error for an
+// unknown option or a missing value.
+parsed_args parse_args(const std::vector<std::string>& args, const std::vector<option_spec>& specs);
+
+// ------------------------------------------------------------------- output
+// Buffered writes to a file descriptor. Throws closed_pipe on EPIPE and
+// tool_error on any other write error. The destructor flushes when it can
+// and never throws: call flush() to see errors.
+class output {
+ public:
+  explicit output(int fd) : fd_(fd) {}
+  ~output();
+  output(const output&) = delete;
+  output& operator=(const output&) = delete;
+
+  void write(const char* data, size_t size);
+  void write(std::string_view text) { write(text.data(), text.size()); }
+  void put(char c) {
+    if (used_ == sizeof buffer_) drain();
+    buffer_[used_++] = c;
+  }
+  void flush();
+
+ private:
+  void drain();
+  int fd_;
+  size_t used_ = 0;
+  char buffer_[1 << 16];
+};
+
+// Writes all of data to fd (EINTR retried); the same errors as output.
+void write_all(int fd, const char* data, size_t size);
+
+// ------------------------------------------------------ Latin-2 and UTF-8
+// The letters a query may hold beyond ASCII: the 80 letters with diacritics
+// of ISO-8859-2 (every letter above 0x7F except sharp s, 0xDF).
+bool is_latin2_letter(unsigned char byte);
+// The Latin-2 letter whose UTF-8 form is lead, second; 0 when there is none.
+unsigned char latin2_of_utf8(unsigned char lead, unsigned char second);
+// Appends the UTF-8 form of one ISO-8859-2 byte (every byte, letters,
+// signs and controls alike).
+void append_utf8_of_latin2(std::string& out, unsigned char byte);
+
+// The length of the well-formed UTF-8 character at text[0..size), or 0 when
+// the bytes there do not form one (overlong forms and surrogates included).
+size_t utf8_char_length(const unsigned char* text, size_t size);
+
+// The library reads the characters of a query that start within its first
+// max_query_bytes bytes.
+const size_t max_query_bytes = 100;
+
+// True when the library can look token up whole and as written: every
+// character starts within the first max_query_bytes bytes, and the token is
+// well-formed UTF-8 of ASCII (no NUL) and the 80 letters only. Other tokens
+// are reported as not found without a lookup.
+bool is_queryable(std::string_view token);
+
+// ------------------------------------------------------------- dictionary
+// The dictionary to use: the -d value when given, else $VORLA_DICTIONARY
+// when set and not empty, else the bundled sample dictionary. Throws
+// tool_error naming every place tried when none is found.
+std::string resolve_dictionary(const std::string& option_value);
+
+// Loads the dictionary; on a failed load the library has written its line to
+// standard error, and this throws tool_error("") (exit status 1).
+struct dictionary {
+  explicit dictionary(const std::string& path);
+  ~dictionary() { fsa_delete(handle); }
+  dictionary(const dictionary&) = delete;
+  dictionary& operator=(const dictionary&) = delete;
+  fsa* handle;
+};
+
+// "2 (lemma:tags)": the type byte and what its entries decode to.
+std::string describe_type(int type);
+bool is_known_type(int type);
+
+// "1 entry", "2 entries".
+inline std::string count_of(unsigned long long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// One text for each fsa_verify result.
+const char* describe_fault(int fault);
+
+// Runs print_all on a loaded dictionary with its standard output going
+// through a pipe to a reader thread, which hands each chunk of bytes to
+// on_chunk as it comes. When silence_header is set, print_all's header lines
+// on standard error go to /dev/null. An exception thrown by on_chunk (such as
+// closed_pipe) stops the calls; the rest is drained so that print_all ends,
+// and the exception is rethrown here.
+void capture_listing(fsa* d, bool silence_header,
+                     const std::function<void(const char* data, size_t size)>& on_chunk);
+
+// ------------------------------------------------------------- subcommands
+// Each gets the arguments after its name and returns the exit status.
+int run_lookup(const std::vector<std::string>& args);
+int run_build(const std::vector<std::string>& args);
+int run_list(const std::vector<std::string>& args);
+int run_info(const std::vector<std::string>& args);
+int run_verify(const std::vector<std::string>& args);
+
+}  // namespace vorla_cli
+
+#endif
