@@ -306,6 +306,17 @@ TEST(ResultArea, HoldsThePrefixRouteInEveryMode) {
   EXPECT_EQ(b.sum.max_results_count, 1);
 }
 
+TEST(ResultArea, HoldsFrontRemovalBehindAPrefix) {
+  // The stem drops its two front letters; behind a prefix the removal eats
+  // the prefix instead, so the result keeps "cčč", more than the prefix and
+  // the stem's own result "walk:t" together would suggest.
+  built b("other\tother\tz\n", opts(134), "abc\n", "\xC4\x8D\xC4\x8Dwalks\twalk\tt\n");
+  vt::outcome o = vt::look(b.d(), "abc\xC4\x8D\xC4\x8Dwalks", 4);
+  ASSERT_EQ(o.count, 1);
+  EXPECT_EQ(o.strings[0], "c\xC4\x8D\xC4\x8Dwalk:t");
+  EXPECT_LE(o.list_bytes, b.area());
+}
+
 // --- Counting and determinism -------------------------------------------------------
 
 TEST(Summary, DuplicateLinesAreMergedAndCounted) {
