@@ -121,7 +121,7 @@ typedef struct fsa fsa;
  * A failed load writes one line to standard error. Free with fsa_delete(). */
 VORLA_API fsa* fsa_new(const char* dict_name);
 
-/* The load status of the object (table above); 0 means loaded. */
+/* The load status of the object (table above); 0 means loaded. NULL gives -1. */
 VORLA_API int fsa_state(const fsa* aut);
 
 /* Destroys an object made by fsa_new, loaded or not. Accepts NULL. */
@@ -135,7 +135,8 @@ VORLA_API unsigned fsa_buffer_size(const fsa* aut);
  * bytes); returns the number of results, 0 when nothing was found or the
  * query was refused. The buffer then holds the result list. Writes nothing
  * into the object: threads may call it at once on one object, each with its
- * own buffer. The object must be loaded. */
+ * own buffer. An object whose load failed, or NULL, gives 0 and the buffer is
+ * not touched. */
 VORLA_API int fsa_find(fsa* aut, const char* word, char* buffer, char flags);
 
 /* One lookup into the object's own buffer; returns the first string of the
@@ -187,7 +188,7 @@ typedef struct fsa_figures {
  * without recursion, and returns fsa_sound or the first fault (enum above).
  * Allocates memory linear in the image and frees it before returning;
  * changes nothing in the object, so it may run at any time, also while other
- * threads look up. */
+ * threads look up. NULL or a failed object gives fsa_fault_not_loaded. */
 VORLA_API int fsa_verify(const fsa* aut);
 
 /* fsa_verify, and the header figures and counts into *figures (which must
@@ -282,7 +283,9 @@ class VORLA_API fsa {
 
   /* Writes four header figures to standard error, then every stored entry,
    * raw Latin-2, one per line, to standard output. Writes nothing on an
-   * object whose load failed. Paths longer than 100 letters are not followed.
+   * object whose load failed. Paths longer than 100 letters are not followed,
+   * nor arcs back into a node on the current path (a damaged file's cycle).
+   * Its cost is that of its output: fsa_inspect's entries tells it first.
    * Writes the object's listing buffer: one listing at a time per object. */
   void print_all();
 
@@ -309,6 +312,7 @@ class VORLA_API fsa {
   unsigned char table3[3][256]; /* Latin-2 byte of each pair C3..C5 xx */
   size_t image_size;            /* bytes of the image, without the guard */
   char empty_list;              /* the empty string the cursor starts on */
+  arc_pointer* listing_path;    /* nodes on the listing's current path, while it runs */
 
   VORLA_LOCAL int read_fsa(const char* dict_file_name);
   VORLA_LOCAL void fill_tables();

@@ -157,7 +157,8 @@ fsa::fsa(const char* dict_name)
       start1(nullptr),
       start2(nullptr),
       image_size(0),
-      empty_list(0) {
+      empty_list(0),
+      listing_path(nullptr) {
   state = read_fsa(dict_name);
   if (state != 0) return;
   try {

@@ -18,7 +18,7 @@ unsigned fsa_buffer_size(const fsa* aut) {
 int fsa_find(fsa* aut, const char* word, char* buffer, char flags) {
   // Decision: an object whose load failed answers nothing and touches
   // nothing, since its buffer size is unknown.
-  if (aut->state != 0) return 0;
+  if (!aut || aut->state != 0) return 0;
   return aut->find(word, buffer, flags);
 }
 
@@ -39,9 +39,15 @@ char* fsa_find_next(fsa* aut) {
   return aut->iter;
 }
 
-int fsa_verify(const fsa* aut) { return aut->inspect(nullptr); }
+int fsa_verify(const fsa* aut) { return aut ? aut->inspect(nullptr) : fsa_fault_not_loaded; }
 
-int fsa_inspect(const fsa* aut, fsa_figures* figures) { return aut->inspect(figures); }
+int fsa_inspect(const fsa* aut, fsa_figures* figures) {
+  if (!aut) {
+    *figures = fsa_figures();
+    return fsa_fault_not_loaded;
+  }
+  return aut->inspect(figures);
+}
 
 }  // extern "C"
 
@@ -52,8 +58,11 @@ void fsa::print_all() {
   std::cerr << version_minor << ' ' << max_result << ' ' << max_results_count << ' '
             << _max_results_size << std::endl;
   candidate = new unsigned char[max_word_length + 1];
+  listing_path = new arc_pointer[max_word_length + 1];
   print_all_compl_rest(0, start);
+  delete[] listing_path;
   delete[] candidate;
+  listing_path = nullptr;
   candidate = nullptr;
 }
 
@@ -65,6 +74,11 @@ void fsa::print_all_compl_rest(int depth, arc_pointer next_node) const {
   if (depth >= max_word_length) return;
   arc_pointer arc = set_next_node(next_node);
   if (arc == dict) return;
+  // Decision: a node already on the current path (a damaged file's cycle) is
+  // not entered again, so the walk's cost stays that of its output.
+  for (int i = 0; i < depth; ++i)
+    if (listing_path[i] == arc) return;
+  listing_path[depth] = arc;
   for (;; arc += goto_length + 1) {
     candidate[depth] = get_letter(arc);
     if (is_final(arc)) {

@@ -237,17 +237,27 @@ TEST(Listing, PathsLongerThan100LettersAreNotFollowed) {
   EXPECT_EQ(l.out, x100 + "\ny\n");
 }
 
-TEST(Listing, CycleEndsAt100Letters) {
-  // root {a final -> root}: "a", "aa", ... up to 100 letters.
+TEST(Listing, CycleIsNotEnteredAgain) {
+  // root {a final -> root}: the arc back into the root, a node already on
+  // the path, is not followed, so a damaged file lists in linear time.
   vt::image_writer w(3);
   w.slot();
   w.arc('*', vt::last_arc, 8);
   w.arc('a', vt::last_arc | vt::final_arc, 8);
   vt::loaded d(vt::dictionary(listing_header(), w.image()));
-  listing l = list(*d);
-  std::string want;
-  for (int n = 1; n <= 100; ++n) want += bytes(static_cast<size_t>(n), 'a') + "\n";
-  EXPECT_EQ(l.out, want);
+  EXPECT_EQ(list(*d).out, "a\n");
+}
+
+TEST(Listing, BinaryCycleEndsQuickly) {
+  // root {a final -> root, b final -> root}: followed to every depth this
+  // would be 2^100 lines.
+  vt::image_writer w(3);
+  w.slot();
+  w.arc('*', vt::last_arc, 8);
+  w.arc('a', vt::final_arc, 8);
+  w.arc('b', vt::last_arc | vt::final_arc, 8);
+  vt::loaded d(vt::dictionary(listing_header(), w.image()));
+  EXPECT_EQ(list(*d).out, "a\nb\n");
 }
 
 TEST(Listing, TwoListingsInARow) {
