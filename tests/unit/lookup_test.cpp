@@ -139,6 +139,12 @@ TEST(RefusedFlags, EveryOtherFlagValue) {
   }
 }
 
+// Any flag value outside 0..4 refuses the query, a number of type 1 too.
+TEST(RefusedFlags, DigitsToo) {
+  vt::loaded d(vt::trie_file({"1:A:x"}, 1));
+  for (int flags : {5, 7, 8, 64, 127, -1, -128}) EXPECT_EQ(vt::results(*d, "123", flags), vt::strs({})) << flags;
+}
+
 // ------------------------------------------------------------ query length
 TEST(QueryLength, TwoByteLettersCountOnce) {
   // Five two-byte letters; a cut of 5 removes the whole word.
