@@ -476,7 +476,10 @@ int main(int argc, char** argv) {
     for (row& r : rows) time_round(r);
   for (const row& r : rows) emit_row(r);
 
-  // 6. Allocations during lookups: one pass of every vorla row.
+  // 6. Allocations during lookups: one pass of every vorla row. The counter
+  //    is read before anything is printed (a printed name may allocate).
+  //    A load counted the same way shows that the library's own
+  //    allocations reach the counter.
   unsigned long long lookups = 0;
   const unsigned long long before = allocations.load();
   for (row& r : rows)
@@ -484,9 +487,14 @@ int main(int argc, char** argv) {
       r.pass();
       lookups += r.queries;
     }
+  const unsigned long long during = allocations.load() - before;
+  const unsigned long long before_load = allocations.load();
+  fsa_delete(fsa_new(o.dict.c_str()));
+  const unsigned long long per_load = allocations.load() - before_load;
   emit("alloc.lookups", double(lookups));
-  emit("alloc.allocations", double(allocations.load() - before));
-  emit("alloc.per_lookup", double(allocations.load() - before) / double(lookups));
+  emit("alloc.allocations", double(during));
+  emit("alloc.per_lookup", double(during) / double(lookups));
+  emit("alloc.per_load", double(per_load));
 
   // 7. Threads, then load (the last: it allocates and frees whole images).
   run_threads(*d2, token_words, o);
