@@ -52,7 +52,7 @@ namespace {
 //      prefix bound = sum over k of (U_k * E + P_k * X)
 //    taking the largest group for each factor.
 //  - max_results_size = max(main bound, prefix bound) + 1.
-// Queries holding ':' run into stored annotations; in types 3 and 131 they
+// Decision: queries holding ':' run into stored annotations; in types 3 and 131 they
 // select a subset of one form's results (without the label), in the others
 // what they reach lies outside the layouts and the bound does not cover it.
 struct size_record {
@@ -256,6 +256,7 @@ std::string pipeline::finish(summary& sum) {
     for (size_t k = 0; k <= max_path_letters; ++k)
       prefix_bound += prefix_bytes[k] * stem_entries + prefix_count[k] * stem_results;
   uint64_t area = std::max(main_bound, prefix_bound) + 1;
+  // Decision: a dictionary the loader would refuse is not written at all.
   if (area > vorla_max_results_size_cap)
     throw build_error("", 0, "the largest result list of one lookup needs " + std::to_string(area) +
                                  " bytes, more than the loader accepts (" +
@@ -274,6 +275,9 @@ std::string pipeline::finish(summary& sum) {
   h.type = opt_.type;
   h.goto_length = st.goto_length;
   h.version_minor = opt_.version_minor;
+  // Decision: max_result is the longest stored path, the '!' or '^' of a
+  // branch entry included (what the listing prints as one line), and
+  // max_results_count the most entries under one stored "form:".
   h.max_result = static_cast<uint16_t>(longest);
   // Decision: a count past 65535 is written as 65535; no lookup reads it.
   h.max_results_count = static_cast<uint16_t>(std::min<uint64_t>(most_same_form, 65535));

@@ -104,7 +104,9 @@ std::string encode_annotation(int type, std::string_view form, std::string_view 
                               std::string_view third) {
   std::string a;
   layout lay = layout_of(type);
-  if (lay == layout::form_only) return "A";  // never read; see the reader's type 130
+  // Decision: type 130 stores the one letter "A". The reader never reads it,
+  // but an entry whose ':' ends the path would never be reported at all.
+  if (lay == layout::form_only) return "A";
 
   if (has_label(type)) {
     if (third.find(':') != std::string_view::npos)

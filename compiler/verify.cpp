@@ -86,6 +86,9 @@ class verifier {
     expect(p.query, p.expected);
   }
 
+  // Decision: each prefix is checked once, in front of the first stem, and
+  // skipped when that word is also a stored form (the route never runs then)
+  // or does not fit in a query.
   void check_prefixes() {
     if (!have_stem_) return;
     std::string stem_entry = first_stem_.entry.substr(1);

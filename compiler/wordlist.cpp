@@ -43,6 +43,8 @@ std::string to_latin2(std::string_view utf8, const char* what, const line_source
 
 void check_form(const options& opt, std::string_view form_utf8, const std::string& form,
                 entry_kind kind, const line_source& src) {
+  // Decision: a stem may be empty ("^:" annotation): the prefix route finds it
+  // for a query that is a whole prefix. A main form may not.
   if (form.empty() && kind == entry_kind::word) src.fail("the form is empty");
   if (form.find(':') != std::string::npos)
     src.fail("the form " + quoted(form_utf8) + " holds ':', which ends the form in a lookup");
@@ -90,6 +92,8 @@ parsed_line parse_word_line(const options& opt, std::string_view line, entry_kin
     if (tab == std::string_view::npos) break;
     at = tab + 1;
   }
+  // Decision: every type takes exactly three columns, type 130 too; a blank
+  // line is one empty column and so an error, like any other short line.
   const char* third_name = has_label(opt.type) ? "label" : "tags";
   if (cols.size() != 3)
     src.fail("expected 3 TAB-separated columns (form, lemma, " + std::string(third_name) +
@@ -102,6 +106,8 @@ parsed_line parse_word_line(const options& opt, std::string_view line, entry_kin
   check_form(opt, cols[0], form, kind, src);
   std::string lemma = to_latin2(cols[1], "the lemma", src);
   // The raw-tag types keep the tags as written; the others convert them.
+  // Decision: raw tags are not checked to be UTF-8: the lookup hands them
+  // back byte for byte, whatever they hold.
   std::string third = has_raw_tags(opt.type)
                           ? std::string(cols[2])
                           : to_latin2(cols[2], has_label(opt.type) ? "the label" : "the tags", src);
@@ -136,7 +142,8 @@ parsed_line parse_word_line(const options& opt, std::string_view line, entry_kin
     src.fail("the line cannot be encoded in " + type_name(opt.type) + ": a lookup would give " +
              quoted(decoded) + " instead of " + quoted(p.expected));
   if (kind == entry_kind::stem) {
-    // Stems are checked through their own path '^' stem from the root.
+    // Decision: stems are verified through their own path '^' stem from the
+    // root, which no stored form can hide, with the decoding of that path.
     p.query = "^" + p.query;
     decode_entry(opt.type, p.entry, form.size() + 1, p.expected);
   }
@@ -147,6 +154,8 @@ parsed_line parse_prefix_line(std::string_view line, const line_source& src) {
   parsed_line p;
   p.kind = entry_kind::prefix;
   p.query.assign(line);
+  // Decision: an empty prefix is refused: the exact route never tries it and
+  // the folding route would then look every query up in the stem branch.
   if (line.empty()) src.fail("the prefix is empty");
   if (line.find('\t') != std::string_view::npos) src.fail("a prefix line holds one prefix and no TAB");
   std::string prefix = to_latin2(line, "the prefix", src);

@@ -156,7 +156,8 @@ std::string image_bytes(const automaton& a, int goto_length, image_stats* stats)
   };
   img.append(g + 1, '\0');  // the unused first slot
   if (a.root != 0) {
-    img += '\0';  // the start arc: only its next-node flag is read
+    // Decision: the start arc's letter is 0; only its next-node flag is read.
+    img += '\0';
     img += '\4';
   } else {
     put_arc(0, 0);  // no entries: the start arc leads to no node
