@@ -86,7 +86,9 @@ def _resolve(path: str) -> str:
     what it sends.
     """
     uploaded = _uploaded.get(path)
-    if uploaded is not None:
+    # (In a process that holds several workers, the copy named here belongs
+    # to the last one set up and goes when that worker goes.)
+    if uploaded is not None and os.path.isfile(uploaded):
         return uploaded
     if os.path.isfile(path):
         return path
