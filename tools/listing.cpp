@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "cli.h"
@@ -69,21 +70,27 @@ void capture_listing(fsa* d, bool silence_header,
       }
     }
   });
-  {
-    int null_fd = silence_header ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+  std::exception_ptr listing_failure;
+  int null_fd = silence_header ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+  try {
     redirect to_pipe(1, pipe_ends[1]);
     close(pipe_ends[1]);  // the redirected descriptor 1 is now the only write end
-    {
-      std::unique_ptr<redirect> quiet;
-      if (null_fd >= 0) quiet.reset(new redirect(2, null_fd));
-      d->print_all();
-      std::cout.flush();
-      std::fflush(stdout);
-    }
-    if (null_fd >= 0) close(null_fd);
-  }  // descriptor 1 restored: the pipe's last write end closes, the reader sees its end
+    pipe_ends[1] = -1;
+    std::unique_ptr<redirect> quiet;
+    if (null_fd >= 0) quiet.reset(new redirect(2, null_fd));
+    d->print_all();
+    std::cout.flush();
+    std::fflush(stdout);
+  } catch (...) {
+    listing_failure = std::current_exception();
+  }
+  // Descriptor 1 is restored: the pipe's last write end is closed, so the
+  // reader sees the end of the listing.
+  if (pipe_ends[1] >= 0) close(pipe_ends[1]);
+  if (null_fd >= 0) close(null_fd);
   reader.join();
   close(pipe_ends[0]);
+  if (listing_failure) std::rethrow_exception(listing_failure);
   if (failure) std::rethrow_exception(failure);
 }
 

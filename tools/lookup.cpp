@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "cli.h"
@@ -310,9 +311,17 @@ class analyser {
     }
     std::vector<std::thread> workers;
     auto bound = [&](size_t k) { return n * k / slices; };
-    for (size_t k = 1; k < slices; ++k)
-      workers.emplace_back(analyse_slice, d_, std::cref(tokens), bound(k), bound(k + 1),
-                           settings_.flags, settings_.how, buffers_[k].data(), std::ref(outs_[k]));
+    for (size_t k = 1; k < slices; ++k) {
+      try {
+        workers.emplace_back(analyse_slice, d_, std::cref(tokens), bound(k), bound(k + 1),
+                             settings_.flags, settings_.how, buffers_[k].data(),
+                             std::ref(outs_[k]));
+      } catch (const std::system_error&) {
+        // No thread to be had: this slice is done here; the output is the same.
+        analyse_slice(d_, tokens, bound(k), bound(k + 1), settings_.flags, settings_.how,
+                      buffers_[k].data(), outs_[k]);
+      }
+    }
     analyse_slice(d_, tokens, 0, bound(1), settings_.flags, settings_.how, buffers_[0].data(),
                   outs_[0]);
     for (auto& worker : workers) worker.join();
