@@ -46,8 +46,9 @@ struct options {
   bool raw = false;            /* lines are word:annotation already */
   uint16_t version_minor = 0;  /* written to the header as given */
   int goto_length = 0;         /* 1..8, or 0 for the smallest that fits */
-  /* Bytes of entries kept in memory before sorted runs go to temporary
-   * files; the build's memory is about this plus the automaton. */
+  /* Bytes of records each of the two sorting passes (entries, then result
+   * sizes) keeps in memory before sorted runs go to temporary files; the
+   * build's memory is at most about twice this plus the automaton. */
   size_t sort_memory = size_t(256) << 20;
 };
 
