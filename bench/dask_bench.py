@@ -264,15 +264,19 @@ def main() -> int:
         f"image {image_mb:.1f} MB.")
     add("")
     add("| setup | tokens/s (best) | tokens/s (median) | speed-up (best, vs 1 worker) "
-        "| first run, s (imports, load) | worker RSS before / after, MB | loads per worker |")
-    add("|---|---:|---:|---:|---:|---:|---|")
+        "| best round, s | first round, s (with imports and loads) "
+        "| worker RSS before / after, MB | loads per worker |")
+    add("|---|---:|---:|---:|---:|---:|---:|---|")
     for setup, best, median, first, idle, loaded, loads in rows:
-        speed_up = f"{best / (tokens / min(base['times'])):.2f}" if base and first is not None else ""
-        add(f"| {setup} | {best:,.0f} | {median:,.0f} | {speed_up} | "
-            + (f"{first:.2f} | {idle:.0f} / {loaded:.0f} | {loads}" if first is not None
-               else " | | ") + " |")
+        if first is None:
+            add(f"| {setup} | {best:,.0f} | {median:,.0f} | | {tokens / best:.2f} | | | |")
+            continue
+        speed_up = best / (tokens / min(base["times"])) if base else 1.0
+        add(f"| {setup} | {best:,.0f} | {median:,.0f} | {speed_up:.2f} | {tokens / best:.2f} "
+            f"| {first:.2f} | {idle:.0f} / {loaded:.0f} | {loads} |")
     if tool_rate:
-        add(f"| `vorla lookup --text -f tsv` (C++, 1 thread, for scale) | {tool_rate:,.0f} | | | | | |")
+        add(f"| `vorla lookup --text -f tsv` (C++, 1 thread, for scale) | {tool_rate:,.0f} "
+            f"| | | {tokens / tool_rate:.2f} | | | |")
     add("")
     add("Worker RSS is the resident memory of each worker process (mean over the "
         "workers) before the first task and after the last: the difference is mostly "
