@@ -6,6 +6,7 @@
 //               [--prefix-dict DP --prefix-queries Q] [--threads 1,2,4,15]
 //               [--reps 5] [--min-time 0.25]
 //   vorla-bench --callgrind N --dict D2 --tokens T [--mode M]
+//   vorla-bench --callgrind-verify 1 --dict D2 --tokens T
 //
 // The machine is shared and noisy, so absolute times drift while ratios hold:
 // every timed row runs once per round, the rounds repeat --reps times, and
@@ -109,8 +110,9 @@ struct options {
   std::string dict, raw_dict, prefix_dict, prefix_queries, tokens, wordlist;
   std::vector<int> threads;
   int reps = 5;
-  double min_time = 0.25;  // seconds one timed row runs per round, at least
-  long callgrind = 0;      // > 0: instruction-count mode over this many tokens
+  double min_time = 0.25;         // seconds one timed row runs per round, at least
+  long callgrind = 0;             // > 0: instruction-count mode over this many tokens
+  bool callgrind_verify = false;  // instruction-count mode of one fsa_verify
   int mode = 0;
 };
 
@@ -119,7 +121,8 @@ struct options {
                "usage: vorla-bench --dict D --tokens T [--wordlist W] [--raw-dict D1]\n"
                "         [--prefix-dict DP --prefix-queries Q] [--threads 1,2,4]\n"
                "         [--reps N] [--min-time S]\n"
-               "       vorla-bench --callgrind N --dict D --tokens T [--mode M]\n");
+               "       vorla-bench --callgrind N --dict D --tokens T [--mode M]\n"
+               "       vorla-bench --callgrind-verify 1 --dict D --tokens T\n");
   std::exit(2);
 }
 
@@ -147,6 +150,8 @@ options parse(int argc, char** argv) {
       o.min_time = std::atof(value);
     else if (arg == "--callgrind")
       o.callgrind = std::atol(value);
+    else if (arg == "--callgrind-verify")
+      o.callgrind_verify = std::atoi(value) != 0;
     else if (arg == "--mode")
       o.mode = std::atoi(value);
     else if (arg == "--threads") {
@@ -217,6 +222,7 @@ void emit_row(const row& r) {
   const double ns = median(r.ns);
   emit(r.name + ".ns_per_query", ns);
   emit(r.name + ".queries_per_s", 1e9 / ns);
+  emit(r.name + ".best_ns_per_query", *std::min_element(r.ns.begin(), r.ns.end()));
   emit(r.name + ".queries", double(r.queries));
   emit(r.name + ".results_per_query", r.queries ? double(r.results) / double(r.queries) : 0);
   emit(r.name + ".spread", r.ns.size() > 1 ? (*std::max_element(r.ns.begin(), r.ns.end()) -
@@ -230,6 +236,18 @@ void emit_row(const row& r) {
 // lookup loop is counted, so the total is a repeatable number per query set.
 int run_callgrind(const options& o) {
   auto d = load(o.dict);
+  if (o.callgrind_verify) {
+#ifdef VORLA_HAVE_CALLGRIND
+    CALLGRIND_ZERO_STATS;
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
+    const int verdict = fsa_verify(d.get());
+#ifdef VORLA_HAVE_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
+    emit("callgrind.verify", verdict);
+    return 0;
+  }
   std::vector<std::string> tokens = bench::read_lines(o.tokens);
   if (tokens.size() > size_t(o.callgrind)) tokens.resize(size_t(o.callgrind));
   const std::vector<const char*> words = pointers(tokens);
@@ -251,6 +269,12 @@ int run_callgrind(const options& o) {
 // Load: the raw read of the file, the construction (read and cheap checks)
 // and the structural check, each its median over rounds.
 void run_load(const std::string& path, int reps) {
+  // Decision: every block of the image's size is mapped fresh, as in a
+  // process that loads its dictionary once. Left to itself, malloc raises
+  // its mmap threshold after the first free and then hands some of the
+  // rounds' blocks out of pages already touched, which made the raw read
+  // and the construction pay different costs for the same allocation.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return;
   const size_t size = size_t(st.st_size);
@@ -354,7 +378,7 @@ void run_threads(const fsa& d, const std::vector<const char*>& words, const opti
 
 int main(int argc, char** argv) {
   const options o = parse(argc, argv);
-  if (o.callgrind > 0) return run_callgrind(o);
+  if (o.callgrind > 0 || o.callgrind_verify) return run_callgrind(o);
 
   // 1. Inputs and dictionaries, with the memory each load takes.
   const std::vector<std::string> tokens = bench::read_lines(o.tokens);
