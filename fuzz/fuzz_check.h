@@ -198,15 +198,17 @@ class probe {
 
   const fsa_figures& figures() const { return figures_; }
 
-  // One lookup through find() into the guarded buffer and, when `iterate`,
-  // the same one through the C iteration on the object's own buffer; checks
-  // both and returns the strings of the list (all `count` of them).
-  // (A crafted dictionary can make each lookup spend its whole arc budget,
-  // about a second under the sanitizers, so harnesses iterate selectively.)
+  // One lookup through find() or fsa_find into the guarded buffer and,
+  // when `iterate`, the same one through the C iteration on the object's own
+  // buffer; checks both and returns the strings of the list (all `count` of
+  // them). (A crafted dictionary can make each lookup spend its whole arc
+  // budget, so harnesses iterate selectively.)
   std::vector<std::string> lookup(const char* query, unsigned char flags, bool iterate = true) {
     const std::string context = "query=" + hex(query) + " flags=" + std::to_string(flags) + " " + name_;
     char* buf = reinterpret_cast<char*>(buffer_.data());
-    const int count = dict_->find(query, buf, char(flags));
+    // fsa_find and find() are one lookup; take both ways in turn.
+    const int count =
+        flags % 2 ? fsa_find(dict_, query, buf, char(flags)) : dict_->find(query, buf, char(flags));
     for (size_t i = 0; i < guard_size; ++i)
       FZ_CHECK(buffer_[size_ + i] == guard_byte, "write past the buffer, " + context);
 

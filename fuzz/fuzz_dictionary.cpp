@@ -110,17 +110,19 @@ struct listing_cost {
   }
 };
 
-// Counts the lines the listing writes.
-class line_counter : public std::streambuf {
+// Counts the bytes and lines the listing writes.
+class output_counter : public std::streambuf {
  public:
-  unsigned long long lines = 0;
+  unsigned long long lines = 0, bytes = 0;
 
  protected:
   int overflow(int c) override {
+    ++bytes;
     if (c == '\n') ++lines;
     return traits_type::not_eof(c);
   }
   std::streamsize xsputn(const char* s, std::streamsize n) override {
+    bytes += static_cast<unsigned long long>(n);
     for (std::streamsize i = 0; i < n; ++i)
       if (s[i] == '\n') ++lines;
     return n;
@@ -146,6 +148,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (expected != 0) {
     FZ_CHECK(fsa_buffer_size(dict) == 0, "");
     FZ_CHECK(fsa_verify(dict) == fsa_fault_not_loaded, "");
+    output_counter out;
+    {
+      fz::quiet q;
+      std::streambuf* old = std::cout.rdbuf(&out);
+      dict->print_all();
+      std::cout.rdbuf(old);
+    }
+    FZ_CHECK(out.bytes == 0, "a failed object lists something");
     fsa_delete(dict);
     return 0;
   }
@@ -166,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Queries: fixed ones, then words read off the automaton, and a prefix
   // word glued to a stem word for the prefix route.
   std::vector<std::string> queries = {"", "a", "ko\xC4\x8Dka", "KO\xC4\x8CKA", "!", "^", ":", "123",
-                                      "walks", "unwalks", std::string(120, 'a')};
+                                      "walks", "unwalks", std::string(120, 'a'), std::string(250, '7')};
   std::vector<std::string> words;
   std::string path;
   size_t budget = 4000;
@@ -194,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (sound == fsa_sound && fig.entries <= 10000) {
     listing_cost cost{img, 200001, {}, false};
     if (cost.of(img.target(img.start())) <= 200000) {
-      line_counter lines;
+      output_counter lines;
       {
         fz::quiet q;
         std::streambuf* old = std::cout.rdbuf(&lines);

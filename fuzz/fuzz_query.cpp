@@ -7,6 +7,8 @@
 // small enough to overflow, and, when the compiler is built, a
 // compiler-made one per type with prefix and stem branches. Every input is
 // looked up in all of them; fuzz_check.h says what each lookup must keep.
+// A compiler-made dictionary must also answer exactly as the same image
+// behind a larger result area (see add_compiled).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -25,6 +27,8 @@ struct loaded {
   fsa* dict;
   fz::probe* probe;
   std::string name;
+  // Compiler-made only: the same image behind a far larger result area.
+  fz::probe* wide;
 };
 
 // Held for the life of the process (never destroyed, so still reachable for
@@ -34,7 +38,7 @@ std::vector<loaded>& dictionaries() {
   return *all;
 }
 
-void add(const std::string& bytes, const std::string& name) {
+fsa* load(const std::string& bytes, const std::string& name) {
   fsa* dict;
   {
     fz::temp_file file(bytes);  // the object keeps the image; the file can go
@@ -44,8 +48,29 @@ void add(const std::string& bytes, const std::string& name) {
     std::fprintf(stderr, "fuzz_query: the dictionary %s does not load sound\n", name.c_str());
     std::abort();
   }
-  dictionaries().push_back(loaded{dict, new fz::probe(dict, name), name});
+  return dict;
 }
+
+void add(const std::string& bytes, const std::string& name) {
+  fsa* dict = load(bytes, name);
+  dictionaries().push_back(loaded{dict, new fz::probe(dict, name), name, nullptr});
+}
+
+#ifdef VORLA_FUZZ_WITH_COMPILER
+// A compiler-made dictionary and a copy whose header asks for 64 KiB more
+// result area: the compiler sizes the area for the largest list any lookup
+// with flags 0..4 of a query without ':' can make, so both must answer alike.
+void add_compiled(const std::string& bytes, const std::string& name) {
+  add(bytes, name);
+  std::string roomy = bytes;
+  uint32_t area = 0;
+  for (int i = 3; i >= 0; --i) area = (area << 8) | uint8_t(roomy[16 + size_t(i)]);
+  area += 65536;
+  for (int i = 0; i < 4; ++i) roomy[16 + size_t(i)] = char(area >> (8 * i));
+  fsa* wide = load(roomy, name + " (wide area)");
+  dictionaries().back().wide = new fz::probe(wide, name + " (wide area)");
+}
+#endif
 
 #ifdef VORLA_FUZZ_WITH_COMPILER
 // A word list in UTF-8: form, lemma, tags (the label for types 3 and 131).
@@ -79,8 +104,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (type == 3 || type == 131)  // a label cannot hold ':'
       for (char& c : words)
         if (c == ':') c = '.';
-    add(vorla_build::build_in_memory(words, compiler_prefixes, compiler_stems, opt),
-        "compiled type " + std::to_string(type));
+    add_compiled(vorla_build::build_in_memory(words, compiler_prefixes, compiler_stems, opt),
+                 "compiled type " + std::to_string(type));
 #endif
   }
   return 0;
@@ -89,7 +114,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const unsigned char flags = data[0];
-  const std::string query(reinterpret_cast<const char*>(data) + 1, size - 1);  // ends at its first NUL
-  for (loaded& d : dictionaries()) d.probe->lookup(query.c_str(), flags);
+  const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string query = bytes.c_str();  // up to its first NUL
+  const bool bounded = flags <= 4 && query.find(':') == std::string::npos;
+  for (loaded& d : dictionaries()) {
+    const std::vector<std::string> list = d.probe->lookup(query.c_str(), flags);
+    if (d.wide && bounded)
+      FZ_CHECK(d.wide->lookup(query.c_str(), flags, false) == list,
+               "the result area is too small, query=" + fz::hex(query) + " flags=" + std::to_string(flags) + " " +
+                   d.name);
+  }
   return 0;
 }

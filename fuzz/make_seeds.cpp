@@ -4,7 +4,8 @@
 // Seeds of fuzz_dictionary: the sample dictionary of every type in several
 // layouts, and damaged files (truncated, flipped bytes, targets past the end,
 // cycles, a DAG of 2^60 paths, next-node arcs at the end, bad headers).
-// Seeds of fuzz_query: a flag byte and a query.
+// Seeds of fuzz_query: a flag byte and a query. Seeds of fuzz_compiler:
+// word lists, raw entries and faulty lists (see compiler_seeds).
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -179,6 +180,43 @@ void query_seeds() {
   put(t, "long-lead-at-99", vt::bytes(1, '\0') + vt::bytes(99, 'x') + "\xC4\x8D");
 }
 
+// Seeds of fuzz_compiler: a type byte (index into the fourteen, bit 4 for
+// raw mode), a goto_length byte, then the word list, prefixes and stems
+// separated by 0x1E.
+void compiler_seeds() {
+  const std::string t = "fuzz_compiler";
+  const std::string words =
+      "ko\xC4\x8Dky\tko\xC4\x8Dka\tsubst:pl\n"
+      "Ko\xC4\x8Dka\tKo\xC4\x8Dka\tpropn\n"
+      "KO\xC4\x8CKA\tko\xC4\x8Dka\tabbr\n"
+      "\xC4\x8D" "aj\t\xC4\x8D" "aj\tp\xC3\xA1" "d\n"
+      "walks\twalk\tverb\n"
+      "unwalks\twalk\tverb\n"
+      "go\twent\tverb\n";
+  const std::string labels = "walks\twalk\tverb\nko\xC4\x8Dky\tko\xC4\x8Dka\tsubst\ngo\twent\tverb\n";
+  const std::string branches = std::string("\x1E") + "nej\nne\n" + "\x1E" + "lep\xC5\xA1\xC3\xAD\tdobr\xC3\xBD\tadj\n";
+  for (int i = 0; i < 14; ++i) {
+    const unsigned type = fz::all_types[i];
+    const std::string list = type == 3 || type == 131 ? labels : words;
+    put(t, "type" + std::to_string(type), std::string(1, char(i)) + '\0' + list + branches);
+  }
+  // Raw entries, with the branches inline.
+  put(t, "raw-type2", std::string(1, char(1 | 16)) + '\0' + "walks:Bed:past\n!nej:\n^lep\xC5\xA1\xC3\xAD:Fdobr\xC3\xBD:adj\n");
+  put(t, "raw-type135", std::string(1, char(13 | 16)) + '\0' + "unwalks:CreCBed:past\nko\xC4\x8Dky:AABa:subst\n");
+  put(t, "width2", std::string(1, char(1)) + '\2' + words);
+  put(t, "width1-too-small", std::string(1, char(1)) + '\1' + words);
+  // Faults the compiler must report: no TAB, bad UTF-8, a ':' in the form,
+  // a label with ':', an entry too long, a NUL byte, an empty form.
+  put(t, "no-tab", std::string(1, char(1)) + '\0' + "walks walk verb\n");
+  put(t, "bad-utf8", std::string(1, char(1)) + '\0' + "wal\xE2ks\twalk\tverb\n");
+  put(t, "colon-in-form", std::string(1, char(1)) + '\0' + "wa:lks\twalk\tverb\n");
+  put(t, "colon-in-label", std::string(1, char(2)) + '\0' + "walks\twalk\tv:erb\n");
+  put(t, "too-long", std::string(1, char(1)) + '\0' + std::string(60, 'x') + "\t" + std::string(60, 'y') + "\tz\n");
+  put(t, "nul-byte", std::string(1, char(1)) + '\0' + std::string("walks\twalk\0\tverb\n", 17));
+  put(t, "empty-form", std::string(1, char(1)) + '\0' + "\twalk\tverb\n");
+  put(t, "crlf-duplicates", std::string(1, char(1)) + '\0' + "go\twent\tverb\r\ngo\twent\tverb\nab\tab\t\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,5 +227,6 @@ int main(int argc, char** argv) {
   out_dir = argv[1];
   dictionary_seeds();
   query_seeds();
+  compiler_seeds();
   return 0;
 }

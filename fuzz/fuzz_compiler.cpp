@@ -1,0 +1,127 @@
+// Fuzz target: arbitrary input to the dictionary compiler.
+//
+// Input layout:
+//   byte 0   bits 0-3: the type (index into the fourteen, modulo 14);
+//            bit 4: raw mode (lines are word:annotation)
+//   byte 1   goto_length asked for: the byte modulo 9 (0: the compiler
+//            chooses)
+//   rest     the word list, then optionally the prefix list and the stem
+//            list, separated by the byte 0x1E
+// The compiler must either throw its build_error with a message, or return
+// a dictionary that
+//   - comes out byte for byte the same when built again with a sort memory
+//     so small that every few entries spill to a temporary file;
+//   - loads, passes fsa_verify and the compiler's own verify step;
+//   - answers lookups of its forms (flags 0..4) within the checks of
+//     fuzz_check.h, and exactly as the same image does behind a header with
+//     a far larger result area: the area the compiler computed is enough for
+//     every such lookup, so no result list is cut short.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "sample_dicts.h"
+#include "vorla.h"
+#include "vorla_compiler.h"
+
+namespace {
+
+struct loaded_dict {
+  fsa* dict = nullptr;
+  explicit loaded_dict(const std::string& bytes) {
+    fz::temp_file file(bytes);
+    dict = fsa_new(file.path());
+  }
+  ~loaded_dict() { fsa_delete(dict); }
+  loaded_dict(const loaded_dict&) = delete;
+  loaded_dict& operator=(const loaded_dict&) = delete;
+};
+
+// Up to `most` forms of a list: each line up to its first TAB (word lists)
+// or ':' (raw entries).
+void forms_of(const std::string& text, char end, size_t most, std::vector<std::string>& out) {
+  size_t at = 0;
+  while (at < text.size() && out.size() < most) {
+    size_t line_end = text.find('\n', at);
+    if (line_end == std::string::npos) line_end = text.size();
+    const std::string line = text.substr(at, line_end - at);
+    out.push_back(line.substr(0, line.find(end)));
+    at = line_end + 1;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  vorla_build::options opt;
+  opt.type = int(fz::all_types[(data[0] & 15) % 14]);
+  opt.raw = (data[0] & 16) != 0;
+  opt.goto_length = data[1] % 9;
+  const std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
+  std::string parts[3];
+  for (size_t i = 0, at = 0; i < 3 && at <= rest.size(); ++i) {
+    size_t end = i < 2 ? rest.find('\x1E', at) : std::string::npos;
+    if (end == std::string::npos) end = rest.size();
+    parts[i] = rest.substr(at, end - at);
+    at = end + 1;
+  }
+  const std::string &words = parts[0], &prefixes = parts[1], &stems = parts[2];
+  const std::string context = "type " + std::to_string(opt.type) + (opt.raw ? " raw" : "") +
+                              " goto_length " + std::to_string(opt.goto_length);
+
+  std::string bytes;
+  vorla_build::summary sum;
+  try {
+    bytes = vorla_build::build_in_memory(words, prefixes, stems, opt, &sum);
+  } catch (const vorla_build::build_error& e) {
+    FZ_CHECK(e.what()[0] != 0, "an error without a message, " + context);
+    return 0;
+  }
+  FZ_CHECK(bytes.size() == sum.file_bytes, context);
+
+  vorla_build::options spilling = opt;
+  spilling.sort_memory = 64;
+  FZ_CHECK(vorla_build::build_in_memory(words, prefixes, stems, spilling) == bytes,
+           "the output depends on the sort memory, " + context);
+
+  fsa* dict;
+  {
+    fz::temp_file file(bytes);
+    dict = fsa_new(file.path());
+    FZ_CHECK(fsa_state(dict) == 0, "the output does not load, " + context);
+    FZ_CHECK(fsa_verify(dict) == fsa_sound, "the output is not sound, " + context);
+    const vorla_build::verify_report report = vorla_build::verify_in_memory(file.path(), words, prefixes, stems, opt);
+    FZ_CHECK(report.ok(), (report.messages.empty() ? std::string() : report.messages[0]) + ", " + context);
+  }
+
+  // The same image behind a result area of 64 KiB more.
+  std::string roomy = bytes;
+  uint32_t area = 0;
+  for (int i = 3; i >= 0; --i) area = (area << 8) | uint8_t(roomy[16 + size_t(i)]);
+  area = std::min<uint32_t>(area + 65536, vorla_max_results_size_cap);
+  for (int i = 0; i < 4; ++i) roomy[16 + size_t(i)] = char(area >> (8 * i));
+  loaded_dict wide(roomy);
+  FZ_CHECK(fsa_state(wide.dict) == 0, context);
+
+  std::vector<std::string> queries;
+  forms_of(words, opt.raw ? ':' : '\t', 8, queries);
+  std::vector<std::string> prefix_forms, stem_forms;
+  forms_of(prefixes, '\n', 1, prefix_forms);
+  forms_of(stems, '\t', 1, stem_forms);
+  if (!prefix_forms.empty() && !stem_forms.empty()) queries.push_back(prefix_forms[0] + stem_forms[0]);
+
+  fz::probe tight(dict, context), loose(wide.dict, context + " (wide area)");
+  for (const std::string& q : queries)
+    for (unsigned char flags = 0; flags <= 4; ++flags) {
+      const std::vector<std::string> got = tight.lookup(q.c_str(), flags, flags == 0);
+      if (q.find(':') != std::string::npos) continue;  // such queries run into annotations
+      FZ_CHECK(got == loose.lookup(q.c_str(), flags, false),
+               "the result area is too small for query " + fz::hex(q) + " flags " + std::to_string(flags) + ", " +
+                   context);
+    }
+  fsa_delete(dict);
+  return 0;
+}
