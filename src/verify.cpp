@@ -1,6 +1,5 @@
 // The full structural check and the figures of a dictionary: one iterative
 // depth-first walk over every node reachable from the start arc.
-#include <unordered_map>
 #include <vector>
 
 #include "vorla.h"
@@ -43,7 +42,11 @@ int fsa::inspect(fsa_figures* figures) const {
 
   const size_t arc_size = size_t(goto_length) + 1;
   std::vector<unsigned char> mark(image_size, unseen);
-  std::unordered_map<size_t, unsigned long long> entries_below;  // only for figures
+  // Only for figures: a number per node, and the entries below each node.
+  // (32-bit numbers: a dictionary of more than 2^32 nodes would need an
+  // image of more than 8 GB.)
+  std::vector<uint32_t> node_number(figures ? image_size : 0);
+  std::vector<unsigned long long> entries_below;
   std::vector<frame> stack;
   unsigned long long nodes = 0, arcs = 0;
 
@@ -65,6 +68,10 @@ int fsa::inspect(fsa_figures* figures) const {
   auto enter = [&](size_t node) -> int {
     if (mark[node] == on_stack) return fsa_fault_cycle;
     mark[node] = on_stack;
+    if (figures) {
+      node_number[node] = uint32_t(entries_below.size());
+      entries_below.push_back(0);
+    }
     stack.push_back(frame{node, node, 0, 0});
     ++nodes;
     return fsa_sound;
@@ -103,7 +110,7 @@ int fsa::inspect(fsa_figures* figures) const {
         continue;
       }
       child_height = seen - done_base;
-      if (figures) child_entries = entries_below[size_t(target)];
+      if (figures) child_entries = entries_below[node_number[size_t(target)]];
     }
     ++arcs;
     const int height = child_height + 1;
@@ -119,7 +126,7 @@ int fsa::inspect(fsa_figures* figures) const {
     const frame finished = top;
     stack.pop_back();
     mark[finished.node] = static_cast<unsigned char>(done_base + finished.height);
-    if (figures) entries_below[finished.node] = finished.entries;
+    if (figures) entries_below[node_number[finished.node]] = finished.entries;
     if (stack.empty()) {
       root_height = finished.height;
       root_entries = finished.entries;
