@@ -172,6 +172,15 @@ inline bool refused_query(const char* query) {
   return false;
 }
 
+// A query with no letter that has a lower-case form: ASCII without A..Z.
+// The retries of flag 0 change nothing then, so flags 0 and 4 must give the
+// same list.
+inline bool no_capitals(const char* query) {
+  for (; *query; ++query)
+    if (static_cast<unsigned char>(*query) >= 0x80 || (*query >= 'A' && *query <= 'Z')) return false;
+  return true;
+}
+
 inline bool all_digits(const char* query) {
   if (!*query) return false;
   for (; *query; ++query)

@@ -193,9 +193,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   queries.erase(std::unique(queries.begin(), queries.end()), queries.end());
   // Each query runs in every flag value through find(); the C iteration
   // runs once per query, in a flag value that rotates over the five served.
-  for (size_t i = 0; i < queries.size(); ++i)
-    for (unsigned flags = 0; flags < 256; ++flags)
-      probe.lookup(queries[i].c_str(), static_cast<unsigned char>(flags), flags == i % 5);
+  for (size_t i = 0; i < queries.size(); ++i) {
+    std::vector<std::string> exact, as_written;
+    for (unsigned flags = 0; flags < 256; ++flags) {
+      std::vector<std::string> list =
+          probe.lookup(queries[i].c_str(), static_cast<unsigned char>(flags), flags == i % 5);
+      if (flags == 0) exact = list;
+      if (flags == 4) as_written = list;
+    }
+    if (fz::no_capitals(queries[i].c_str()))
+      FZ_CHECK(exact == as_written, "flags 0 and 4 differ, query=" + fz::hex(queries[i]));
+  }
 
   // Decision: the listing runs only on a sound dictionary with at most
   // 10,000 entries whose walk visits at most 200,000 arcs. Its cost is its

@@ -119,6 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool bounded = flags <= 4 && query.find(':') == std::string::npos;
   for (loaded& d : dictionaries()) {
     const std::vector<std::string> list = d.probe->lookup(query.c_str(), flags);
+    if ((flags == 0 || flags == 4) && fz::no_capitals(query.c_str()))
+      FZ_CHECK(d.probe->lookup(query.c_str(), flags ^ 4, false) == list,
+               "flags 0 and 4 differ, query=" + fz::hex(query) + " " + d.name);
     if (d.wide && bounded)
       FZ_CHECK(d.wide->lookup(query.c_str(), flags, false) == list,
                "the result area is too small, query=" + fz::hex(query) + " flags=" + std::to_string(flags) + " " +
