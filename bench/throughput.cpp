@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <new>
@@ -331,28 +332,46 @@ void emit_figures(const std::string& prefix, const fsa& d) {
 
 // ---------------------------------------------------------------------------
 // Threads: one object, each thread its own buffer, each thread the whole
-// token stream `passes` times in mode 0; throughput is all queries over the
-// wall time from the common start to the last thread's end.
-double thread_throughput(const fsa& d, const std::vector<const char*>& words, int threads,
-                         size_t passes) {
+// token stream `passes` times in mode 0. The wall rate is all queries over
+// the wall time from the common start to the last thread's end. The CPU rate
+// is all queries over the CPU time the threads really got: on a machine that
+// other work shares, it tells the library's own scaling (contention inside a
+// core, the shared caches) apart from threads waiting for a CPU.
+struct thread_figures {
+  double wall_rate;
+  double cpu_rate;
+};
+
+double thread_cpu_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+thread_figures thread_throughput(const fsa& d, const std::vector<const char*>& words, int threads,
+                                 size_t passes) {
   std::atomic<int> ready{0};
   std::atomic<bool> go{false};
+  std::vector<double> cpu(size_t(threads), 0.0);
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
+    pool.emplace_back([&, t] {
       std::vector<char> buffer(d.max_results_size);
       ready.fetch_add(1);
-      while (!go.load(std::memory_order_acquire)) {
-      }
+      while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+      const double start = thread_cpu_seconds();
       for (size_t p = 0; p < passes; ++p) run_words(d, words, buffer.data(), 0);
+      cpu[size_t(t)] = thread_cpu_seconds() - start;
     });
   }
-  while (ready.load() < threads) {
-  }
+  while (ready.load() < threads) std::this_thread::yield();
   const auto start = clock_type::now();
   go.store(true, std::memory_order_release);
   for (std::thread& t : pool) t.join();
-  return double(threads) * double(passes) * double(words.size()) / seconds_since(start);
+  const double queries = double(threads) * double(passes) * double(words.size());
+  double cpu_total = 0;
+  for (double c : cpu) cpu_total += c;
+  return {queries / seconds_since(start), queries / cpu_total * threads};
 }
 
 void run_threads(const fsa& d, const std::vector<const char*>& words, const options& o) {
@@ -361,16 +380,21 @@ void run_threads(const fsa& d, const std::vector<const char*>& words, const opti
   const auto start = clock_type::now();
   run_words(d, words, buffer.data(), 0);
   const size_t passes = size_t(std::max(1.0, std::ceil(4 * o.min_time / seconds_since(start))));
-  std::vector<std::vector<double>> rounds(o.threads.size());
+  std::vector<std::vector<double>> wall(o.threads.size()), cpu(o.threads.size());
   for (int round = 0; round < std::max(3, o.reps / 2); ++round)
-    for (size_t i = 0; i < o.threads.size(); ++i)
-      rounds[i].push_back(thread_throughput(d, words, o.threads[i], passes));
-  const double single = median(rounds[0]) / o.threads[0];
+    for (size_t i = 0; i < o.threads.size(); ++i) {
+      const thread_figures f = thread_throughput(d, words, o.threads[i], passes);
+      wall[i].push_back(f.wall_rate);
+      cpu[i].push_back(f.cpu_rate);
+    }
+  const double single_wall = median(wall[0]) / o.threads[0];
+  const double single_cpu = median(cpu[0]) / o.threads[0];
   for (size_t i = 0; i < o.threads.size(); ++i) {
-    const double total = median(rounds[i]);
     const std::string name = "threads." + std::to_string(o.threads[i]);
-    emit(name + ".queries_per_s", total);
-    emit(name + ".scaling", total / (single * o.threads[i]));
+    emit(name + ".queries_per_s", median(wall[i]));
+    emit(name + ".scaling", median(wall[i]) / (single_wall * o.threads[i]));
+    emit(name + ".queries_per_cpu_s", median(cpu[i]) / o.threads[i]);
+    emit(name + ".cpu_scaling", median(cpu[i]) / (single_cpu * o.threads[i]));
   }
 }
 
