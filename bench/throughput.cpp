@@ -83,7 +83,7 @@ double seconds_since(clock_type::time_point start) {
   return std::chrono::duration<double>(clock_type::now() - start).count();
 }
 
-void emit(const std::string& name, double value) { std::printf("%s\t%.6g\n", name.c_str(), value); }
+void emit(const std::string& name, double value) { std::printf("%s\t%.10g\n", name.c_str(), value); }
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
