@@ -80,13 +80,13 @@ def corpus(forms: list[str], lines: int, seed: int) -> list[str]:
     return out
 
 
-def reference(dictionary_path: str, lines: list[str], mode: str) -> list[tuple[str, list[str]]]:
+def reference(dictionary_path: str, lines: list[str], mode: str) -> list[tuple[str, tuple]]:
     """A single-process run: the binding and the tokenizer, no Dask."""
     import vorla
     from vorla.tokenize import tokens
 
     with vorla.Dictionary(dictionary_path) as d:
-        return [(token, d.lookup(token, mode)) for line in lines for token in tokens(line)]
+        return [(token, tuple(d.lookup(token, mode))) for line in lines for token in tokens(line)]
 
 
 class TempDir(unittest.TestCase):
@@ -203,22 +203,14 @@ class CacheTest(TempDir):
         name = str(path)
         for _ in range(3):
             self.assertEqual(vd.analyse_partition(["kočka"], name),
-                             [("kočka", ["kočka:A"])])
+                             [("kočka", ("kočka:A",))])
         self.assertEqual(vd.statistics()["loads"][name], 1)
         # A new file under the same name: the next partition sees it.
         build_dictionary(["kočka\tkočka\tZ"], self.tmp / "next.dict")
         os.replace(self.tmp / "next.dict", path)
         self.assertEqual(vd.analyse_partition(["kočka", "pes"], name),
-                         [("kočka", ["kočka:Z"]), ("pes", [])])
+                         [("kočka", ("kočka:Z",)), ("pes", ())])
         self.assertEqual(vd.statistics()["loads"][name], 2)
-
-    def test_repeated_tokens_get_lists_of_their_own(self) -> None:
-        import vorla.dask as vd
-
-        path = build_dictionary(["pes\tpes\tB"], self.tmp / "pes.dict")
-        (_, first), (_, second) = vd.analyse_partition(["pes, pes"], path, text=True)
-        first.append("changed")
-        self.assertEqual(second, ["pes:B"])
 
     def test_errors_before_any_work(self) -> None:
         import dask.bag
