@@ -321,6 +321,7 @@ class VORLA_API fsa {
   VORLA_LOCAL void find_word(const unsigned char* word, int level, arc_pointer next_node,
                  thread_specific& res) const;
   VORLA_LOCAL void compl_rest(int depth, arc_pointer next_node, thread_specific& res) const;
+  VORLA_LOCAL void complete_node(int depth, arc_pointer node, thread_specific& res) const;
   VORLA_LOCAL void accent_word(const unsigned char* word, int level, arc_pointer next_node,
                    arc_pointer start_node2, const unsigned char* accent_table,
                    thread_specific& res) const;

@@ -4,10 +4,12 @@
 //
 // Every traversal here reads the image only through the navigation
 // primitives, which never leave the image and its guard; it writes only the
-// caller's buffer through its thread_specific record; and it spends one unit
-// of res.arcs_left per arc examined, so a crafted file cannot make one lookup
-// run without bound. When arcs_left reaches 0 (also set by the decoder when
-// the result area is full) every traversal returns at once.
+// caller's buffer through its thread_specific record; and it pays for the
+// arcs it examines out of res.arcs_left, so a crafted file cannot make one
+// lookup run without bound. A node scan counts its arcs in a local and pays
+// once, before it goes deeper or leaves; the deeper calls pay for their own.
+// When arcs_left reaches 0 (also set by the decoder when the result area is
+// full) every traversal returns at once.
 #include "vorla.h"
 
 namespace {
@@ -15,10 +17,13 @@ namespace {
 // The candidate holds letters at positions 0..100 and a NUL behind the last.
 const int last_candidate_position = max_word_length;
 
-// Spends one arc; false once the lookup's allowance is used up.
-inline bool spend_arc(thread_specific& res) {
-  if (res.arcs_left == 0) return false;
-  --res.arcs_left;
+// Pays for arcs examined; false once the lookup's allowance is used up.
+inline bool pay_arcs(thread_specific& res, size_t arcs) {
+  if (res.arcs_left < arcs) {
+    res.arcs_left = 0;
+    return false;
+  }
+  res.arcs_left -= arcs;
   return true;
 }
 
@@ -131,13 +136,17 @@ void fsa::find_word(const unsigned char* word, int level, arc_pointer next_node,
   arc_pointer node = set_next_node(next_node);
   for (int k = 0;; ++k) {
     if (node == dict || level + k > last_candidate_position) return;
+    const unsigned char letter = word[k];
     arc_pointer arc = node;
-    for (;; arc += goto_length + 1) {
-      if (!spend_arc(res)) return;
-      if (get_letter(arc) == word[k]) break;
-      if (is_last(arc)) return;
+    size_t scanned = 1;
+    for (; get_letter(arc) != letter; arc += goto_length + 1, ++scanned) {
+      if (is_last(arc)) {
+        pay_arcs(res, scanned);
+        return;
+      }
     }
-    res.candidate[level + k] = word[k];
+    if (!pay_arcs(res, scanned)) return;
+    res.candidate[level + k] = letter;
     if (word[k + 1] == 0) {
       compl_rest(level + k + 1, arc, res);
       return;
@@ -149,12 +158,16 @@ void fsa::find_word(const unsigned char* word, int level, arc_pointer next_node,
 // Every entry below next_node, depth first, arcs in stored order; an entry
 // that ends at an arc comes before the entries that continue through it.
 void fsa::compl_rest(int depth, arc_pointer next_node, thread_specific& res) const {
+  complete_node(depth, set_next_node(next_node), res);
+}
+
+// compl_rest on a node rather than on the arc leading to it, so that an arc
+// without a target costs no call.
+void fsa::complete_node(int depth, arc_pointer node, thread_specific& res) const {
   // Decision: a path longer than the candidate's 101 letters is not followed.
-  if (depth > last_candidate_position) return;
-  arc_pointer arc = set_next_node(next_node);
-  if (arc == dict) return;
-  for (;; arc += goto_length + 1) {
-    if (!spend_arc(res)) return;
+  if (node == dict || depth > last_candidate_position) return;
+  for (arc_pointer arc = node;; arc += goto_length + 1) {
+    if (!pay_arcs(res, 1)) return;
     const unsigned char letter = get_letter(arc);
     // Decision: an arc labelled NUL cannot be part of a text entry; skipping
     // it keeps every candidate free of an early NUL.
@@ -164,7 +177,8 @@ void fsa::compl_rest(int depth, arc_pointer next_node, thread_specific& res) con
         res.candidate[depth + 1] = 0;
         if (process_result(res, size_t(depth) + 1)) ++res.results_count;
       }
-      compl_rest(depth + 1, arc, res);
+      arc_pointer below = set_next_node(arc);
+      if (below != dict) complete_node(depth + 1, below, res);
     }
     if (is_last(arc)) return;
   }
@@ -181,19 +195,27 @@ void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_nod
   arc_pointer arc = set_next_node(next_node);
   if (arc == dict) return;
   const unsigned char query_letter = word[0];
+  size_t scanned = 0;
   for (;; arc += goto_length + 1) {
-    if (!spend_arc(res)) return;
+    ++scanned;
     const unsigned char letter = get_letter(arc);
     if (letter == query_letter || accent_table[letter] == query_letter) {
+      if (!pay_arcs(res, scanned)) return;
+      scanned = 0;
       res.candidate[level] = letter;
       if (start_node2 || word[1] != 0)
         accent_word(word + 1, level + 1, arc, start_node2, accent_table, res);
       else
         compl_rest(level + 1, arc, res);
     } else if (letter == ':' && start_node2) {
+      if (!pay_arcs(res, scanned)) return;
+      scanned = 0;
       accent_word(word, level, start_node2, nullptr, accent_table, res);
     }
-    if (is_last(arc)) return;
+    if (is_last(arc)) {
+      pay_arcs(res, scanned);
+      return;
+    }
   }
 }
 
@@ -207,23 +229,23 @@ void fsa::find_prefixed(unsigned char* copy, thread_specific& res) const {
     // 1. The arc for the next query letter.
     if (node == dict || level > last_candidate_position) return;
     arc_pointer arc = node;
-    for (;; arc += goto_length + 1) {
-      if (!spend_arc(res)) return;
-      if (get_letter(arc) == *word) break;
-      if (is_last(arc)) return;
+    size_t scanned = 1;
+    for (; get_letter(arc) != *word; arc += goto_length + 1, ++scanned) {
+      if (is_last(arc)) {
+        pay_arcs(res, scanned);
+        return;
+      }
     }
+    if (!pay_arcs(res, scanned)) return;
     res.candidate[level] = *word;
     if (*++word == 0) return;
     // 2. A ':' arc below it ends a complete prefix.
     node = set_next_node(arc);
     if (node == dict) return;
-    for (arc_pointer sibling = node;; sibling += goto_length + 1) {
-      if (!spend_arc(res)) return;
-      if (get_letter(sibling) == ':') {
-        find_word(word, level + 1, start2, res);
-        break;
-      }
-      if (is_last(sibling)) break;
-    }
+    scanned = 1;
+    arc_pointer sibling = node;
+    for (; get_letter(sibling) != ':' && !is_last(sibling); sibling += goto_length + 1) ++scanned;
+    if (!pay_arcs(res, scanned)) return;
+    if (get_letter(sibling) == ':') find_word(word, level + 1, start2, res);
   }
 }
