@@ -137,9 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file[8] = char(known_types[uint8_t(file[8]) % 14]);
 
   const int expected = expected_status(file);
-  fz::temp_file dict_file(file);
   fsa* dict;
   {
+    // The object keeps the image: the file goes at once, so an input that
+    // fails later leaves no file behind.
+    fz::temp_file dict_file(file);
     fz::quiet q;
     dict = fsa_new(dict_file.path());
   }
