@@ -313,10 +313,17 @@ class VORLA_API fsa {
   size_t image_size;            /* bytes of the image, without the guard */
   char empty_list;              /* the empty string the cursor starts on */
   arc_pointer* listing_path;    /* nodes on the listing's current path, while it runs */
+  arc_pointer root_arc[256];    /* first root arc for each letter, or null */
+  /* Root arcs answering each query letter under each folding row, in stored
+   * order: those of row r and letter q are fold_root_arcs[fold_root_begin[r][q]]
+   * up to fold_root_begin[r][q + 1]. fold_root_arcs is owned. */
+  uint32_t fold_root_begin[3][257];
+  arc_pointer* fold_root_arcs;
 
   VORLA_LOCAL int read_fsa(const char* dict_file_name);
   VORLA_LOCAL void fill_tables();
   VORLA_LOCAL arc_pointer find_root_arc(unsigned char letter) const;
+  VORLA_LOCAL void index_root();
 
   VORLA_LOCAL void find_word(const unsigned char* word, int level, arc_pointer next_node,
                  thread_specific& res) const;
@@ -325,6 +332,9 @@ class VORLA_API fsa {
   VORLA_LOCAL void accent_word(const unsigned char* word, int level, arc_pointer next_node,
                    arc_pointer start_node2, const unsigned char* accent_table,
                    thread_specific& res) const;
+  VORLA_LOCAL void answer(const unsigned char* word, int level, arc_pointer arc,
+                          arc_pointer start_node2, const unsigned char* accent_table,
+                          thread_specific& res) const;
   VORLA_LOCAL void find_prefixed(unsigned char* copy, thread_specific& res) const;
   VORLA_LOCAL bool process_result(thread_specific& res, size_t candidate_length) const;
   VORLA_LOCAL void print_all_compl_rest(int depth, arc_pointer next_node) const;

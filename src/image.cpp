@@ -158,7 +158,8 @@ fsa::fsa(const char* dict_name)
       start2(nullptr),
       image_size(0),
       empty_list(0),
-      listing_path(nullptr) {
+      listing_path(nullptr),
+      fold_root_arcs(nullptr) {
   state = read_fsa(dict_name);
   if (state != 0) return;
   try {
@@ -171,12 +172,62 @@ fsa::fsa(const char* dict_name)
   start1 = find_root_arc('!');
   start2 = find_root_arc('^');
   fill_tables();
+  index_root();
 }
 
 fsa::~fsa() {
   if (state == 0) {
     delete[] dict;
     delete[] results_buf;
+    delete[] fold_root_arcs;
+  }
+}
+
+// The searches read the root through these indexes instead of scanning its
+// arcs (the root holds one arc per first letter: the widest node). Built
+// from the tables, so they run after fill_tables.
+void fsa::index_root() {
+  for (arc_pointer& arc : root_arc) arc = nullptr;
+  std::memset(fold_root_begin, 0, sizeof fold_root_begin);
+  arc_pointer root = set_next_node(start);
+  if (root == dict) return;
+  // 1. Count the arcs answering each query letter: an arc with letter L
+  //    answers L and row[L].
+  size_t root_arcs = 0;
+  for (arc_pointer arc = root;; arc += goto_length + 1) {
+    const unsigned char letter = get_letter(arc);
+    if (!root_arc[letter]) root_arc[letter] = arc;
+    for (int row = 0; row < 3; ++row) {
+      const unsigned char folded = table[256 * row + letter];
+      ++fold_root_begin[row][letter + 1];
+      if (folded != letter) ++fold_root_begin[row][folded + 1];
+    }
+    ++root_arcs;
+    if (is_last(arc)) break;
+  }
+  // Decision: a root of more arcs than letters exist (only a damaged file
+  // has one) gets no folding index; the folding search then scans it.
+  if (root_arcs > 256) return;
+  // 2. Counts to starts, rows one after the other.
+  uint32_t total = 0;
+  for (int row = 0; row < 3; ++row)
+    for (int q = 0; q <= 256; ++q) {
+      total += fold_root_begin[row][q];
+      fold_root_begin[row][q] = total;
+    }
+  // 3. Fill, in stored order.
+  fold_root_arcs = new arc_pointer[total + 1];
+  uint32_t next[3][256];
+  for (int row = 0; row < 3; ++row)
+    for (int q = 0; q < 256; ++q) next[row][q] = fold_root_begin[row][q];
+  for (arc_pointer arc = root;; arc += goto_length + 1) {
+    const unsigned char letter = get_letter(arc);
+    for (int row = 0; row < 3; ++row) {
+      const unsigned char folded = table[256 * row + letter];
+      fold_root_arcs[next[row][letter]++] = arc;
+      if (folded != letter) fold_root_arcs[next[row][folded]++] = arc;
+    }
+    if (is_last(arc)) break;
   }
 }
 

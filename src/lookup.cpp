@@ -133,13 +133,30 @@ int fsa::find(const char* sought, char* results_buf, char flags) const {
 // only the first matching arc of each node is followed.
 void fsa::find_word(const unsigned char* word, int level, arc_pointer next_node,
                     thread_specific& res) const {
-  arc_pointer node = set_next_node(next_node);
-  for (int k = 0;; ++k) {
+  // Locals: writes through the candidate could alias the object's fields.
+  const size_t arc_size = size_t(goto_length) + 1;
+  arc_pointer node;
+  int k = 0;
+  if (next_node == start) {
+    // The root is the widest node; its first arc for each letter is known.
+    arc_pointer arc = root_arc[word[0]];
+    if (!arc || !pay_arcs(res, 1)) return;
+    res.candidate[level] = word[0];
+    if (word[1] == 0) {
+      compl_rest(level + 1, arc, res);
+      return;
+    }
+    node = set_next_node(arc);
+    k = 1;
+  } else {
+    node = set_next_node(next_node);
+  }
+  for (;; ++k) {
     if (node == dict || level + k > last_candidate_position) return;
     const unsigned char letter = word[k];
     arc_pointer arc = node;
     size_t scanned = 1;
-    for (; get_letter(arc) != letter; arc += goto_length + 1, ++scanned) {
+    for (; get_letter(arc) != letter; arc += arc_size, ++scanned) {
       if (is_last(arc)) {
         pay_arcs(res, scanned);
         return;
@@ -166,7 +183,8 @@ void fsa::compl_rest(int depth, arc_pointer next_node, thread_specific& res) con
 void fsa::complete_node(int depth, arc_pointer node, thread_specific& res) const {
   // Decision: a path longer than the candidate's 101 letters is not followed.
   if (node == dict || depth > last_candidate_position) return;
-  for (arc_pointer arc = node;; arc += goto_length + 1) {
+  const size_t arc_size = size_t(goto_length) + 1;
+  for (arc_pointer arc = node;; arc += arc_size) {
     if (!pay_arcs(res, 1)) return;
     const unsigned char letter = get_letter(arc);
     // Decision: an arc labelled NUL cannot be part of a text entry; skipping
@@ -192,21 +210,28 @@ void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_nod
                       arc_pointer start_node2, const unsigned char* accent_table,
                       thread_specific& res) const {
   if (word[0] == 0 || level > last_candidate_position) return;
+  const unsigned char query_letter = word[0];
+  if (next_node == start && fold_root_arcs) {
+    // The root through its index: the same arcs in the same order as a scan.
+    const int row = int(accent_table - table) / 256;
+    const uint32_t end = fold_root_begin[row][query_letter + 1];
+    for (uint32_t i = fold_root_begin[row][query_letter]; i < end; ++i) {
+      if (!pay_arcs(res, 1)) return;
+      answer(word, level, fold_root_arcs[i], start_node2, accent_table, res);
+    }
+    return;
+  }
   arc_pointer arc = set_next_node(next_node);
   if (arc == dict) return;
-  const unsigned char query_letter = word[0];
+  const size_t arc_size = size_t(goto_length) + 1;
   size_t scanned = 0;
-  for (;; arc += goto_length + 1) {
+  for (;; arc += arc_size) {
     ++scanned;
     const unsigned char letter = get_letter(arc);
     if (letter == query_letter || accent_table[letter] == query_letter) {
       if (!pay_arcs(res, scanned)) return;
       scanned = 0;
-      res.candidate[level] = letter;
-      if (start_node2 || word[1] != 0)
-        accent_word(word + 1, level + 1, arc, start_node2, accent_table, res);
-      else
-        compl_rest(level + 1, arc, res);
+      answer(word, level, arc, start_node2, accent_table, res);
     } else if (letter == ':' && start_node2) {
       if (!pay_arcs(res, scanned)) return;
       scanned = 0;
@@ -217,6 +242,16 @@ void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_nod
       return;
     }
   }
+}
+
+// An arc of accent_word that answers word[0]: record its letter and go on.
+void fsa::answer(const unsigned char* word, int level, arc_pointer arc, arc_pointer start_node2,
+                 const unsigned char* accent_table, thread_specific& res) const {
+  res.candidate[level] = get_letter(arc);
+  if (start_node2 || word[1] != 0)
+    accent_word(word + 1, level + 1, arc, start_node2, accent_table, res);
+  else
+    compl_rest(level + 1, arc, res);
 }
 
 // The exact prefix route: for each prefix of the query stored in the '!'
