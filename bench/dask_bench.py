@@ -9,8 +9,9 @@ LocalCluster of 1, 2 and 4 worker processes with one thread each, and, for
 comparison, in one process without Dask, with 4 threads in one worker, and
 with `vorla lookup --text`. Writes bench/RESULTS-dask.md (--out to change).
 
-The dictionary: --dict, else build/bench/work/cs2.dict when bench/run made
-it, else build/dask/bench/cs.dict, compiled from cs.tsv.xz when missing.
+The dictionary: --dict, else build/dask/bench/cs.dict when an earlier run
+made it, else build/bench/work/cs2.dict when bench/run made it, else
+build/dask/bench/cs.dict compiled from cs.tsv.xz.
 The library: $VORLA_LIBRARY, else build/dask or build/release. Needs an
 interpreter that imports Dask (Debian: /usr/bin/python3 with python3-dask
 and python3-distributed). Says so and exits 0 when the data is absent.
@@ -58,10 +59,13 @@ def find_executable(name: str) -> str | None:
 
 def find_dictionary(data_dir: str) -> tuple[str, str]:
     """The dictionary file and a line saying where it came from."""
-    made_by_bench_run = os.path.join(REPO, "build", "bench", "work", "cs2.dict")
-    if os.path.exists(made_by_bench_run):
-        return made_by_bench_run, "type 2, made by bench/run from cs.tsv.xz"
+    # Decision: our own copy first, once made: bench/run rebuilds its
+    # dictionaries when it runs, which would make the workers load again
+    # in the middle of a row.
     ours = os.path.join(WORK, "cs.dict")
+    made_by_bench_run = os.path.join(REPO, "build", "bench", "work", "cs2.dict")
+    if not os.path.exists(ours) and os.path.exists(made_by_bench_run):
+        return made_by_bench_run, "type 2, made by bench/run from cs.tsv.xz"
     if not os.path.exists(ours):
         compiler = find_executable(os.path.join("compiler", "vorla-build"))
         if not compiler:
@@ -208,6 +212,7 @@ def main() -> int:
     with vorla.Dictionary(dictionary) as d:
         entries = d.info["entries"]
 
+    load_before = os.getloadavg()[0]
     rows = []  # (setup, tokens/s best, tokens/s median, first run s, MB idle, MB loaded, loads)
     log("one process, no Dask")
     single = run_single(corpus, dictionary, args.rounds)
@@ -252,7 +257,8 @@ def main() -> int:
     add(f"- Machine: {os.cpu_count()} CPUs ({cpu}), Linux {platform.release()}; Python "
         f"{platform.python_version()} ({sys.executable}), Dask {dask.__version__}, "
         f"distributed {distributed.__version__}. The machine was shared with other builds "
-        "and tests while this ran: take the figures as a rough guide, best of "
+        f"and tests while this ran (load average {load_before:.1f} at the start, "
+        f"{os.getloadavg()[0]:.1f} at the end): take the figures as a rough guide, best of "
         f"{args.rounds} rounds and the median.")
     add(f"- Text: cs-tokens.txt (one token per line, {tokens // args.repeat:,} tokens) "
         f"repeated {args.repeat} times: {tokens:,} tokens, {len(stream) * args.repeat / 1e6:.1f} MB, "
