@@ -116,7 +116,7 @@ int fsa::inspect(fsa_figures* figures) const {
     const int height = child_height + 1;
     if (height > max_word_length) return fsa_fault_path_too_long;
     if (height > top.height) top.height = height;
-    top.entries = saturating_add(top.entries, child_entries + (dict[arc + 1] & 1));
+    if (figures) top.entries = saturating_add(top.entries, child_entries + (dict[arc + 1] & 1));
 
     if (!last && !next_node) {
       top.arc += arc_size;
