@@ -159,6 +159,15 @@ int main(void) {
   CHECK(fsa_state(bad) == 2);
   CHECK(fsa_buffer_size(bad) == 0);
   CHECK(fsa_verify(bad) == fsa_fault_not_loaded);
+  {
+    char untouched[16];
+    memset(untouched, 'q', sizeof untouched);
+    CHECK(fsa_find(bad, "ko", untouched, 0) == 0);
+    CHECK(fsa_find(NULL, "ko", untouched, 0) == 0);
+    CHECK(untouched[0] == 'q' && untouched[15] == 'q');
+  }
+  CHECK(fsa_state(NULL) == -1);
+  CHECK(fsa_verify(NULL) == fsa_fault_not_loaded);
   fsa_delete(bad);
   fsa_delete(NULL);
 

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdio>
+#include <iostream>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -29,6 +34,38 @@ struct loaded {
   fsa& operator*() const { return *d; }
   fsa* operator->() const { return d.get(); }
   fsa* get() const { return d.get(); }
+};
+
+// Sends standard output and standard error to /dev/null while it lives:
+// for listings whose text does not matter (a runaway listing then cannot
+// fill the disk through a capture file).
+class silenced {
+ public:
+  silenced() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    out_ = ::dup(1);
+    err_ = ::dup(2);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::close(null);
+  }
+  ~silenced() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    ::dup2(out_, 1);
+    ::dup2(err_, 2);
+    ::close(out_);
+    ::close(err_);
+  }
+  silenced(const silenced&) = delete;
+  silenced& operator=(const silenced&) = delete;
+
+ private:
+  int out_, err_;
 };
 
 // The outcome of one lookup, read back from the buffer.

@@ -370,7 +370,7 @@ struct damaged_case {
   const char* name;
   std::function<bytes()> image;
   int goto_length;
-  bool list;  // also run the listing (linear-size damage only)
+  bool costly;  // each search may run up to the arc cap
 };
 void PrintTo(const damaged_case& c, std::ostream* os) { *os << c.name; }
 
@@ -388,7 +388,7 @@ const damaged_case damaged_cases[] = {
        w.arc(':', vt::last_arc, 500);
        return w.image();
      },
-     3, true},
+     3, false},
     {"TargetIntoLastBytes",
      [] {
        image_writer w(3);
@@ -401,7 +401,7 @@ const damaged_case damaged_cases[] = {
        w.raw().resize(23);
        return w.image();
      },
-     3, true},
+     3, false},
     {"RootWithoutLastArc",
      [] {
        image_writer w(3);
@@ -422,7 +422,7 @@ const damaged_case damaged_cases[] = {
        w.arc(':', vt::final_arc, 27);
        return w.image();
      },
-     8, true},
+     8, false},
     {"NextNodeArcAtTheEnd",
      [] {
        image_writer w(3);
@@ -432,7 +432,7 @@ const damaged_case damaged_cases[] = {
        w.nn_arc(':', vt::last_arc);  // 12: its node would start at 14, the end
        return w.image();
      },
-     3, true},
+     3, false},
     {"StartArcNextNodeAtEnd",
      [] {
        image_writer w(1);
@@ -440,7 +440,7 @@ const damaged_case damaged_cases[] = {
        w.nn_arc('*', 0);  // root at 4: the end of the image
        return w.image();
      },
-     1, true},
+     1, false},
     {"RootLoopsToItself",
      [] {
        image_writer w(3);
@@ -462,7 +462,7 @@ const damaged_case damaged_cases[] = {
        w.arc('x', vt::final_arc | vt::last_arc, 16);
        return w.image();
      },
-     3, true},
+     3, false},
     {"BinaryCycleWithoutFinals",
      [] {
        // K {x -> K, y -> K}: 2^100 paths, none final; only the arc cap ends it.
@@ -475,7 +475,7 @@ const damaged_case damaged_cases[] = {
        w.arc('y', vt::last_arc, 16);
        return w.image();
      },
-     3, false},
+     3, true},
     {"BinaryCycleWithFinals",
      [] {
        image_writer w(3);
@@ -487,7 +487,7 @@ const damaged_case damaged_cases[] = {
        w.arc('y', vt::final_arc | vt::last_arc, 16);
        return w.image();
      },
-     3, false},
+     3, true},
     {"FoldingBacktracksExponentially",
      [] {
        // root {a -> root, A -> root, \xE1 -> root, \xC1 -> root}: every
@@ -501,7 +501,7 @@ const damaged_case damaged_cases[] = {
        w.arc('\xC1', vt::last_arc, 8);
        return w.image();
      },
-     3, false},
+     3, true},
     {"PrefixAndStemCycles",
      [] {
        // root {! -> P, ^ -> S}; P {a -> P, : final}; S {a -> S, : -> T}; T {x final -> T}
@@ -517,16 +517,16 @@ const damaged_case damaged_cases[] = {
        w.arc('x', vt::final_arc | vt::last_arc, 32);  // 32: T
        return w.image();
      },
-     3, true},
+     3, false},
     {"PathOf150Letters",
      [] { return vt::lay_out(vt::trie({chain(150) + ":Ax", chain(99) + ":A", chain(60) + ":" + chain(90, 'B')}), vt::layout{3}); },
-     3, true},
+     3, false},
     {"PrefixPlusStemTooLong",
      [] {
        return vt::lay_out(vt::trie({"!" + chain(60) + ":", "^" + chain(60) + ":A", "^" + chain(40) + ":" + chain(70, 'A')}),
                           vt::layout{3});
      },
-     3, true},
+     3, false},
 };
 
 class DamagedFile : public testing::TestWithParam<damaged_case> {};
@@ -534,8 +534,8 @@ class DamagedFile : public testing::TestWithParam<damaged_case> {};
 TEST_P(DamagedFile, LookupsAndListingStayInside) {
   const damaged_case& c = GetParam();
   // Exponential damage costs up to the arc cap per search: one type will do.
-  const std::vector<unsigned> types = c.list ? std::vector<unsigned>{2u, 1u, 3u, 130u, 131u, 135u}
-                                             : std::vector<unsigned>{130u};
+  const std::vector<unsigned> types = c.costly ? std::vector<unsigned>{130u}
+                                               : std::vector<unsigned>{2u, 1u, 3u, 130u, 131u, 135u};
   for (unsigned type : types) {
     SCOPED_TRACE("type " + std::to_string(type));
     header h;
@@ -556,13 +556,10 @@ TEST_P(DamagedFile, LookupsAndListingStayInside) {
         ASSERT_LE(o.list_bytes, d->max_results_size - 204u);
       }
     }
-    if (c.list) {
-      testing::internal::CaptureStdout();
-      testing::internal::CaptureStderr();
+    {
+      // The listing too stays inside, and ends (cycles are not re-entered).
+      vt::silenced quiet;
       d->print_all();
-      std::cout.flush();
-      testing::internal::GetCapturedStdout();
-      testing::internal::GetCapturedStderr();
     }
   }
 }

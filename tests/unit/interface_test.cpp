@@ -145,6 +145,25 @@ TEST(FsaFind, CountAndList) {
   fsa_delete(d);
 }
 
+// NULL and objects whose load failed, where the C functions accept them.
+TEST(FailedObjects, CFunctionsAnswerWithoutTouchingTheBuffer) {
+  testing::internal::CaptureStderr();
+  fsa* bad = fsa_new("/nonexistent/vorla/x.dict");
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(bad, nullptr);
+  EXPECT_EQ(fsa_state(bad), 2);
+  EXPECT_EQ(fsa_state(nullptr), -1);
+  EXPECT_EQ(fsa_buffer_size(bad), 0u);
+  std::vector<char> buf(64, 'q');
+  EXPECT_EQ(fsa_find(bad, "two", buf.data(), 0), 0);
+  EXPECT_EQ(fsa_find(nullptr, "two", buf.data(), 0), 0);
+  EXPECT_EQ(std::string(buf.data(), buf.size()), std::string(64, 'q')) << "the buffer is not touched";
+  EXPECT_EQ(fsa_verify(bad), fsa_fault_not_loaded);
+  EXPECT_EQ(fsa_verify(nullptr), fsa_fault_not_loaded);
+  fsa_delete(bad);
+  fsa_delete(nullptr);
+}
+
 // ---------------------------------------------------------------- listing
 struct listing {
   std::string out, err;
@@ -258,6 +277,33 @@ TEST(Listing, BinaryCycleEndsQuickly) {
   w.arc('b', vt::last_arc | vt::final_arc, 8);
   vt::loaded d(vt::dictionary(listing_header(), w.image()));
   EXPECT_EQ(list(*d).out, "a\nb\n");
+}
+
+// Only arcs back into a node on the current path are skipped: a node shared
+// by two paths (a minimised automaton) is listed below each of them.
+TEST(Listing, SharedNodeListedOnEveryPath) {
+  vt::graph gr;
+  int root = gr.add_node(), n = gr.add_node(), p = gr.add_node(), e = gr.add_node();
+  gr.add_arc(root, 'a', false, n);
+  gr.add_arc(root, 'b', false, p);
+  gr.add_arc(p, 'c', false, n);
+  gr.add_arc(n, ':', false, e);
+  gr.add_arc(e, 'X', true, -1);
+  gr.add_arc(e, 'Y', true, -1);
+  vt::loaded d(vt::dictionary(listing_header(), vt::lay_out(gr, vt::layout())));
+  EXPECT_EQ(list(*d).out, "a:X\na:Y\nbc:X\nbc:Y\n");
+}
+
+TEST(Listing, DeeperCycleStopsAtTheRepeatedNode) {
+  // root {a -> N}; N {b final -> M}; M {c final -> N, d final}
+  vt::graph gr;
+  int root = gr.add_node(), n = gr.add_node(), m = gr.add_node();
+  gr.add_arc(root, 'a', false, n);
+  gr.add_arc(n, 'b', true, m);
+  gr.add_arc(m, 'c', true, n);
+  gr.add_arc(m, 'd', true, -1);
+  vt::loaded d(vt::dictionary(listing_header(), vt::lay_out(gr, vt::layout())));
+  EXPECT_EQ(list(*d).out, "ab\nabc\nabd\n");
 }
 
 TEST(Listing, TwoListingsInARow) {
