@@ -213,17 +213,20 @@ class probe {
   // them). (A crafted dictionary can make each lookup spend its whole arc
   // budget, so harnesses iterate selectively.)
   std::vector<std::string> lookup(const char* query, unsigned char flags, bool iterate = true) {
-    const std::string context = "query=" + hex(query) + " flags=" + std::to_string(flags) + " " + name_;
+    // Built only when a check fails.
+    auto context = [&] {
+      return "query=" + hex(query) + " flags=" + std::to_string(flags) + " " + name_;
+    };
     char* buf = reinterpret_cast<char*>(buffer_.data());
     // fsa_find and find() are one lookup; take both ways in turn.
     const int count =
         flags % 2 ? fsa_find(dict_, query, buf, char(flags)) : dict_->find(query, buf, char(flags));
     for (size_t i = 0; i < guard_size; ++i)
-      FZ_CHECK(buffer_[size_ + i] == guard_byte, "write past the buffer, " + context);
+      FZ_CHECK(buffer_[size_ + i] == guard_byte, "write past the buffer, " + context());
 
-    FZ_CHECK(count >= 0, context);
+    FZ_CHECK(count >= 0, context());
     const bool shortcut = figures_.type == 1 && all_digits(query);
-    if (flags > 4 || (refused_query(query) && !shortcut)) FZ_CHECK(count == 0 && buf[0] == 0, context);
+    if (flags > 4 || (refused_query(query) && !shortcut)) FZ_CHECK(count == 0 && buf[0] == 0, context());
 
     // The list: count strings, then the closing empty string, all inside
     // the result area (the whole buffer for the numbers-only shortcut,
@@ -237,10 +240,10 @@ class probe {
     for (int i = 0; i <= count; ++i) {
       const void* nul = at < area ? std::memchr(buf + at, 0, area - at) : nullptr;
       FZ_CHECK(nul != nullptr, "result list leaves the result area, string " + std::to_string(i) +
-                                   " of " + std::to_string(count) + ", " + context);
+                                   " of " + std::to_string(count) + ", " + context());
       const size_t len = size_t(static_cast<const char*>(nul) - (buf + at));
       if (i == count) {
-        FZ_CHECK(len == 0, "list not closed by an empty string, " + context);
+        FZ_CHECK(len == 0, "list not closed by an empty string, " + context());
         break;
       }
       list.emplace_back(buf + at, len);
@@ -255,22 +258,22 @@ class probe {
         size_t colon = s.find(':');
         if (colon != std::string::npos) checked = colon;
       }
-      FZ_CHECK(short_utf8(p, checked), "result not UTF-8: " + hex(s) + ", " + context);
+      FZ_CHECK(short_utf8(p, checked), "result not UTF-8: " + hex(s) + ", " + context());
     }
     if (shortcut && flags <= 4 && count == 1 && std::strlen(query) + 5 <= size_)
-      FZ_CHECK(list[0] == std::string(query) + ":k4", context);
+      FZ_CHECK(list[0] == std::string(query) + ":k4", context());
 
     // The C iteration: the same strings up to the first empty one.
     if (!iterate) return list;
     char* first = fsa_find_first(dict_, query, char(flags));
-    FZ_CHECK(first == dict_->results_buf, context);
+    FZ_CHECK(first == dict_->results_buf, context());
     size_t walked = 0;
     const char* r = first;
     for (; *r; r = fsa_find_next(dict_), ++walked) {
-      FZ_CHECK(walked < list.size() && list[walked] == r, "C iteration differs, " + context);
+      FZ_CHECK(walked < list.size() && list[walked] == r, "C iteration differs, " + context());
     }
-    FZ_CHECK(walked == list.size() || list[walked].empty(), "C iteration ends early, " + context);
-    FZ_CHECK(fsa_find_next(dict_) == r, "end of iteration moves, " + context);
+    FZ_CHECK(walked == list.size() || list[walked].empty(), "C iteration ends early, " + context());
+    FZ_CHECK(fsa_find_next(dict_) == r, "end of iteration moves, " + context());
     return list;
   }
 
