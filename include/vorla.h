@@ -44,9 +44,23 @@
  *   stem (dictionaries with '!' and '^' branches).
  *
  *   A query holds ASCII and the two-byte UTF-8 letters of ISO-8859-2 (lead
- *   bytes 0xC3..0xC5); at most its first 100 bytes are used. A query holding
- *   any other non-ASCII byte, or ending in a lone lead byte, is refused (empty
- *   result list, count 0). Lookups never write to standard error.
+ *   bytes 0xC3..0xC5). Only the characters that start within its first 100
+ *   bytes are used (a letter starting at byte 99 keeps its second byte); the
+ *   rest is ignored without notice. A pair whose second byte makes no letter
+ *   of the set reads as a space. A query holding any other non-ASCII byte, or
+ *   ending in a lone lead byte, is refused (empty result list, count 0). In
+ *   a dictionary of type 1 a query of digits only is answered at once as
+ *   "DIGITS:k4" (count 1), when that fits in the buffer; a longer one is
+ *   refused. Lookups never write to standard error.
+ *
+ *   Entries are paths of at most 101 letters (word, ':', annotation), so a
+ *   query of 100 letters has no results. An entry whose annotation does not
+ *   fit its dictionary type (a damaged file, or a query holding ':' in types
+ *   other than 3 and 131) gives no result and is not counted. When the next
+ *   result, with the list's closing NUL, would not fit in the result area
+ *   (the header's max_results_size), the lookup stops: the results so far
+ *   stay, the list is closed and counted. In types 1, 4, 129 and 132 a tail
+ *   without ':' is copied converted, like the other types' tails.
  *
  * The result list. NUL-terminated UTF-8 strings one after the other from the
  *   first byte of a results buffer, ended by one more NUL (an empty string).
