@@ -116,7 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const unsigned char flags = data[0];
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string query = bytes.c_str();  // up to its first NUL
-  const bool bounded = flags <= 4 && query.find(':') == std::string::npos;
+  // The compiler's result area covers every lookup of flags 0..4 of a query
+  // without ':'; the numbers-only shortcut of type 1 is no lookup (it copies
+  // the digits whatever their number, when they fit in the buffer).
+  const bool bounded = flags <= 4 && query.find(':') == std::string::npos && !fz::all_digits(query.c_str());
   for (loaded& d : dictionaries()) {
     const std::vector<std::string> list = d.probe->lookup(query.c_str(), flags);
     if ((flags == 0 || flags == 4) && fz::no_capitals(query.c_str()))
