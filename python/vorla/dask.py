@@ -22,6 +22,7 @@ from __future__ import annotations
 
 import hashlib
 import os
+import socket
 import threading
 from collections.abc import Iterable
 from typing import Any, Union
@@ -99,8 +100,6 @@ def _resolve(path: str) -> str:
         if os.path.isfile(candidate):
             return candidate
         tried.append(candidate)
-    import socket
-
     raise DictionaryError(
         2,
         f"Cannot open dictionary file {path} on host {socket.gethostname()} "
@@ -175,14 +174,14 @@ def _split(item: Text) -> list:
     raise TypeError(f"running text must be a str or bytes, not {type(item).__name__}")
 
 
-def _records(dictionary: Dictionary, items: Iterable[Text], mode: str,
-             text: bool) -> list[tuple[Text, tuple]]:
-    # Decision: each distinct token is looked up once per call and its
-    # analyses shared by its repetitions: running text repeats its words (a
-    # few thousand make up most of it), and a dictionary hit costs far less
-    # than a lookup through the binding. The memo lives as long as the call,
-    # so it is bounded by the partition and never outlives a dictionary.
-    memo: dict[Text, tuple] = {}
+def _records(dictionary: Dictionary, items: Iterable[Text], mode: str, text: bool,
+             memo: dict[Text, tuple]) -> list[tuple[Text, tuple]]:
+    # Decision: each distinct token is looked up once per partition (memo
+    # lives as long as the partition's task) and its analyses shared by its
+    # repetitions: running text repeats its words (a few thousand make up
+    # most of it), and a dict hit costs far less than a lookup through the
+    # binding. So the memo is bounded by the partition and never outlives a
+    # dictionary.
     out: list[tuple[Text, tuple]] = []
     for item in items:
         for token in (_split(item) if text else (item,)):
@@ -201,7 +200,7 @@ def analyse_partition(items: Iterable[Text], dictionary_path: str, mode: str = "
     _check_mode(mode)
     dictionary = _dictionary(os.fspath(dictionary_path))
     _count_partition()
-    return _records(dictionary, items, mode, text)
+    return _records(dictionary, items, mode, text, {})
 
 
 def analyse_bag(bag: dask.bag.Bag, dictionary_path: str | os.PathLike[str],
@@ -227,16 +226,17 @@ def _analyse_frame(frame: Any, column: str, dictionary_path: str, mode: str, tex
 
     dictionary = _dictionary(dictionary_path)
     _count_partition()
-    cells = []
+    memo: dict[Text, tuple] = {}
+    cells: list = []
     for value in frame[column]:
         # Decision: a missing value (None, NaN, pandas.NA) has no analyses,
         # as an empty token has none; other non-text values are an error.
         if not isinstance(value, (str, bytes)) and pandas.isna(value):
             cells.append(())
         elif text:
-            cells.append(_records(dictionary, (value,), mode, True))
+            cells.append(_records(dictionary, (value,), mode, True, memo))
         else:
-            cells.append(_lookup(dictionary, value, mode))
+            cells.append(_records(dictionary, (value,), mode, False, memo)[0][1])
     return frame.assign(**{out: pandas.Series(cells, index=frame.index, dtype=object)})
 
 

@@ -212,6 +212,20 @@ class CacheTest(TempDir):
                          [("kočka", ("kočka:Z",)), ("pes", ())])
         self.assertEqual(vd.statistics()["loads"][name], 2)
 
+    def test_missing_cells_have_no_analyses(self) -> None:
+        import dask.dataframe
+        import pandas
+        import vorla.dask as vd
+
+        path = build_dictionary(["pes\tpes\tB"], self.tmp / "pes.dict")
+        frame = dask.dataframe.from_pandas(
+            pandas.DataFrame({"t": ["pes", None, float("nan"), "pes, kočka"]}), npartitions=2)
+        words = vd.analyse_column(frame, "t", path).compute(scheduler="sync")
+        self.assertEqual(list(words["analyses"]), [("pes:B",), (), (), ()])
+        texts = vd.analyse_column(frame, "t", path, text=True, out="t").compute(scheduler="sync")
+        self.assertEqual(list(texts["t"]),
+                         [[("pes", ("pes:B",))], (), (), [("pes", ("pes:B",)), ("kočka", ())]])
+
     def test_errors_before_any_work(self) -> None:
         import dask.bag
         import vorla
