@@ -284,6 +284,13 @@ def main() -> int:
         add(f"| `vorla lookup --text -f tsv` (C++, 1 thread, for scale) | {tool_rate:,.0f} "
             f"| | | {tokens / tool_rate:.2f} | | | |")
     add("")
+    add("The row without Dask analyses the whole text as one partition in the benchmark's "
+        "own process, so each distinct token is looked up once for all of it; a worker "
+        "looks each up once per partition, and reads and splits its blocks of the file. "
+        "The row with 4 threads in one worker shows why workers should be processes: the "
+        "tokenising and the records hold Python's global lock, which every lookup "
+        "releases and takes back, and 4 threads fight over it.")
+    add("")
     add("Worker RSS is the resident memory of each worker process (mean over the "
         "workers) before the first task and after the last: the difference is mostly "
         "the dictionary's image, which every worker process reads into its own memory, "
