@@ -152,6 +152,7 @@ class pipeline {
     ++lines_;
     if (progress_ && lines_ % 65536 == 0) progress_(phase::reading, lines_);
     if (p.kind == entry_kind::prefix) longest_prefix_ = std::max(longest_prefix_, p.word_length);
+    if (opt_.type == 1) check_digit_pair(p, src);
     if (p.kind == entry_kind::stem && p.entry.size() - 1 > longest_stem_) {
       longest_stem_ = p.entry.size() - 1;
       longest_stem_file_ = src.name();
@@ -160,9 +161,41 @@ class pipeline {
     entries_.add(p.entry);
   }
 
+  // Decision: a type 1 dictionary answers a query of digits alone by the
+  // digit rule, without the automaton (as the word list's "all digits" rule
+  // says), so a prefix of digits in front of a stem of digits or the empty
+  // stem makes a word that no lookup reaches. The first such pair is refused,
+  // at the line read second. Digit prefixes in front of other stems, and
+  // digit stems behind other prefixes, are found as usual.
+  struct digit_part {
+    bool seen = false;
+    std::string text, file;
+    uint64_t line = 0;
+  };
+  void check_digit_pair(const parsed_line& p, const line_source& src) {
+    if (p.kind == entry_kind::word) return;
+    std::string part = p.entry.substr(1, p.word_length);
+    if (part.find_first_not_of("0123456789") != std::string::npos) return;
+    const bool is_prefix = p.kind == entry_kind::prefix;
+    digit_part& mine = is_prefix ? digit_prefix_ : digit_stem_;
+    const digit_part& other = is_prefix ? digit_stem_ : digit_prefix_;
+    if (!mine.seen) mine = {true, part, src.name(), src.number()};
+    if (!other.seen) return;
+    auto shown = [](const char* kind, const std::string& text) {
+      return text.empty() ? std::string("the empty ") + kind
+                          : std::string("the ") + kind + " \"" + text + "\"";
+    };
+    const std::string word = is_prefix ? part + other.text : other.text + part;
+    src.fail(shown(is_prefix ? "prefix" : "stem", part) + " and " +
+             shown(is_prefix ? "stem" : "prefix", other.text) + " (" + other.file + ":" +
+             std::to_string(other.line) + ") make \"" + word +
+             "\", all digits, which a type 1 dictionary answers without looking it up");
+  }
+
   options opt_;
   progress_fn progress_;
   record_sorter entries_;
+  digit_part digit_prefix_, digit_stem_;
   uint64_t lines_ = 0;
   size_t longest_prefix_ = 0;
   size_t longest_stem_ = 0;  // letters of the longest stem entry, without '^'

@@ -10,7 +10,8 @@
  *   raw mode         word ':' annotation         already in the type's layout;
  *                                                 lines starting with '!' and
  *                                                 '^' are prefix and stem
- *                                                 entries
+ *                                                 entries ("!prefix:", with
+ *                                                 nothing after the ':')
  *   prefixes         one prefix a line, stored as '!' prefix ':'
  *   stems            a word list stored under '^', found after any prefix
  * Everything is converted to Latin-2 (ASCII and the 80 Latin-2 letters),

@@ -179,6 +179,17 @@ parsed_line parse_raw_line(const options& opt, std::string_view line, const line
   if (line[0] == '^') p.kind = entry_kind::stem, mark = 1;
   std::string_view word_utf8 = line.substr(mark, colon - mark);
   std::string_view annotation_utf8 = line.substr(colon + 1);
+  if (p.kind == entry_kind::prefix) {
+    // Decision: a raw prefix entry is what the prefix file stores, '!' prefix
+    // ':' and nothing more. The empty prefix is refused as in the prefix file.
+    // An annotation would make "!prefix" a word that an ordinary lookup finds
+    // from the root, answering with the annotation instead of the prefix
+    // route.
+    if (word_utf8.empty()) src.fail("the prefix is empty");
+    if (!annotation_utf8.empty())
+      src.fail("the prefix entry has " + quoted(annotation_utf8) +
+               " after its ':'; a prefix entry is '!', the prefix and ':', nothing more");
+  }
   p.query.assign(word_utf8);
   std::string word = to_latin2(word_utf8, p.kind == entry_kind::prefix ? "the prefix" : "the word", src);
   if (p.kind == entry_kind::word) check_form(opt, word_utf8, word, p.kind, src);

@@ -278,6 +278,15 @@ TEST(PrefixRoute, PrefixAloneReachesTheEmptyStemAndFoldingFindsAccents) {
   EXPECT_EQ(b.find("nejko\xC4\x8Dky", 4), vt::strs({"nejko\xC4\x8Dka:pl"}));
 }
 
+TEST(PrefixRoute, Type1FindsDigitsOnOneSideOfTheJoin) {
+  // Only a join of digits alone is the digit rule's; "20letý" and "re5" take
+  // the route.
+  built digit_prefix("other\tother\tz\n", opts(1), "20\n", "let\xC3\xBD\tlet\xC3\xBD\tA\n");
+  EXPECT_EQ(digit_prefix.find("20let\xC3\xBD"), vt::strs({"20let\xC3\xBD:A"}));
+  built digit_stem("other\tother\tz\n", opts(1), "re\n", "5\t5\tnum\n");
+  EXPECT_EQ(digit_stem.find("re5"), vt::strs({"re5:num"}));
+}
+
 // --- The result area ---------------------------------------------------------------
 
 TEST(ResultArea, HoldsTheLargestFoldedGroupExactly) {
@@ -445,7 +454,17 @@ INSTANTIATE_TEST_SUITE_P(
         bad_row{"raw_label_not_closed", 3, true, "walks:verbB\n", "", "", "<words>", 1, "does not fit type 3"},
         bad_row{"raw_tags_without_colon", 1, true, "walks:Bed\n", "", "", "<words>", 1, "does not fit type 1"},
         bad_row{"raw_annotation_outside_latin2", 2, true, "walks:B\xC3\x9F\n", "", "", "<words>", 1,
-                "annotation"}),
+                "annotation"},
+        bad_row{"raw_empty_prefix", 2, true, "^walks:Bed:past\n!:\n", "", "", "<words>", 2, "prefix is empty"},
+        bad_row{"raw_prefix_with_annotation", 2, true, "!un:X\n^walks:Bed:past\n", "", "", "<words>", 1,
+                "has \"X\" after its ':'"},
+        // Type 1 answers a query of digits alone without the automaton, so a
+        // digit prefix and a digit (or empty) stem never meet; the line read
+        // second is named, with the other one.
+        bad_row{"type_1_digit_prefix_and_digit_stem", 1, false, ok_lines, "re\n7\n", "walks\twalk\tv\n8\t8\tx\n",
+                "<stems>", 2, "the stem \"8\" and the prefix \"7\" (<prefixes>:2) make \"78\", all digits"},
+        bad_row{"type_1_raw_empty_stem_and_digit_prefix", 1, true, "^:Ax:y\n!re:\n!7:\n", "", "", "<words>", 3,
+                "the prefix \"7\" and the empty stem (<words>:1) make \"7\", all digits"}),
     [](const testing::TestParamInfo<bad_row>& i) { return std::string(i.param.name); });
 
 TEST(BadInput, OptionsThatNoDictionaryHas) {
