@@ -1,15 +1,21 @@
 // vorla lookup: analyses of words from the command line or standard input.
 //
-// Input is cut into batches of bounded size; the tokens of a batch are split
-// into one contiguous slice per thread, each thread looks its slice up with
-// fsa_find into its own results buffer and formats into its own string, and
-// the strings are written in slice order. So the output is the same for any
-// number of threads, and memory stays bounded whatever the input's size.
+// Input is cut into batches of bounded size. With one thread a batch is read,
+// looked up and written in turn. With -j N the main thread reads, a pool of N
+// threads looks batches up (each into its own results buffer and output
+// text), and a writer thread writes the texts in input order, all at once: a
+// ring of a fixed number of batches goes round between them, so memory stays
+// bounded whatever the input's size, and the output is the same for any
+// number of threads.
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -26,33 +32,47 @@ enum class format { text, tsv, json };
 // without line breaks.
 const size_t max_token_bytes = 1 << 16;
 
-// A batch is handed over once it holds this many tokens or bytes per thread.
-const size_t batch_tokens_per_thread = 8192;
-const size_t batch_bytes_per_thread = 1 << 18;
+// A batch is handed over once it holds this many tokens or bytes.
+const size_t batch_tokens = 8192;
+const size_t batch_bytes = 1 << 18;
 
 struct batch {
-  std::string bytes;               // every token followed by a NUL
-  std::vector<size_t> offsets;     // where each token starts in bytes
-  std::vector<size_t> lengths;
+  struct token_ref {
+    size_t offset;   // where the token starts in bytes
+    size_t length;
+    bool queryable;  // see is_queryable
+  };
+  std::string bytes;  // every token followed by a NUL (and maybe an open token's start)
+  std::vector<token_ref> tokens;
+  size_t closed_bytes = 0;  // bytes up to the end of the last finished token
 
-  size_t size() const { return offsets.size(); }
-  std::string_view token(size_t i) const { return {bytes.data() + offsets[i], lengths[i]}; }
-  const char* c_str(size_t i) const { return bytes.data() + offsets[i]; }
-  void add(std::string_view token) {
-    offsets.push_back(bytes.size());
-    lengths.push_back(token.size());
-    bytes.append(token);
+  size_t size() const { return tokens.size(); }
+  std::string_view token(size_t i) const { return {bytes.data() + tokens[i].offset, tokens[i].length}; }
+  const char* c_str(size_t i) const { return bytes.data() + tokens[i].offset; }
+  bool full(size_t max_tokens, size_t max_bytes) const {
+    return tokens.size() >= max_tokens || closed_bytes >= max_bytes;
+  }
+  // Ends the token whose bytes start at offset and run to the end of bytes.
+  void close(size_t offset, bool queryable) {
+    tokens.push_back({offset, bytes.size() - offset, queryable});
     bytes.push_back('\0');
+    closed_bytes = bytes.size();
+  }
+  void add(std::string_view token) {
+    const size_t offset = bytes.size();
+    bytes.append(token);
+    close(offset, is_queryable(token));
   }
   void clear() {
     bytes.clear();
-    offsets.clear();
-    lengths.clear();
+    tokens.clear();
+    closed_bytes = 0;
   }
 };
 
 // Cuts a byte stream into tokens: one per line, or, in text mode, runs of
-// letters and digits.
+// letters and digits. The bytes of a token go straight into the batch, a run
+// at a time, and whether the library can look the token up is decided here.
 //
 // Decision: in text mode a letter is an ASCII letter or digit, or the UTF-8
 // form of one of the 80 letters with diacritics of ISO-8859-2 (the letters a
@@ -64,86 +84,158 @@ class tokenizer {
   explicit tokenizer(bool text_mode) : text_mode_(text_mode) {}
 
   // Consumes bytes of data; returns early, with the count consumed, once a
-  // finished token makes the batch full.
+  // finished token makes the batch full. An open token keeps its bytes at
+  // the end of out.bytes, so out must stay the same until it is finished or
+  // moved aside with suspend().
   size_t feed(const unsigned char* data, size_t size, batch& out, size_t max_tokens,
               size_t max_bytes) {
-    auto full = [&] { return out.size() >= max_tokens || out.bytes.size() >= max_bytes; };
-    for (size_t i = 0; i < size; ++i) {
-      const unsigned char b = data[i];
-      if (!text_mode_) {
-        if (b == '\n') {
-          finish_line(out);
-          if (full()) return i + 1;
-        } else {
-          append(b);
-        }
-        continue;
-      }
-      if (pending_lead_) {
-        const unsigned char lead = pending_lead_;
-        pending_lead_ = 0;
-        if (latin2_of_utf8(lead, b)) {
-          append(lead);
-          append(b);
-          continue;
-        }
-        // The lead byte separates; b is looked at afresh below.
-        if (in_token_) {
-          finish_token(out);
-          if (full()) return i;
-        }
-      }
-      if ((b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z')) {
-        append(b);
-      } else if (b >= 0xC3 && b <= 0xC5) {
-        pending_lead_ = b;
-      } else if (in_token_) {
-        finish_token(out);
-        if (full()) return i + 1;
-      }
-    }
-    return size;
+    return text_mode_ ? feed_text(data, size, out, max_tokens, max_bytes)
+                      : feed_lines(data, size, out, max_tokens, max_bytes);
   }
 
   // The end of the input.
   void finish(batch& out) {
     pending_lead_ = 0;
-    if (text_mode_) {
-      if (in_token_) finish_token(out);
-    } else if (line_started_) {
-      finish_line(out);
+    if (open_) {
+      if (text_mode_)
+        finish_word(out);
+      else
+        finish_line(out);
     }
   }
 
+  // The batch is handed over before the open token has ended (no more input
+  // is ready yet): its bytes so far move aside, and resume() puts them at the
+  // start of the next batch.
+  void suspend(batch& out) {
+    if (!open_) return;
+    carried_.assign(out.bytes, start_, std::string::npos);
+    out.bytes.resize(start_);
+    suspended_ = true;
+  }
+  void resume(batch& out) {
+    if (!suspended_) return;
+    start_ = out.bytes.size();
+    out.bytes.append(carried_);
+    carried_.clear();
+    suspended_ = false;
+  }
+
  private:
-  void append(unsigned char b) {
-    in_token_ = true;
-    line_started_ = true;
-    last_byte_ = b;
-    if (current_.size() < max_token_bytes)
-      current_.push_back(static_cast<char>(b));
-    else
+  size_t feed_lines(const unsigned char* data, size_t size, batch& out, size_t max_tokens,
+                    size_t max_bytes) {
+    size_t i = 0;
+    while (i < size) {
+      const void* found = std::memchr(data + i, '\n', size - i);
+      const size_t end = found ? size_t(static_cast<const unsigned char*>(found) - data) : size;
+      append(out, data + i, end - i);
+      if (!found) return size;
+      finish_line(out);
+      i = end + 1;
+      if (out.full(max_tokens, max_bytes)) return i;
+    }
+    return size;
+  }
+
+  // Byte classes for text mode.
+  enum : unsigned char { separator, letter, lead };
+  struct class_table {
+    unsigned char of[256] = {};
+    class_table() {
+      for (int b = '0'; b <= '9'; ++b) of[b] = letter;
+      for (int b = 'a'; b <= 'z'; ++b) of[b] = of[b - 'a' + 'A'] = letter;
+      for (int b = 0xC3; b <= 0xC5; ++b) of[b] = lead;
+    }
+  };
+
+  size_t feed_text(const unsigned char* data, size_t size, batch& out, size_t max_tokens,
+                   size_t max_bytes) {
+    static const class_table classes;
+    size_t i = 0;
+    while (i < size) {
+      const unsigned char b = data[i];
+      if (pending_lead_) {
+        const unsigned char pair[2] = {pending_lead_, b};
+        pending_lead_ = 0;
+        if (latin2_of_utf8(pair[0], b)) {
+          append(out, pair, 2);
+          last_is_pair_ = true;
+          ++i;
+          continue;
+        }
+        // The lead byte separates; b is looked at afresh below.
+        if (open_) {
+          finish_word(out);
+          if (out.full(max_tokens, max_bytes)) return i;
+        }
+      }
+      const unsigned char kind = classes.of[b];
+      if (kind == letter) {
+        size_t end = i + 1;
+        while (end < size && classes.of[data[end]] == letter) ++end;
+        append(out, data + i, end - i);
+        last_is_pair_ = false;
+        i = end;
+      } else if (kind == lead) {
+        pending_lead_ = b;
+        ++i;
+      } else {
+        ++i;
+        if (open_) {
+          finish_word(out);
+          if (out.full(max_tokens, max_bytes)) return i;
+        }
+      }
+    }
+    return size;
+  }
+
+  void append(batch& out, const unsigned char* data, size_t size) {
+    if (!open_) {
+      open_ = true;
+      start_ = out.bytes.size();
+    }
+    const size_t room = max_token_bytes - (out.bytes.size() - start_);
+    if (size > room) {
+      size = room;
       truncated_ = true;
+    }
+    out.bytes.append(reinterpret_cast<const char*>(data), size);
   }
+
   void finish_line(batch& out) {
+    if (!open_) start_ = out.bytes.size();  // an empty line
     // A CR before the line end is dropped (also at the end of the input).
-    if (line_started_ && last_byte_ == '\r' && !truncated_) current_.pop_back();
-    finish_token(out);
+    if (!truncated_ && out.bytes.size() > start_ && out.bytes.back() == '\r') out.bytes.pop_back();
+    const size_t length = out.bytes.size() - start_;
+    // Lines are read with memchr, so their bytes are checked here, while
+    // still in cache; a line too long for the library is refused unread.
+    const bool queryable =
+        !truncated_ && length <= max_query_bytes + 1 &&
+        is_queryable(std::string_view(out.bytes.data() + start_, length));
+    out.close(start_, queryable);
+    open_ = truncated_ = false;
   }
-  void finish_token(batch& out) {
-    out.add(current_);
-    current_.clear();
-    in_token_ = line_started_ = truncated_ = false;
-    last_byte_ = 0;
+
+  // A word of text mode holds ASCII letters and digits and the letters'
+  // pairs only, so the library can look it up unless a character starts
+  // beyond its first max_query_bytes bytes.
+  void finish_word(batch& out) {
+    const size_t length = out.bytes.size() - start_;
+    const bool queryable = !truncated_ && (length <= max_query_bytes ||
+                                           (length == max_query_bytes + 1 && last_is_pair_));
+    out.close(start_, queryable);
+    open_ = truncated_ = false;
   }
 
   bool text_mode_;
-  std::string current_;
-  bool in_token_ = false;      // text mode: a run of letters is open
-  bool line_started_ = false;  // line mode: bytes since the last line end
+  bool open_ = false;  // a token has started and not ended
+  size_t start_ = 0;   // where the open token starts in the batch's bytes
   bool truncated_ = false;
-  unsigned char last_byte_ = 0;
+  bool last_is_pair_ = false;       // text mode: the last character is a two-byte letter
   unsigned char pending_lead_ = 0;  // text mode: a lead byte waiting for its pair
+  bool suspended_ = false;
+  std::string carried_;
 };
 
 // Standard input, read in chunks and cut into batches.
@@ -157,14 +249,16 @@ class input_reader {
   // answers must be flushed at once.
   bool fill(batch& out, size_t max_tokens, size_t max_bytes, bool& waiting) {
     waiting = false;
+    tokens_.resume(out);
     for (;;) {
       if (pos_ < available_) {
         pos_ += tokens_.feed(chunk_ + pos_, available_ - pos_, out, max_tokens, max_bytes);
-        if (out.size() >= max_tokens || out.bytes.size() >= max_bytes) return true;
+        if (out.full(max_tokens, max_bytes)) return true;
         continue;
       }
       if (at_end_) return out.size() > 0;
       if (out.size() > 0 && !input_ready()) {
+        tokens_.suspend(out);
         waiting = true;
         return true;
       }
@@ -275,6 +369,7 @@ void format_token(std::string& out, std::string_view token, const char* results,
   if (how == format::text) out.push_back('\n');
 }
 
+
 struct lookup_settings {
   std::string dictionary;
   char flags = 0;
@@ -283,56 +378,194 @@ struct lookup_settings {
   bool text_mode = false;
 };
 
-void analyse_slice(fsa* d, const batch& tokens, size_t from, size_t to, char flags, format how,
-                   char* buffer, std::string& out) {
-  out.clear();
-  for (size_t i = from; i < to; ++i) {
-    std::string_view token = tokens.token(i);
-    int count = is_queryable(token) ? fsa_find(d, tokens.c_str(i), buffer, flags) : 0;
-    format_token(out, token, buffer, count, how);
+// A batch on its way: read, looked up into text, written.
+struct job {
+  batch tokens;
+  std::string text;
+  bool flush_after = false;  // an interactive user waits for these answers
+  bool done = false;         // looked up, not yet written
+};
+
+void analyse(fsa* d, job& work, char flags, format how, char* buffer) {
+  const batch& tokens = work.tokens;
+  work.text.clear();
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const int count = tokens.tokens[i].queryable ? fsa_find(d, tokens.c_str(i), buffer, flags) : 0;
+    format_token(work.text, tokens.token(i), buffer, count, how);
   }
 }
 
-// Looks up a batch with the settings' threads and writes it in order.
-class analyser {
+// Looks batches up and writes them in input order. The caller fills the
+// batch that next() gives and hands it back with submit(); finish() waits
+// until everything is written and rethrows the first error of any thread.
+//
+// With one job, or when no thread can be had, submit() does the work at
+// once. Otherwise jobs_ holds a ring of batches: the main thread fills the
+// one after the last submitted, the pool's threads take submitted batches
+// in order and look each up whole, and the writer thread writes finished
+// ones in order; a batch is filled again only once it is written.
+class lookup_engine {
  public:
-  analyser(fsa* d, const lookup_settings& settings)
-      : d_(d), settings_(settings), buffers_(settings.jobs), outs_(settings.jobs) {
-    for (auto& buffer : buffers_) buffer.resize(fsa_buffer_size(d));
+  lookup_engine(fsa* d, const lookup_settings& settings, output& out)
+      : d_(d), flags_(settings.flags), how_(settings.how), out_(out) {
+    const size_t buffer_size = fsa_buffer_size(d);
+    if (settings.jobs > 1 && start_threads(settings.jobs, buffer_size)) return;
+    jobs_.resize(1);
+    buffers_.assign(1, std::vector<char>(buffer_size));
+  }
+  ~lookup_engine() { stop_threads(); }
+  lookup_engine(const lookup_engine&) = delete;
+  lookup_engine& operator=(const lookup_engine&) = delete;
+
+  // The batch to fill next, empty; nullptr once a thread has failed (then
+  // finish() tells why).
+  batch* next() {
+    job* work = &jobs_[0];
+    if (!threads_.empty()) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      filled_.wait(lock, [&] { return failed_ || submitted_ - written_ < jobs_.size(); });
+      if (failed_) return nullptr;
+      work = &jobs_[submitted_ % jobs_.size()];
+    }
+    work->tokens.clear();
+    return &work->tokens;
   }
 
-  void run(const batch& tokens, output& out) {
-    const size_t n = tokens.size();
-    const size_t slices = std::min<size_t>(settings_.jobs, n);
-    if (slices <= 1) {
-      analyse_slice(d_, tokens, 0, n, settings_.flags, settings_.how, buffers_[0].data(), outs_[0]);
-      out.write(outs_[0]);
+  void submit(bool flush_after) {
+    if (threads_.empty()) {
+      analyse(d_, jobs_[0], flags_, how_, buffers_[0].data());
+      out_.write(jobs_[0].text);
+      if (flush_after) out_.flush();
       return;
     }
-    std::vector<std::thread> workers;
-    auto bound = [&](size_t k) { return n * k / slices; };
-    for (size_t k = 1; k < slices; ++k) {
-      try {
-        workers.emplace_back(analyse_slice, d_, std::cref(tokens), bound(k), bound(k + 1),
-                             settings_.flags, settings_.how, buffers_[k].data(),
-                             std::ref(outs_[k]));
-      } catch (const std::system_error&) {
-        // No thread to be had: this slice is done here; the output is the same.
-        analyse_slice(d_, tokens, bound(k), bound(k + 1), settings_.flags, settings_.how,
-                      buffers_[k].data(), outs_[k]);
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_[submitted_ % jobs_.size()].flush_after = flush_after;
+    ++submitted_;
+    submitted_cv_.notify_one();
+  }
+
+  void finish() {
+    if (!threads_.empty()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        input_ended_ = true;
       }
+      submitted_cv_.notify_all();
+      looked_up_.notify_all();
+      for (std::thread& thread : threads_) thread.join();
+      threads_.clear();
+      if (error_) std::rethrow_exception(error_);
     }
-    analyse_slice(d_, tokens, 0, bound(1), settings_.flags, settings_.how, buffers_[0].data(),
-                  outs_[0]);
-    for (auto& worker : workers) worker.join();
-    for (size_t k = 0; k < slices; ++k) out.write(outs_[k]);
+    out_.flush();
   }
 
  private:
+  bool start_threads(unsigned count, size_t buffer_size) {
+    // Decision: beside the count looking up, a few batches more, so that one
+    // is read and one written while every thread looks one up, and a slow
+    // batch does not stall the others at once.
+    jobs_.resize(count + std::min(count, 8u) + 2);
+    buffers_.assign(count, std::vector<char>(buffer_size));
+    try {
+      threads_.emplace_back(&lookup_engine::write_loop, this);
+      for (unsigned k = 0; k < count; ++k)
+        threads_.emplace_back(&lookup_engine::lookup_loop, this, buffers_[k].data());
+    } catch (const std::system_error&) {
+      // Not as many threads as asked: all the work is done here instead; the
+      // output is the same.
+      stop_threads();
+      return false;
+    }
+    return true;
+  }
+
+  void stop_threads() {
+    if (threads_.empty()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      failed_ = true;
+    }
+    submitted_cv_.notify_all();
+    looked_up_.notify_all();
+    filled_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+  void fail() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!error_) error_ = std::current_exception();
+    failed_ = true;
+    submitted_cv_.notify_all();
+    looked_up_.notify_all();
+    filled_.notify_all();
+  }
+
+  void lookup_loop(char* buffer) {
+    try {
+      for (;;) {
+        job* work;
+        {
+          std::unique_lock<std::mutex> lock(mutex_);
+          submitted_cv_.wait(lock, [&] { return failed_ || taken_ < submitted_ || input_ended_; });
+          if (failed_ || taken_ == submitted_) return;
+          work = &jobs_[taken_++ % jobs_.size()];
+        }
+        analyse(d_, *work, flags_, how_, buffer);
+        std::lock_guard<std::mutex> lock(mutex_);
+        work->done = true;
+        if (work == &jobs_[written_ % jobs_.size()]) looked_up_.notify_one();
+      }
+    } catch (...) {
+      fail();
+    }
+  }
+
+  void write_loop() {
+    try {
+      for (;;) {
+        job* work;
+        {
+          std::unique_lock<std::mutex> lock(mutex_);
+          looked_up_.wait(lock, [&] {
+            return failed_ || jobs_[written_ % jobs_.size()].done ||
+                   (input_ended_ && written_ == submitted_);
+          });
+          if (failed_ || !jobs_[written_ % jobs_.size()].done) return;
+          work = &jobs_[written_ % jobs_.size()];
+        }
+        out_.write(work->text);
+        if (work->flush_after) out_.flush();
+        std::lock_guard<std::mutex> lock(mutex_);
+        work->done = false;
+        ++written_;
+        filled_.notify_one();
+      }
+    } catch (...) {
+      fail();
+    }
+  }
+
   fsa* d_;
-  const lookup_settings& settings_;
-  std::vector<std::vector<char>> buffers_;
-  std::vector<std::string> outs_;
+  const char flags_;
+  const format how_;
+  output& out_;
+  std::vector<job> jobs_;
+  std::vector<std::vector<char>> buffers_;  // one results buffer per looking-up thread
+  std::vector<std::thread> threads_;        // the writer, then the pool
+
+  // Guarded by mutex_. Batches are counted from the start: number n lives
+  // in jobs_[n % jobs_.size()].
+  std::mutex mutex_;
+  std::condition_variable filled_;        // a batch was written: the reader may fill it
+  std::condition_variable submitted_cv_;  // a batch was submitted, or the input ended
+  std::condition_variable looked_up_;     // the next batch to write may be done
+  size_t submitted_ = 0;
+  size_t taken_ = 0;
+  size_t written_ = 0;
+  bool input_ended_ = false;
+  bool failed_ = false;
+  std::exception_ptr error_;
 };
 
 unsigned parse_jobs(const std::string& value) {
@@ -390,38 +623,35 @@ int run_lookup(const std::vector<std::string>& args) {
 
   dictionary dict(resolve_dictionary(dictionary_option));
   output out(1);
-  analyser lookups(dict.handle, settings);
-  batch tokens;
-  const size_t max_tokens = batch_tokens_per_thread * settings.jobs;
-  const size_t max_bytes = batch_bytes_per_thread * settings.jobs;
+  lookup_engine lookups(dict.handle, settings, out);
 
   if (!parsed.operands.empty()) {
-    // Words from the command line; with --text each is running text.
+    // Words from the command line; with --text each is running text. A word
+    // is never cut between batches: the next batch starts after it.
     tokenizer words(true);
+    batch* tokens = lookups.next();
     for (const std::string& word : parsed.operands) {
+      if (!tokens) break;
       if (settings.text_mode) {
-        words.feed(reinterpret_cast<const unsigned char*>(word.data()), word.size(), tokens,
+        words.feed(reinterpret_cast<const unsigned char*>(word.data()), word.size(), *tokens,
                    SIZE_MAX, SIZE_MAX);
-        words.finish(tokens);
+        words.finish(*tokens);
       } else {
-        tokens.add(std::string_view(word).substr(0, max_token_bytes));
+        tokens->add(std::string_view(word).substr(0, max_token_bytes));
       }
-      if (tokens.size() >= max_tokens) {
-        lookups.run(tokens, out);
-        tokens.clear();
+      if (tokens->full(batch_tokens, batch_bytes)) {
+        lookups.submit(false);
+        tokens = lookups.next();
       }
     }
-    lookups.run(tokens, out);
+    if (tokens && tokens->size() > 0) lookups.submit(false);
   } else {
     input_reader input(settings.text_mode);
     bool waiting = false;
-    while (input.fill(tokens, max_tokens, max_bytes, waiting)) {
-      lookups.run(tokens, out);
-      tokens.clear();
-      if (waiting) out.flush();
-    }
+    for (batch* tokens; (tokens = lookups.next()) && input.fill(*tokens, batch_tokens, batch_bytes, waiting);)
+      lookups.submit(waiting);
   }
-  out.flush();
+  lookups.finish();
   return exit_ok;
 }
 
