@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -36,13 +37,48 @@ const size_t max_token_bytes = 1 << 16;
 const size_t batch_tokens = 8192;
 const size_t batch_bytes = 1 << 18;
 
+// The bytes of a batch's tokens, and its answers. Like std::string for
+// appending, but inline, and extend() makes room for a whole line at once,
+// which is then written in place: a line of text or TSV costs one capacity
+// check instead of four appends.
+class text_buffer {
+ public:
+  text_buffer() : data_(new char[1 << 16]), capacity_(1 << 16) {}
+  void clear() { size_ = 0; }
+  const char* data() const { return data_.get(); }
+  size_t size() const { return size_; }
+  // Room for n more bytes at the end, to be written by the caller.
+  char* extend(size_t n) {
+    if (n > capacity_ - size_) grow(n);
+    char* end = data_.get() + size_;
+    size_ += n;
+    return end;
+  }
+  void append(const char* text, size_t n) { std::memcpy(extend(n), text, n); }
+  void append(std::string_view text) { append(text.data(), text.size()); }
+  void push_back(char c) { *extend(1) = c; }
+  void truncate(size_t size) { size_ = size; }  // size <= size()
+
+ private:
+  void grow(size_t n) {
+    const size_t capacity = std::max(2 * capacity_, size_ + n);
+    std::unique_ptr<char[]> data(new char[capacity]);
+    std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_;
+};
+
 struct batch {
   struct token_ref {
     size_t offset;   // where the token starts in bytes
     size_t length;
     bool queryable;  // see is_queryable
   };
-  std::string bytes;  // every token followed by a NUL (and maybe an open token's start)
+  text_buffer bytes;  // every token followed by a NUL (and maybe an open token's start)
   std::vector<token_ref> tokens;
   size_t closed_bytes = 0;  // bytes up to the end of the last finished token
 
@@ -69,6 +105,24 @@ struct batch {
     closed_bytes = 0;
   }
 };
+
+// is_queryable for a line, inline: the rule is the same.
+bool line_is_queryable(const char* text, size_t size) {
+  if (size > max_query_bytes + 1) return false;
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+  size_t last = 0;  // where the last character starts
+  for (size_t i = 0; i < size;) {
+    last = i;
+    const unsigned char b = s[i];
+    if (b - 1u < 0x7Fu) {  // ASCII but NUL
+      ++i;
+      continue;
+    }
+    if (b == 0 || i + 1 == size || latin2_of_utf8(b, s[i + 1]) == 0) return false;
+    i += 2;
+  }
+  return last < max_query_bytes;
+}
 
 // Cuts a byte stream into tokens: one per line, or, in text mode, runs of
 // letters and digits. The bytes of a token go straight into the batch, a run
@@ -109,8 +163,8 @@ class tokenizer {
   // start of the next batch.
   void suspend(batch& out) {
     if (!open_) return;
-    carried_.assign(out.bytes, start_, std::string::npos);
-    out.bytes.resize(start_);
+    carried_.assign(out.bytes.data() + start_, out.bytes.size() - start_);
+    out.bytes.truncate(start_);
     suspended_ = true;
   }
   void resume(batch& out) {
@@ -206,13 +260,13 @@ class tokenizer {
   void finish_line(batch& out) {
     if (!open_) start_ = out.bytes.size();  // an empty line
     // A CR before the line end is dropped (also at the end of the input).
-    if (!truncated_ && out.bytes.size() > start_ && out.bytes.back() == '\r') out.bytes.pop_back();
+    if (!truncated_ && out.bytes.size() > start_ && out.bytes.data()[out.bytes.size() - 1] == '\r')
+      out.bytes.truncate(out.bytes.size() - 1);
     const size_t length = out.bytes.size() - start_;
     // Lines are read with memchr, so their bytes are checked here, while
     // still in cache; a line too long for the library is refused unread.
     const bool queryable =
-        !truncated_ && length <= max_query_bytes + 1 &&
-        is_queryable(std::string_view(out.bytes.data() + start_, length));
+        !truncated_ && line_is_queryable(out.bytes.data() + start_, length);
     out.close(start_, queryable);
     open_ = truncated_ = false;
   }
@@ -292,7 +346,7 @@ class input_reader {
 };
 
 // --------------------------------------------------------------- output
-void append_json_string(std::string& out, std::string_view text) {
+void append_json_string(text_buffer& out, std::string_view text) {
   static const char hex[] = "0123456789abcdef";
   out.push_back('"');
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
@@ -336,7 +390,7 @@ void append_json_string(std::string& out, std::string_view text) {
 
 // The lines for one token. results holds count strings back to back (a
 // result may be empty, so the walk goes by count, not by the empty string).
-void format_token(std::string& out, std::string_view token, const char* results, int count,
+void format_token(text_buffer& out, std::string_view token, const char* results, int count,
                   format how) {
   if (how == format::json) {
     out.append("{\"word\": ");
@@ -354,17 +408,20 @@ void format_token(std::string& out, std::string_view token, const char* results,
   // Text and TSV: "token<TAB>result" per analysis. Decision: TSV marks a
   // token without analyses with "+?" as text does, so that every token has
   // a row and rows follow the input.
+  const size_t length = token.size();
   if (count == 0) {
-    out.append(token);
-    out.append("\t+?\n");
+    char* line = out.extend(length + 4);
+    std::memcpy(line, token.data(), length);
+    std::memcpy(line + length, "\t+?\n", 4);
   }
   for (int i = 0; i < count; ++i) {
-    std::string_view result(results);
-    out.append(token);
-    out.push_back('\t');
-    out.append(result);
-    out.push_back('\n');
-    results += result.size() + 1;
+    const size_t result_length = std::strlen(results);
+    char* line = out.extend(length + result_length + 2);
+    std::memcpy(line, token.data(), length);
+    line[length] = '\t';
+    std::memcpy(line + length + 1, results, result_length);
+    line[length + 1 + result_length] = '\n';
+    results += result_length + 1;
   }
   if (how == format::text) out.push_back('\n');
 }
@@ -381,7 +438,7 @@ struct lookup_settings {
 // A batch on its way: read, looked up into text, written.
 struct job {
   batch tokens;
-  std::string text;
+  text_buffer text;
   bool flush_after = false;  // an interactive user waits for these answers
   bool done = false;         // looked up, not yet written
 };
@@ -434,7 +491,7 @@ class lookup_engine {
   void submit(bool flush_after) {
     if (threads_.empty()) {
       analyse(d_, jobs_[0], flags_, how_, buffers_[0].data());
-      out_.write(jobs_[0].text);
+      out_.write(jobs_[0].text.data(), jobs_[0].text.size());
       if (flush_after) out_.flush();
       return;
     }
@@ -534,7 +591,7 @@ class lookup_engine {
           if (failed_ || !jobs_[written_ % jobs_.size()].done) return;
           work = &jobs_[written_ % jobs_.size()];
         }
-        out_.write(work->text);
+        out_.write(work->text.data(), work->text.size());
         if (work->flush_after) out_.flush();
         std::lock_guard<std::mutex> lock(mutex_);
         work->done = false;
