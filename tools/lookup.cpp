@@ -7,6 +7,13 @@
 // ring of a fixed number of batches goes round between them, so memory stays
 // bounded whatever the input's size, and the output is the same for any
 // number of threads.
+//
+// Decision: the main thread cuts the input into tokens for every batch. It
+// costs about a seventh of a lookup per token, so from about eight threads
+// on it is what bounds the rate; cutting in the pool would need cut points
+// that leave the tokenizer in a known state (a line end; in text mode a
+// separator that is no letter's second byte) and the long-token rule kept
+// across them.
 #include <poll.h>
 #include <unistd.h>
 
