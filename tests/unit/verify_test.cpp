@@ -290,3 +290,38 @@ TEST(Inspect, EntriesOfASharedDag) {
 }
 
 }  // namespace
+
+namespace {
+
+// Overlapping nodes: the root is a run of n final arcs, and each arc i of its
+// first half leads to the node that starts at arc i + n/2, the tail of the
+// root. A walk that rescans every tail costs n^2/8 arcs; the figures are
+// those of the tails all the same.
+bytes overlapping_tails(size_t n) {
+  image_writer w(3);
+  w.slot();
+  w.arc('*', vt::last_arc, 8);
+  for (size_t i = 0; i < n; ++i) {
+    const size_t target = i < n / 2 ? 8 + 4 * (i + n / 2) : 0;
+    const unsigned flags = vt::final_arc | (i + 1 == n ? vt::last_arc : 0u);
+    w.arc(static_cast<unsigned char>('a' + i % 20), flags, target);
+  }
+  return w.image();
+}
+
+}  // namespace
+
+TEST(Inspect, OverlappingNodesKeepTheirFigures) {
+  const size_t n = 2000;
+  vt::loaded d(vt::dictionary(vt::header(), overlapping_tails(n)));
+  fsa_figures f{};
+  ASSERT_EQ(fsa_inspect(d.get(), &f), fsa_sound);
+  EXPECT_EQ(f.nodes, n / 2 + 1);  // the root and every tail a first-half arc leads to
+  EXPECT_EQ(f.arcs, n);           // distinct arcs
+  // Root arcs: n paths of one letter; first-half arc i: the n/2 - i arcs of
+  // its tail below it.
+  unsigned long long entries = n;
+  for (size_t i = 0; i < n / 2; ++i) entries += n / 2 - i;
+  EXPECT_EQ(f.entries, entries);
+  EXPECT_EQ(f.longest_path, 2);
+}
