@@ -24,7 +24,7 @@ parsed_args parse_args(const std::vector<std::string>& args, const std::vector<o
       parsed.operands.push_back(arg);
       continue;
     }
-    const option_spec* spec = nullptr;
+    const option_spec* matched = nullptr;
     std::string value;
     bool has_inline_value = false;
     if (arg[1] == '-') {
@@ -36,22 +36,22 @@ parsed_args parse_args(const std::vector<std::string>& args, const std::vector<o
         has_inline_value = true;
       }
       for (const option_spec& s : specs)
-        if (s.long_name && name == s.long_name) spec = &s;
-      if (!spec) throw usage_error("unknown option '--" + name + "'");
-      if (has_inline_value && !spec->takes_value)
+        if (s.long_name && name == s.long_name) matched = &s;
+      if (!matched) throw usage_error("unknown option '--" + name + "'");
+      if (has_inline_value && !matched->takes_value)
         throw usage_error("option '--" + name + "' takes no value");
     } else {
       for (const option_spec& s : specs)
-        if (s.short_name && arg[1] == s.short_name) spec = &s;
-      if (!spec) throw usage_error("unknown option '" + arg.substr(0, 2) + "'");
+        if (s.short_name && arg[1] == s.short_name) matched = &s;
+      if (!matched) throw usage_error("unknown option '" + arg.substr(0, 2) + "'");
       if (arg.size() > 2) {
-        if (!spec->takes_value) throw usage_error("unknown option '" + arg + "'");
+        if (!matched->takes_value) throw usage_error("unknown option '" + arg + "'");
         value = arg.substr(2);
         has_inline_value = true;
       }
     }
-    const std::string name = spec->long_name ? spec->long_name : std::string(1, spec->short_name);
-    if (spec->takes_value && !has_inline_value) {
+    const std::string name = matched->long_name ? matched->long_name : std::string(1, matched->short_name);
+    if (matched->takes_value && !has_inline_value) {
       if (i + 1 == args.size()) throw usage_error("option '" + arg + "' needs a value");
       value = args[++i];
     }
