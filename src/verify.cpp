@@ -94,19 +94,27 @@ int fsa::inspect(fsa_figures* figures) const {
   // The arcs of the node from first up to end (exclusive) are all looked at
   // and their children done: fill in their figures, last arc first. rest is
   // the offset done already where the scan stopped, or 0.
+  // What each arc on the walk leads to (its child's figures plus itself),
+  // pushed as the arc is passed and taken back, last first, when its node
+  // is done; nodes are done in the reverse order they were entered, so each
+  // node's arcs are the top of these stacks.
+  std::vector<unsigned char> through_height;
+  std::vector<unsigned long long> through_entries;
+  // The node's arcs from first up to end (exclusive) have all been passed:
+  // fill in the figures from each of them to the node's end, last arc
+  // first. rest is the offset done already where the scan stopped, or 0.
   auto finish = [&](size_t first, size_t end, size_t rest) -> int {
     int height = done_height(rest);
     unsigned long long entries = figures ? done_entries(rest) : 0;
     for (size_t arc = end; arc > first;) {
       arc -= arc_size;
-      size_t child = 0;
-      target_of(arc, child);  // checked on the way down
-      const int through = done_height(child) + 1;
-      if (through > max_word_length) return fsa_fault_path_too_long;
+      const int through = through_height.back();
+      through_height.pop_back();
       if (through > height) height = through;
       mark[arc] = static_cast<unsigned char>(done_base + height);
       if (figures) {
-        entries = saturating_add(entries, done_entries(child) + (dict[arc + 1] & 1));
+        entries = saturating_add(entries, through_entries.back());
+        through_entries.pop_back();
         offset_number[arc] = uint32_t(entries_from.size());
         entries_from.push_back(entries);
       }
@@ -140,6 +148,10 @@ int fsa::inspect(fsa_figures* figures) const {
     }
     ++arcs;
     const unsigned char flags = dict[arc + 1];
+    const int through = done_height(target) + 1;
+    if (through > max_word_length) return fsa_fault_path_too_long;
+    through_height.push_back(static_cast<unsigned char>(through));
+    if (figures) through_entries.push_back(saturating_add(done_entries(target), flags & 1));
     if (!(flags & 2)) {
       top.arc += arc_size;
       continue;
