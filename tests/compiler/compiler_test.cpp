@@ -482,37 +482,8 @@ TEST(BadInput, OptionsThatNoDictionaryHas) {
 
 // --- Files ---------------------------------------------------------------------------
 
-struct scratch_dir {
-  std::string path;
-  scratch_dir() {
-    std::string t = testing::TempDir() + "vorla_compiler_XXXXXX";
-    path = mkdtemp(&t[0]);
-  }
-  ~scratch_dir() {
-    for (const std::string& f : files()) unlink((path + "/" + f).c_str());
-    rmdir(path.c_str());
-  }
-  std::string write(const std::string& name, const std::string& content) const {
-    std::ofstream(path + "/" + name, std::ios::binary) << content;
-    return path + "/" + name;
-  }
-  std::vector<std::string> files() const {
-    std::vector<std::string> out;
-    DIR* d = opendir(path.c_str());
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
-    closedir(d);
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using ct::read_file;
+using ct::scratch_dir;
 
 TEST(Files, AnErrorLeavesNoFileAndAnExistingOneUntouched) {
   scratch_dir dir;

@@ -3,10 +3,16 @@
 #ifndef VORLA_TESTS_COMPILER_TESTING_H
 #define VORLA_TESTS_COMPILER_TESTING_H
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +70,43 @@ struct image_reader {
     }
   }
 };
+
+// A fresh folder under the test's temporary directory, removed with its
+// files at the end of the test.
+struct scratch_dir {
+  std::string path;
+  scratch_dir() {
+    std::string t = testing::TempDir() + "vorla_compiler_XXXXXX";
+    path = mkdtemp(&t[0]);
+  }
+  ~scratch_dir() {
+    for (const std::string& f : files()) unlink((path + "/" + f).c_str());
+    rmdir(path.c_str());
+  }
+  scratch_dir(const scratch_dir&) = delete;
+  scratch_dir& operator=(const scratch_dir&) = delete;
+  std::string write(const std::string& name, const std::string& content) const {
+    std::ofstream(path + "/" + name, std::ios::binary) << content;
+    return path + "/" + name;
+  }
+  // The names of the files in it, sorted.
+  std::vector<std::string> files() const {
+    std::vector<std::string> out;
+    DIR* d = opendir(path.c_str());
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
+    closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 }  // namespace ct
 

@@ -166,32 +166,8 @@ TEST(NextNode, EveryNodeReachedByALastArcSitsBehindOne) {
 
 // --- Atomic write ----------------------------------------------------------------
 
-struct scratch_dir {
-  std::string path;
-  scratch_dir() {
-    std::string t = testing::TempDir() + "vorla_writer_XXXXXX";
-    path = mkdtemp(&t[0]);
-  }
-  ~scratch_dir() {
-    for (const std::string& f : files()) unlink((path + "/" + f).c_str());
-    rmdir(path.c_str());
-  }
-  std::vector<std::string> files() const {
-    std::vector<std::string> out;
-    DIR* d = opendir(path.c_str());
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
-    closedir(d);
-    return out;
-  }
-};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using ct::read_file;
+using ct::scratch_dir;
 
 TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit) {
   scratch_dir dir;
