@@ -336,7 +336,6 @@ class VORLA_API fsa {
 
   VORLA_LOCAL int read_fsa(const char* dict_file_name);
   VORLA_LOCAL void fill_tables();
-  VORLA_LOCAL arc_pointer find_root_arc(unsigned char letter) const;
   VORLA_LOCAL void index_root();
 
   VORLA_LOCAL void find_word(const unsigned char* word, int level, arc_pointer next_node,

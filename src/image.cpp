@@ -169,10 +169,11 @@ fsa::fsa(const char* dict_name)
     throw;
   }
   start = first_node();
-  start1 = find_root_arc('!');
-  start2 = find_root_arc('^');
   fill_tables();
   index_root();
+  // The first root arc labelled '!' (prefix branch) and '^' (stem branch).
+  start1 = root_arc[static_cast<unsigned char>('!')];
+  start2 = root_arc[static_cast<unsigned char>('^')];
 }
 
 fsa::~fsa() {
@@ -228,16 +229,5 @@ void fsa::index_root() {
       if (folded != letter) fold_root_arcs[next[row][folded]++] = arc;
     }
     if (is_last(arc)) break;
-  }
-}
-
-// The first arc of the root node with this letter, or null. Only the letter
-// is compared; the first match wins.
-arc_pointer fsa::find_root_arc(unsigned char letter) const {
-  arc_pointer arc = set_next_node(start);
-  if (arc == dict) return nullptr;  // an empty root node
-  for (;; arc += goto_length + 1) {
-    if (get_letter(arc) == letter) return arc;
-    if (is_last(arc)) return nullptr;
   }
 }
