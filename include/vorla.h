@@ -406,6 +406,13 @@ struct thread_specific {
   size_t input_len;           /* letters of the converted query, without ':' */
   unsigned char* result_end;  /* end of the result area */
   size_t arcs_left;           /* arcs this lookup may still examine; 0 stops it */
+  int stopped;                /* fsa_stopped_... bits once the lookup stopped early */
+  int prefix_len;             /* letters of the stored prefix on the prefix route, else 0 */
+  /* Records only (fsa_find_records): the query's letters as given, and the
+   * records, which grow down from the buffer's end towards res.result. Null
+   * query: the lookup writes result strings. */
+  const unsigned char* query;
+  struct fsa_record* records;
 };
 
 /*
@@ -469,6 +476,8 @@ class VORLA_API fsa {
   unsigned char table2[256];    /* second UTF-8 byte of each Latin-2 byte */
   unsigned char table3[3][256]; /* Latin-2 byte of each pair C3..C5 xx */
   size_t image_size;            /* bytes of the image, without the guard */
+  unsigned char header_flags;   /* header byte 5: bit 0, a lemma may hold ':' (records
+                                   then end the lemma at the tail's last ':') */
   char empty_list;              /* the empty string the cursor starts on */
   arc_pointer* listing_path;    /* nodes on the listing's current path, while it runs */
   arc_pointer root_arc[256];    /* first root arc for each letter, or null */
@@ -493,7 +502,19 @@ class VORLA_API fsa {
                           arc_pointer start_node2, const unsigned char* accent_table,
                           thread_specific& res) const;
   VORLA_LOCAL void find_prefixed(unsigned char* copy, thread_specific& res) const;
+  VORLA_LOCAL int convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
+                                     thread_specific& res) const;
+  struct layout;  /* one entry's pieces, as the decoder reads them */
   VORLA_LOCAL bool process_result(thread_specific& res, size_t candidate_length) const;
+  VORLA_LOCAL bool append_record(thread_specific& res, const layout& out,
+                                 const unsigned char* tail_end) const;
+ public:
+  /* Used by fsa_find_records and fsa_find_records_many; see there. Looks
+   * sought up into the free space [res.result, res.records) that the caller
+   * set in res, leaving the records below res.records and res.stopped set. */
+  VORLA_LOCAL int find_records(const char* sought, char flags, thread_specific& res) const;
+
+ private:
   VORLA_LOCAL void print_all_compl_rest(int depth, arc_pointer next_node) const;
   /* The tokenizer's longest-match walk (text.cpp): the end of the longest
    * stored form spelled by text from start that ends beyond run_end, or 0. */
