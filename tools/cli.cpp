@@ -505,7 +505,7 @@ void format_word(text_buffer& out, format how, const word_answer& a) {
       out.append(">\"\n");
       if (a.record_count == 0) {
         out.append("\t\"");
-        out.append(word);
+        append_cg_quoted(out, word);
         out.append("\" ?\n");
       }
       for (int i = 0; i < a.record_count; ++i) {
