@@ -116,6 +116,23 @@ class TokenizeTest(TempDir):
                 self.assertEqual(tokens(text), expected)
                 self.assertEqual(tokens_bytes(text.encode()), [t.encode() for t in expected])
 
+    def test_word_characters_follow_the_unicode_database(self) -> None:
+        import unicodedata
+
+        from vorla.tokenize import split
+
+        # Every code point of the BMP and every 7th above, each between
+        # spaces: a letter or digit is a word of its own; a mark there (after
+        # no letter) and everything else is other text.
+        codes = [c for c in list(range(0x21, 0x10000)) + list(range(0x10000, 0x110000, 7))
+                 if not 0xD800 <= c <= 0xDFFF]
+        data = " ".join(chr(c) for c in codes).encode("utf-8")
+        words = {t.text.decode() for t in split(data) if t.is_word}
+        expected = {chr(c) for c in codes
+                    if unicodedata.category(chr(c))[0] == "L" or unicodedata.category(chr(c)) == "Nd"}
+        self.assertEqual(sorted(words - expected)[:5], [])
+        self.assertEqual(sorted(expected - words)[:5], [])
+
     def test_bytes_and_encodings(self) -> None:
         import vorla
         from vorla.tokenize import split, tokens_bytes
