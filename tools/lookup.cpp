@@ -42,6 +42,10 @@ const size_t max_token_bytes = 1 << 16;
 // A batch is handed over once it holds this many words or bytes.
 const size_t batch_tokens = 8192;
 const size_t batch_bytes = 1 << 18;
+// Running text: a batch of lines is handed over from this many bytes on.
+// Decision: smaller than a batch of words (a line's words cost more than one
+// word a line), so the pool starts sooner and ends together.
+const size_t text_batch_bytes = 1 << 16;
 
 // Decision: running text is handed over in whole lines; a line longer than
 // this is cut at its last white space before the limit (else at a character
@@ -297,9 +301,9 @@ class input_reader {
     out.bytes.append(carried_);
     carried_.clear();
     for (;;) {
-      if (out.bytes.size() >= batch_bytes && hand_over(out, false)) return true;
+      if (out.bytes.size() >= text_batch_bytes && hand_over(out, false)) return true;
       if (pos_ < available_) {
-        const size_t take = std::min(available_ - pos_, batch_bytes);
+        const size_t take = std::min(available_ - pos_, text_batch_bytes);
         out.bytes.append(reinterpret_cast<const char*>(chunk_ + pos_), take);
         pos_ += take;
         continue;
@@ -830,7 +834,7 @@ int run_lookup(const std::vector<std::string>& args) {
       } else {
         tokens->add(std::string_view(word).substr(0, max_token_bytes));
       }
-      if (tokens->full(batch_tokens, batch_bytes) || tokens->bytes.size() >= batch_bytes) {
+      if (tokens->full(batch_tokens, batch_bytes) || tokens->bytes.size() >= text_batch_bytes) {
         lookups.submit(false);
         tokens = lookups.next();
       }
