@@ -35,6 +35,17 @@ build=$work/build
 grep -qx "CMAKE_INSTALL_LIBDIR:PATH=lib/$triplet" "$build/CMakeCache.txt" ||
   fail "a build for /usr does not install the library to lib/$triplet"
 
+# A build in another layout refuses to make Debian packages (they would
+# have the wrong paths), and says what to run instead.
+if ! grep -qx 'VORLA_DEB_LAYOUT:BOOL=ON' "$VORLA_BUILD_DIR/CMakeCache.txt"; then
+  if "$CPACK_COMMAND" -G DEB --config "$VORLA_BUILD_DIR/CPackConfig.cmake" -B "$work/refused" \
+       > "$work/refused.log" 2>&1; then
+    fail "cpack -G DEB made packages from a build for $(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$VORLA_BUILD_DIR/CMakeCache.txt")"
+  fi
+  grep -q 'cmake --workflow --preset deb' "$work/refused.log" ||
+    { cat "$work/refused.log"; fail "cpack -G DEB in a non-Debian build does not say what to run"; }
+fi
+
 packages=(libvorla0 libvorla-dev python3-vorla)
 [ "$VORLA_EXPECT_TOOL" = 1 ] && packages+=(vorla)
 deb() {  # the file of package $1
@@ -191,8 +202,23 @@ if [ "$VORLA_EXPECT_TOOL" = 1 ]; then
       fail "man cannot show the installed vorla(1)"
   fi
 fi
-dpkg_root --force-depends -i "$(deb libvorla-dev)" > "$work/dpkg.log" 2>&1 ||
+dpkg_root --force-depends -i "$(deb libvorla0)" "$(deb libvorla-dev)" > "$work/dpkg.log" 2>&1 ||
   { cat "$work/dpkg.log"; fail "dpkg -i libvorla-dev failed in the throw-away root"; }
+# The binding: its Depends met by libvorla0 and the python3 stub; the module
+# as installed, over the installed library.
+dpkg_root -i "$(deb python3-vorla)" > "$work/dpkg.log" 2>&1 ||
+  { cat "$work/dpkg.log"; fail "dpkg -i python3-vorla failed in the throw-away root"; }
+if command -v python3 >/dev/null 2>&1; then
+  bash "$VORLA_SOURCE_DIR/tests/install/tiny_dict.sh" "$work/py.dict"
+  out=$(cd "$work" && env -u VORLA_LIBRARY LD_LIBRARY_PATH="$root/$libdir" \
+        PYTHONPATH="$root/usr/lib/python3/dist-packages" PYTHONDONTWRITEBYTECODE=1 python3 -c '
+import sys, vorla
+assert vorla.__file__.startswith(sys.argv[1]), vorla.__file__
+with vorla.Dictionary(sys.argv[2]) as d:
+    print(d.lookup("kočky"))' "$root/usr/lib/python3/dist-packages" "$work/py.dict") ||
+    fail "the installed binding failed"
+  [ "$out" = "['kočka']" ] || fail "the installed binding printed '$out'"
+fi
 
 # 7. The development package needs no path of its own: vorla.pc lies where
 #    pkg-config looks by default and names /usr; CMake finds the package in
