@@ -40,7 +40,7 @@ for p in "$page" "$@"; do
   if command -v man >/dev/null 2>&1; then
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$p" 2>&1 >/dev/null || true)
   elif command -v groff >/dev/null 2>&1; then
-    warnings=$(groff -man -ww -z -k -Tutf8 "$p" 2>&1 || true)
+    warnings=$(groff -t -man -ww -z -k -Tutf8 "$p" 2>&1 || true)
   else
     echo "neither man nor groff is installed: $(basename "$p") not formatted"
     continue

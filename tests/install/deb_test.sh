@@ -6,29 +6,27 @@
 # runtime, tool and development packages installed with dpkg into a
 # throw-away root whose database knows the system packages they depend on,
 # and used from there; lintian when it is installed. Skipped (exit 77) on a
-# machine without dpkg-dev.
+# machine without dpkg-dev or fakeroot.
 source "$(dirname "$0")/common.sh"
-for tool in dpkg-deb dpkg-shlibdeps dpkg-gensymbols dpkg-architecture; do
+for tool in dpkg-deb dpkg-shlibdeps dpkg-gensymbols dpkg-architecture fakeroot; do
   if ! command -v $tool >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed (apt-get install dpkg-dev)"
+    echo "SKIP: $tool is not installed (apt-get install dpkg-dev fakeroot)"
     exit 77
   fi
 done
 need readelf binutils
-need fakeroot fakeroot
 need pkg-config pkg-config
 V=$VORLA_VERSION
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 libdir=usr/lib/$triplet
 
-# 1. A build for /usr, from the same sources and install rules, without the
-#    test suite (and without sanitizers: packages hold plain binaries).
+# 1. The build of the preset deb (prefix /usr, no test suite, no sanitizers:
+#    packages hold plain binaries), in a folder of its own.
 build=$work/build
-{ "$CMAKE_COMMAND" -S "$VORLA_SOURCE_DIR" -B "$build" -G "$VORLA_GENERATOR" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVORLA_BUILD_TESTS=OFF \
+{ (cd "$VORLA_SOURCE_DIR" && "$CMAKE_COMMAND" -S . --preset deb -B "$build" -G "$VORLA_GENERATOR" \
     -DVORLA_BUILD_TOOLS="$([ "$VORLA_EXPECT_TOOL" = 1 ] && echo ON || echo OFF)" \
-    -DCMAKE_C_COMPILER="$VORLA_C_COMPILER" -DCMAKE_CXX_COMPILER="$VORLA_CXX_COMPILER" &&
+    -DCMAKE_C_COMPILER="$VORLA_C_COMPILER" -DCMAKE_CXX_COMPILER="$VORLA_CXX_COMPILER") &&
   "$CMAKE_COMMAND" --build "$build" -j 4 &&
   (cd "$build" && "$CPACK_COMMAND" -G DEB -B "$work/out"); } > "$work/build.log" 2>&1 ||
   { cat "$work/build.log"; fail "configuring, building or packaging for /usr failed"; }
@@ -192,6 +190,8 @@ if [ "$VORLA_EXPECT_TOOL" = 1 ]; then
     [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' "$p")" = "install ok installed" ] ||
       fail "$p is not installed in the throw-away root"
   done
+  readelf -d "$root/usr/bin/vorla" | grep -qE '\((RPATH|RUNPATH)\)' &&
+    fail "the packaged tool carries a library search path"
   # The tool, with nothing set but the library directory (the root is not
   # the loader's root): it finds its sample dictionary by itself.
   out=$(env -u VORLA_DICTIONARY LD_LIBRARY_PATH="$root/$libdir" "$root/usr/bin/vorla" ženy) ||
