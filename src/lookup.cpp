@@ -95,18 +95,31 @@ int fsa::find_records(const char* sought, char flags, thread_specific& res) cons
   res.candidate = work + max_word_length + 2;
   res.query = query;
 
-  // The numbers-only shortcut, as one record: lemma the digits, tags "k4".
+  // The numbers-only shortcut, as one record: form and lemma the digits,
+  // tags "k4", whatever their length (as the string result).
   if (type == 1 && sought[0] != 0) {
     size_t digits = 0;
     while (sought[digits] >= '0' && sought[digits] <= '9') ++digits;
     if (sought[digits] == 0) {
-      if (digits > size_t(max_word_length)) return 0;  // no candidate holds it
-      std::memcpy(res.candidate, sought, digits);
-      std::memcpy(res.candidate + digits, ":A:k4", 6);
-      std::memcpy(query, sought, digits);
-      res.input_len = digits;
-      if (process_result(res, digits + 5)) res.results_count = 1;
-      return res.results_count;
+      unsigned char* records_low = reinterpret_cast<unsigned char*>(res.records);
+      const size_t room = records_low > res.result ? size_t(records_low - res.result) : 0;
+      if (2 * digits + 5 + sizeof(fsa_record) > room) {
+        res.stopped = fsa_stopped_full;
+        return 0;
+      }
+      fsa_record* record = --res.records;
+      char* text = reinterpret_cast<char*>(res.result);
+      record->form = text;
+      std::memcpy(text, sought, digits + 1);
+      record->lemma = text + digits + 1;
+      std::memcpy(text + digits + 1, sought, digits + 1);
+      record->tags = text + 2 * digits + 2;
+      std::memcpy(text + 2 * digits + 2, "k4", 3);
+      record->label = record->prefix = record->stem = nullptr;
+      record->how = fsa_how_as_written;
+      record->score = 1.0;
+      res.result += 2 * digits + 5;
+      return res.results_count = 1;
     }
   }
   if (convert_and_search(sought, mode, copy, res) < 0) return 0;
