@@ -89,7 +89,7 @@ ${vorla_project_paragraph}")
       endforeach()
     endif()
     string(APPEND text "\nLicense: ${VORLA_LICENSE}\n${VORLA_LICENSE_TEXT}\n")
-    file(CONFIGURE OUTPUT ${vorla_deb_dir}/${package}/copyright CONTENT "${text}")
+    file(CONFIGURE OUTPUT ${vorla_deb_dir}/${package}/copyright CONTENT "${text}" @ONLY)
     install(FILES ${vorla_deb_dir}/${package}/copyright ${vorla_deb_dir}/changelog.gz
             DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
   endforeach()
@@ -130,7 +130,9 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR "")
-set(CPACK_COMPONENTS_ALL ${vorla_components})
+# Decision: CPACK_COMPONENTS_ALL is left to CPack (every component an install
+# rule names), so a rule with a component of its own makes a package of its
+# own that the package test reports, instead of files silently left out.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
