@@ -19,11 +19,25 @@ set(VORLA_RELEASE_DATE "Mon, 21 Dec 2026 00:00:00 +0000")
 # packaging or the Python metadata), so the copyright files say exactly that
 # under the short name below rather than invent one; declaring a licence is
 # the change of these two variables (and of the file naming it).
-set(VORLA_LICENSE "vorla-undeclared")
+set(VORLA_LICENSE "Expat")
 set(VORLA_LICENSE_TEXT
-" The vorla developers have not declared a licence for vorla's own files:
- the source tree holds no licence file. Until they do, ask them before
- redistributing these files.")
+" Permission is hereby granted, free of charge, to any person obtaining a
+ copy of this software and associated documentation files (the \"Software\"),
+ to deal in the Software without restriction, including without limitation
+ the rights to use, copy, modify, merge, publish, distribute, sublicense,
+ and/or sell copies of the Software, and to permit persons to whom the
+ Software is furnished to do so, subject to the following conditions:
+ .
+ The above copyright notice and this permission notice shall be included in
+ all copies or substantial portions of the Software.
+ .
+ THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR
+ IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY,
+ FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT. IN NO EVENT SHALL THE
+ AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER
+ LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING
+ FROM, OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS
+ IN THE SOFTWARE.")
 
 # The components that exist in this build: the tool's only with the tools,
 # the binding's only in the Debian layout.
