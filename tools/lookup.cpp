@@ -138,6 +138,11 @@ class input_files {
     // Every file is opened first, so a missing one stops the run before any
     // output.
     for (const std::string& path : paths) {
+      if (path == "-") {  // standard input, among the files
+        fds_.push_back(0);
+        names_.push_back("standard input");
+        continue;
+      }
       const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) {
         close_all();

@@ -21,6 +21,7 @@ run vorla -d pl.dict -f lemma -i latin2.txt
 echo "== two files; the JSON line numbers count on"
 run vorla -d pl.dict --text -f json -e latin2 -i latin2.txt -i latin2.txt
 run vorla -d pl.dict --text -f lemma -i second.txt -i second.txt
+printf "źle\n" | run vorla -d pl.dict -f lemma -i second.txt -i -
 echo "== errors"
 run vorla -d pl.dict -i missing.txt -i second.txt
 run vorla -d pl.dict -i second.txt w
