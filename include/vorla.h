@@ -83,6 +83,11 @@
  *   you pass in stays yours and must hold fsa_buffer_size() bytes. Nothing is
  *   allocated per lookup.
  *
+ * Running text. fsa_next_token cuts UTF-8 text into words (runs of letters
+ *   and digits of any script) and the text between them, with byte offsets;
+ *   given the dictionary it takes stored forms holding spaces or periods
+ *   ("m.in.") whole. See "Running text" below.
+ *
  * Threads. The library starts no threads, takes no locks and has no mutable
  *   global data. fsa_find (C) and fsa::find (C++) only read the object: any
  *   number of threads may call them at once on one object, each with its own
