@@ -96,10 +96,15 @@ void capture_listing(fsa* d, bool silence_header,
 
 // -------------------------------------------------------------------- list
 int run_list(const std::vector<std::string>& args) {
-  parsed_args parsed = parse_args(args, {{0, "raw", false}});
-  bool raw = !parsed.options.empty();
+  parsed_args parsed = parse_args(args, {{0, "raw", false}, {0, "no-check", false}});
+  bool raw = false;
+  block_check check = checked;
+  for (const parsed_option& option : parsed.options) {
+    if (option.name == "raw") raw = true;
+    if (option.name == "no-check") check = unchecked;
+  }
   if (parsed.operands.size() != 1) throw usage_error("list wants one dictionary file");
-  dictionary dict(parsed.operands[0]);
+  dictionary dict(parsed.operands[0], check);
 
   // The listing writes to a duplicate of standard output, since descriptor 1
   // itself points at the capturing pipe while print_all runs.
@@ -134,9 +139,10 @@ int run_info(const std::vector<std::string>& args) {
   parsed_args parsed = parse_args(args, {});
   if (parsed.operands.size() != 1) throw usage_error("info wants one dictionary file");
   const std::string& path = parsed.operands[0];
-  dictionary dict(path);
+  dictionary dict(path, unchecked);
   fsa_figures figures;
   int fault = fsa_inspect(dict.handle, &figures);
+  integrity block = check_integrity(dict.handle);
 
   std::string text;
   auto field = [&](const char* name, const std::string& value) {
@@ -166,15 +172,42 @@ int run_info(const std::vector<std::string>& args) {
     field("arcs", std::to_string(figures.arcs));
     field("longest path", std::to_string(figures.longest_path) + " letters");
   } else {
-    // Decision: info reports what it could read and exits 0 once the file
-    // loads; judging a dictionary is the job of `vorla verify`.
     field("structure", "fault " + std::to_string(fault) + ": " + describe_fault(fault) +
                            " (no counts)");
+  }
+  if (block.status == fsa_integrity_absent) {
+    field("integrity", block.what);
+  } else {
+    field("integrity", std::string(integrity_name(block.status)) + ": " + block.what);
+  }
+  // Decision: values are shown one a line, a tab, a line end and a
+  // backslash written as \t, \n and \\ (the metadata file's escapes).
+  const size_t pairs = fsa_metadata_count(dict.handle);
+  if (pairs > 0) field("metadata", count_of(pairs, "pair", "pairs"));
+  for (size_t i = 0; i < pairs; ++i) {
+    const char *key, *value;
+    fsa_metadata_pair(dict.handle, i, &key, &value);
+    std::string shown;
+    for (const char* c = value; *c; ++c) {
+      if (*c == '\t') shown += "\\t";
+      else if (*c == '\n') shown += "\\n";
+      else if (*c == '\\') shown += "\\\\";
+      else shown += *c;
+    }
+    std::string name = std::string("  ") + key;
+    text += name;
+    text.append(name.size() < 20 ? 20 - name.size() : 1, ' ');
+    text += shown;
+    text += '\n';
   }
   output out(1);
   out.write(text);
   out.flush();
-  return exit_ok;
+  // Decision: info shows all it could read, then exits 1 when the structure
+  // or the metadata block holds a fault, so that scripts can rely on it.
+  const bool faulty = fault != fsa_sound || block.status == fsa_integrity_damaged ||
+                      block.status == fsa_integrity_truncated;
+  return faulty ? exit_failure : exit_ok;
 }
 
 // ------------------------------------------------------------------ verify
@@ -291,23 +324,24 @@ int run_verify(const std::vector<std::string>& args) {
   parsed_args parsed = parse_args(args, {});
   if (parsed.operands.size() != 1) throw usage_error("verify wants one dictionary file");
   const std::string& path = parsed.operands[0];
-  dictionary dict(path);
+  dictionary dict(path, unchecked);
   output out(1);
 
-  // 1. The structural check.
+  // 1. The metadata block: a damaged or truncated file is a fault.
+  integrity block = check_integrity(dict.handle);
+  if (block.status == fsa_integrity_damaged || block.status == fsa_integrity_truncated) {
+    out.write(path + ": fault: metadata block: " + integrity_name(block.status) + ": " +
+              block.what + "\n");
+    out.flush();
+    return exit_failure;
+  }
+
+  // 2. The structural check.
   fsa_figures figures;
   int fault = fsa_inspect(dict.handle, &figures);
   if (fault != fsa_sound) {
     out.write(path + ": fault: structural check: " + describe_fault(fault) + " (fault " +
               std::to_string(fault) + ")\n");
-    out.flush();
-    return exit_failure;
-  }
-  // 2. The type: the library ends the process on the first entry of an
-  //    unknown type, so it is tested before any lookup.
-  if (!is_known_type(figures.type)) {
-    out.write(path + ": fault: type " + std::to_string(figures.type) +
-              " is not a dictionary type; no entry can be decoded\n");
     out.flush();
     return exit_failure;
   }

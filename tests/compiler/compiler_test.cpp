@@ -531,8 +531,17 @@ TEST(Files, CrlfLinesReadAsPlainLines) {
 }
 
 // The committed word lists compiled now must equal the committed
-// dictionaries byte for byte. After an intended change of the output,
-// rebuild them with tests/compiler/data/regenerate.
+// dictionaries byte for byte, up to the metadata block (whose creation time
+// and builder version change from build to build). After an intended change
+// of the output, rebuild them with tests/compiler/data/regenerate.
+std::string without_block(const std::string& file) {
+  if (file.size() < 20 + 40) return file;
+  uint32_t length = 0;
+  for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<unsigned char>(file[file.size() - 4 + i]);
+  if (length > file.size() - 20 || file.compare(file.size() - length, 8, "VORLA-MD") != 0) return file;
+  return file.substr(0, file.size() - length);
+}
+
 struct golden_row {
   const char* name;
   int type;
@@ -555,7 +564,9 @@ TEST_P(Golden, SameBytesAsCommitted) {
   vb::build_file({path(row.words)}, path(row.prefixes), path(row.stems), opts(row.type), out);
   std::string committed = read_file(path(row.dict));
   ASSERT_FALSE(committed.empty()) << path(row.dict);
-  EXPECT_TRUE(read_file(out) == committed) << "output differs from " << path(row.dict);
+  EXPECT_NE(without_block(committed), committed) << "the committed file has a metadata block";
+  EXPECT_TRUE(without_block(read_file(out)) == without_block(committed))
+      << "output differs from " << path(row.dict);
   vb::verify_report v = vb::verify_file(out, {path(row.words)}, path(row.prefixes), path(row.stems), opts(row.type));
   EXPECT_TRUE(v.ok()) << (v.messages.empty() ? "" : v.messages[0]);
 }
