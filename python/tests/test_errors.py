@@ -5,6 +5,7 @@ with something it cannot take."""
 from __future__ import annotations
 
 import os
+from pathlib import Path
 import unittest
 
 import vorla
@@ -161,7 +162,7 @@ class MetadataBlock(TempDir):
         self.assertEqual(metadata["entries"], "2")
         self.assertEqual(metadata["language"], "cs")
         self.assertEqual(metadata["description"], value)
-        data = open(path, "rb").read()
+        data = Path(path).read_bytes()
         flipped = bytearray(data)
         flipped[30] ^= 0x10
         cases = [("cut in half", data[: len(data) // 2], vorla.TRUNCATED, "truncated"),
