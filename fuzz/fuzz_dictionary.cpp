@@ -8,8 +8,8 @@
 // sound and small, listed to a null stream.
 //
 // Decision: a type byte outside the fourteen known types is mapped onto them
-// before the file is written. A dictionary of an unknown type ends the process at its
-// first decoded entry by design; that stop has a test of its own.
+// before the file is written: the loader refuses any other type (status 12,
+// tested on its own), which would end most inputs before their image.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
