@@ -83,6 +83,15 @@
  *   object's cursor; print_all writes the object's listing buffer: serialise
  *   those calls on one object yourself.
  *
+ * Metadata and integrity. Files built by the compiler end with a metadata
+ *   block behind the image, where no arc leads (lookups never see it): UTF-8
+ *   key/value pairs (kind, entries, created, builder, language, licence,
+ *   ...) and a CRC-32C of the header and the image. Loading never looks at
+ *   it; fsa_check_integrity tells a sound, absent, damaged or truncated
+ *   file (a file cut short still loads: check it before trusting it), and
+ *   fsa_metadata_pair reads the pairs. The vorla tool and the Python binding
+ *   check it at load and refuse a damaged or truncated file.
+ *
  * Safety on any file. The loader makes cheap checks (codes 8 to 11, no pass
  *   over the image). Every traversal stays inside the image whatever its arcs
  *   say: a target outside the image reads as an empty node, a node cannot run
@@ -196,7 +205,7 @@ typedef struct fsa_figures {
   unsigned max_results_count;
   unsigned max_results_size;        /* the header's result area size */
   int goto_length;                  /* width of an arc's goto field */
-  unsigned long long image_bytes;   /* file size less the header */
+  unsigned long long image_bytes;   /* file size less the header (metadata block included) */
   int has_prefix_branch;            /* the root holds a '!' arc */
   int has_stem_branch;              /* the root holds a '^' arc */
   /* Filled only when the structural check passes (else 0): */

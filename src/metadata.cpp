@@ -151,21 +151,22 @@ struct metadata_reader {
     const uint32_t n = le32(block + 24);
     size_t at = fixed_front;
     const size_t pairs_end = size - fixed_back;
-    for (uint32_t i = 0; i < n; ++i)
-      for (int part = 0; part < 2; ++part) {
-        if (pairs_end - at < 5) { bad_pairs(); return; }
-        const size_t len = le32(block + at);
-        if (len > pairs_end - at - 5 || block[at + 4 + len] != 0 ||
-            std::memchr(block + at + 4, 0, len) != nullptr)
-        { bad_pairs(); return; }
-        at += 5 + len;
+    bool fits = true;
+    for (uint32_t i = 0; fits && i < n; ++i)
+      for (int part = 0; fits && part < 2; ++part) {
+        // A length, the text, its NUL; no NUL inside.
+        const size_t len = pairs_end - at >= 5 ? le32(block + at) : SIZE_MAX;
+        fits = len <= pairs_end - at - 5 && block[at + 4 + len] == 0 &&
+               std::memchr(block + at + 4, 0, len) == nullptr;
+        at += fits ? 5 + len : 0;
       }
-    if (at != pairs_end) { bad_pairs(); return; }
+    if (!fits || at != pairs_end) {
+      why << "the metadata block's pairs do not fit its length";
+      return;
+    }
     count = n;
     status = fsa_integrity_sound;  // so far: the image's checksum is not checked yet
   }
-
-  void bad_pairs() { why << "the metadata block's pairs do not fit its length"; }
 
   // The key and value of pair index; the block must be sound.
   void pair(size_t index, const char** key, const char** value) const {
