@@ -29,6 +29,7 @@ struct header_fields {
   uint16_t max_result = 0;
   uint16_t max_results_count = 0;
   uint32_t max_results_size = 0;
+  unsigned char flags = 0;  // byte 5: bit 0, lemmas may hold ':' (the tags hold none)
 };
 
 // The 20 header bytes.
@@ -45,7 +46,7 @@ struct image_stats {
 std::string image_bytes(const automaton& a, int goto_length, image_stats* stats);
 
 // The metadata block (layout in src/metadata.cpp and docs/format.md):
-// sets the header's "a block follows" flag (bit 0 of the filler byte) in
+// sets the header's "a block follows" flag (bit 1 of byte 5) in
 // file, which holds the header and the image, and appends the block with
 // the pairs in the order given and the CRC-32C of header and image. Keys
 // and values hold no NUL (check_metadata_pair).

@@ -45,5 +45,7 @@ no_block() {
   size=$(stat -c %s "$1")
   length=$(tail -c 4 "$1" | od -An -tu4 | tr -d ' ')
   head -c $((size - length)) "$1" > "$2"
-  put "$2" 5 '\000'
+  local flags
+  flags=$(od -An -j5 -N1 -tu1 "$2" | tr -d ' ')
+  put "$2" 5 "\\$(printf '%03o' $((flags & ~2)))"  # bit 1: a block follows
 }

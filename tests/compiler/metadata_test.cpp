@@ -43,10 +43,11 @@ void put32(std::string& b, size_t at, uint32_t v) {
 }
 size_t block_start(const std::string& file) { return file.size() - le32(file, file.size() - 4); }
 
-// The file as it was before the block: header with the flag cleared, image.
+// The file as it was before the block: header with its flag (byte 5, bit 1)
+// cleared, image.
 std::string without_block(std::string file) {
   file.resize(block_start(file));
-  file[5] = char(file[5] & ~1);
+  file[5] = char(file[5] & ~2);
   return file;
 }
 
@@ -254,7 +255,7 @@ const lie lies[] = {
     {"LengthAllOnes", [](std::string& f) { put32(f, f.size() - 4, 0xFFFFFFFFu); },
      "the metadata block's length field (4294967295)"},
     {"EndMark", [](std::string& f) { f[f.size() - 8] = 'X'; }, "the metadata block's end mark"},
-    {"FlagCleared", [](std::string& f) { f[5] = char(f[5] & ~1); },
+    {"FlagCleared", [](std::string& f) { f[5] = char(f[5] & ~2); },
      "the header does not announce"},
     {"ImageLengthResealed",
      [](std::string& f) {
