@@ -588,7 +588,7 @@ TEST(CompilerRecords, ColonInLemmaSetsTheHeaderFlag) {
   for (int type : {1, 2, 132}) {
     SCOPED_TRACE(type);
     built b("kota\tko:t\tsubst\nkoty\tkot\tsubst\n", opts(type));
-    EXPECT_EQ(b.bytes[5], 1);
+    EXPECT_EQ(b.bytes[5] & 1, 1);  // bit 1 marks the metadata block
     EXPECT_FALSE(b.sum.colon_in_lemma_and_tags);
     std::vector<char> buf(fsa_records_buffer_size(&b.d()));
     const fsa_record* r = nullptr;
@@ -598,10 +598,10 @@ TEST(CompilerRecords, ColonInLemmaSetsTheHeaderFlag) {
     EXPECT_EQ(b.find("kota"), vt::strs({"ko:t:subst"}));
   }
   built both("kota\tko:t\tsubst:sg\n", opts(2));
-  EXPECT_EQ(both.bytes[5], 0);
+  EXPECT_EQ(both.bytes[5] & 1, 0);
   EXPECT_TRUE(both.sum.colon_in_lemma_and_tags);
   built neither("kota\tkot\tsubst:sg\n", opts(2));
-  EXPECT_EQ(neither.bytes[5], 0);
+  EXPECT_EQ(neither.bytes[5] & 1, 0);
   EXPECT_FALSE(neither.sum.colon_in_lemma_and_tags);
 }
 
