@@ -281,6 +281,21 @@ VORLA_API int fsa_verify(const fsa* aut);
  * not be NULL). Returns what fsa_verify returns. */
 VORLA_API int fsa_inspect(const fsa* aut, fsa_figures* figures);
 
+/* Called with each stored entry: its letters in ISO-8859-2 as stored, NUL
+ * terminated (length bytes before the NUL). Returns 0 to go on, anything
+ * else to stop the walk. */
+typedef int (*fsa_entry_fn)(void* context, const char* entry, size_t length);
+
+/* Hands every stored entry to fn, in the order and with the limits of the
+ * listing (print_all): pre-order, siblings in stored order, paths up to 100
+ * letters, no arc back into a node on the current path. Returns 0 when the
+ * walk ends, or the first nonzero value fn returned, at once: a caller stops
+ * the walk of a dictionary of billions of entries when it has what it
+ * wants. Only reads the object (its buffers are on the stack): any number
+ * of walks and lookups may run at once. Writes nothing. NULL, a failed
+ * object or a NULL fn gives 0 without a call. */
+VORLA_API int fsa_for_each_entry(const fsa* aut, fsa_entry_fn fn, void* context);
+
 /*
  * Records: each analysis with its parts apart.
  *
@@ -478,6 +493,9 @@ class VORLA_API fsa {
 
   /* Used by fsa_inspect; see there. */
   int inspect(fsa_figures* figures) const;
+
+  /* fsa_for_each_entry; see there. */
+  int for_each_entry(fsa_entry_fn fn, void* context) const;
 
  private:
   arc_pointer dict;             /* the image, then guard bytes; owned */
