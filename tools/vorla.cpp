@@ -78,7 +78,7 @@ const command_help commands[] = {
      "standard error shows the phase and count while it works. The file ends with a\n"
      "metadata block: kind, entries, created (UTC; $SOURCE_DATE_EPOCH when set),\n"
      "builder, the --meta pairs, and a CRC-32C of header and image.\n"},
-    {"list", "vorla list [--raw] [--no-check] DICT",
+    {"list", "vorla list [--raw] [--no-check] [--force] DICT",
      "Writes every entry of the dictionary, one a line, as stored: the word form,\n"
      "':' and the encoded annotation, converted from ISO-8859-2 to UTF-8.\n"
      "\n"
@@ -87,7 +87,11 @@ const command_help commands[] = {
      "                         standard error\n"
      "      --no-check         list a dictionary whose metadata block says it is\n"
      "                         damaged or cut short (refused otherwise)\n"
-     "  -h, --help             print this help\n"},
+     "      --force            list a dictionary whose structural check fails (its\n"
+     "                         listing can run on for billions of lines)\n"
+     "  -h, --help             print this help\n"
+     "\n"
+     "The listing stops as soon as its reader goes away (`vorla list D | head`).\n"},
     {"info", "vorla info DICT",
      "Shows the dictionary's header fields, its load status, the figures of its\n"
      "automaton (entries, states, arcs, longest path), which need a sound structure,\n"
@@ -96,12 +100,15 @@ const command_help commands[] = {
      "the block holds a fault.\n"
      "\n"
      "  -h, --help             print this help\n"},
-    {"verify", "vorla verify DICT",
+    {"verify", "vorla verify [--limit N] DICT",
      "Checks the whole dictionary: its metadata block (when it has one), its\n"
-     "structure, then every entry, by looking up\n"
-     "each word form as written and expecting one result per stored entry. Reports\n"
+     "structure, then every entry, by looking up each word form as written and\n"
+     "expecting one result per stored entry. Reports\n"
      "the first fault with its place; the exit status is 0 only for a sound file.\n"
      "\n"
+     "      --limit N          check at most N entries one by one (default 10000000);\n"
+     "                         beyond it, verify tells the entry count first and checks\n"
+     "                         only the structure of every state, and says so\n"
      "  -h, --help             print this help\n"},
 };
 
