@@ -23,8 +23,12 @@ struct piece {
 // the tail holds none (no tags).
 const unsigned char* lemma_end(const unsigned char* tail, const unsigned char* tail_end,
                                bool colon_in_lemma) {
-  if (!colon_in_lemma)
-    return static_cast<const unsigned char*>(std::memchr(tail, ':', size_t(tail_end - tail)));
+  // Tails are a few letters: a plain loop beats a call.
+  if (!colon_in_lemma) {
+    for (const unsigned char* p = tail; p < tail_end; ++p)
+      if (*p == ':') return p;
+    return nullptr;
+  }
   for (const unsigned char* p = tail_end; p > tail;)
     if (*--p == ':') return p;
   return nullptr;

@@ -29,6 +29,80 @@ inline bool pay_arcs(thread_specific& res, size_t arcs) {
 
 }  // namespace
 
+// Steps 2 and 3 of a lookup: the query into Latin-2 in copy, then every
+// search. Returns -1 when the query is refused, else the count. Inlined into
+// both callers, so the plain lookup pays no call for sharing it.
+__attribute__((always_inline)) inline int fsa::convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
+                            thread_specific& res) const {
+  // 2. UTF-8 to Latin-2, characters that start within the first 100 bytes.
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(sought);
+  // Decision: a ':' in the query would run on into the stored annotations
+  // and decode count letters that are none; only the label types, where
+  // "word:label" selects the entries of one label, take it.
+  const bool colon_allowed = type == 3 || type == 131;
+  size_t pos = 0;
+  size_t letters = 0;
+  bool uppercase = false;
+  while (pos < size_t(max_word_length) && in[pos] != 0) {
+    unsigned char letter;
+    const unsigned char byte = in[pos];
+    if (byte < 0x80) {
+      letter = byte;
+      pos += 1;
+      if (letter == ':' && !colon_allowed) return -1;
+    } else if (byte >= 0xC3 && byte <= 0xC5 && in[pos + 1] != 0) {
+      // The second byte is not checked: a pair outside the letter table
+      // reads as a space.
+      letter = table3[byte - 0xC3][in[pos + 1]];
+      pos += 2;
+    } else {
+      // Decision: a lone lead byte at the end is refused like any other byte
+      // that does not start a letter we know.
+      return -1;
+    }
+    if (letters > 0 && (mode & 6) == 0 && tablelc[letter] != letter) uppercase = true;
+    copy[letters++] = letter;
+  }
+  res.input_len = letters;
+  copy[letters] = ':';
+  copy[letters + 1] = 0;
+  if (res.query) std::memcpy(const_cast<unsigned char*>(res.query), copy, letters + 1);
+
+  // 3. The searches, in this order, all into one result list. Each retry
+  //    changes the copy in place, so later steps see it lower-cased.
+  if (mode & 3) {
+    const unsigned char* accent_table = table + 256 * (mode - 1);
+    if (mode & 2)
+      for (size_t i = 0; i < letters; ++i) copy[i] = tablelc[copy[i]];
+    accent_word(copy, 0, start, nullptr, accent_table, res);
+    if (uppercase) {
+      for (size_t i = 1; i < letters; ++i) copy[i] = tablelc[copy[i]];
+      accent_word(copy, 0, start, nullptr, accent_table, res);
+    }
+    if (tablelc[copy[0]] != copy[0]) {
+      copy[0] = tablelc[copy[0]];
+      accent_word(copy, 0, start, nullptr, accent_table, res);
+    }
+    if (res.results_count == 0 && start1 && start2)
+      accent_word(copy, 0, start1, start2, accent_table, res);
+  } else {
+    find_word(copy, 0, start, res);
+    if (uppercase) {
+      for (size_t i = 1; i < letters; ++i) copy[i] = tablelc[copy[i]];
+      find_word(copy, 0, start, res);
+    }
+    if (tablelc[copy[0]] != copy[0] && (mode & 4) == 0) {
+      copy[0] = tablelc[copy[0]];
+      find_word(copy, 0, start, res);
+    }
+    if (res.results_count == 0 && start1 && start2) find_prefixed(copy, res);
+  }
+  res.prefix_len = 0;
+  // The allowance ran out without the result area filling up: the arcs.
+  if (res.arcs_left == 0 && (res.stopped & fsa_stopped_full) == 0) res.stopped |= fsa_stopped_arcs;
+  return res.results_count;
+}
+
 int fsa::find(const char* sought, char* results_buf, char flags) const {
   unsigned char* out = reinterpret_cast<unsigned char*>(results_buf);
   const unsigned mode = static_cast<unsigned char>(flags);
@@ -123,79 +197,6 @@ int fsa::find_records(const char* sought, char flags, thread_specific& res) cons
     }
   }
   if (convert_and_search(sought, mode, copy, res) < 0) return 0;
-  return res.results_count;
-}
-
-// Steps 2 and 3 of a lookup: the query into Latin-2 in copy, then every
-// search. Returns -1 when the query is refused, else the count.
-int fsa::convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
-                            thread_specific& res) const {
-  // 2. UTF-8 to Latin-2, characters that start within the first 100 bytes.
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(sought);
-  // Decision: a ':' in the query would run on into the stored annotations
-  // and decode count letters that are none; only the label types, where
-  // "word:label" selects the entries of one label, take it.
-  const bool colon_allowed = type == 3 || type == 131;
-  size_t pos = 0;
-  size_t letters = 0;
-  bool uppercase = false;
-  while (pos < size_t(max_word_length) && in[pos] != 0) {
-    unsigned char letter;
-    const unsigned char byte = in[pos];
-    if (byte < 0x80) {
-      letter = byte;
-      pos += 1;
-      if (letter == ':' && !colon_allowed) return -1;
-    } else if (byte >= 0xC3 && byte <= 0xC5 && in[pos + 1] != 0) {
-      // The second byte is not checked: a pair outside the letter table
-      // reads as a space.
-      letter = table3[byte - 0xC3][in[pos + 1]];
-      pos += 2;
-    } else {
-      // Decision: a lone lead byte at the end is refused like any other byte
-      // that does not start a letter we know.
-      return -1;
-    }
-    if (letters > 0 && (mode & 6) == 0 && tablelc[letter] != letter) uppercase = true;
-    copy[letters++] = letter;
-  }
-  res.input_len = letters;
-  copy[letters] = ':';
-  copy[letters + 1] = 0;
-  if (res.query) std::memcpy(const_cast<unsigned char*>(res.query), copy, letters + 1);
-
-  // 3. The searches, in this order, all into one result list. Each retry
-  //    changes the copy in place, so later steps see it lower-cased.
-  if (mode & 3) {
-    const unsigned char* accent_table = table + 256 * (mode - 1);
-    if (mode & 2)
-      for (size_t i = 0; i < letters; ++i) copy[i] = tablelc[copy[i]];
-    accent_word(copy, 0, start, nullptr, accent_table, res);
-    if (uppercase) {
-      for (size_t i = 1; i < letters; ++i) copy[i] = tablelc[copy[i]];
-      accent_word(copy, 0, start, nullptr, accent_table, res);
-    }
-    if (tablelc[copy[0]] != copy[0]) {
-      copy[0] = tablelc[copy[0]];
-      accent_word(copy, 0, start, nullptr, accent_table, res);
-    }
-    if (res.results_count == 0 && start1 && start2)
-      accent_word(copy, 0, start1, start2, accent_table, res);
-  } else {
-    find_word(copy, 0, start, res);
-    if (uppercase) {
-      for (size_t i = 1; i < letters; ++i) copy[i] = tablelc[copy[i]];
-      find_word(copy, 0, start, res);
-    }
-    if (tablelc[copy[0]] != copy[0] && (mode & 4) == 0) {
-      copy[0] = tablelc[copy[0]];
-      find_word(copy, 0, start, res);
-    }
-    if (res.results_count == 0 && start1 && start2) find_prefixed(copy, res);
-  }
-  res.prefix_len = 0;
-  // The allowance ran out without the result area filling up: the arcs.
-  if (res.arcs_left == 0 && (res.stopped & fsa_stopped_full) == 0) res.stopped |= fsa_stopped_arcs;
   return res.results_count;
 }
 
