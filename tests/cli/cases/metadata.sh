@@ -5,7 +5,7 @@
 . "$(dirname "$0")/../lib.sh"
 printf 'kočka\tkočka\tN1\npsa\tpes\tN4\n' > words.tsv
 printf '# licence and source\nlicence=CC-BY-SA-4.0\nsource=https://example.org/cs\ndescription=two\\nlines\\twith a tab, ěščř\n' > meta.txt
-run vorla build --meta language=cs --meta tagset=positional --meta-file meta.txt -o cs.dict words.tsv
+run vorla build --meta language=cs --meta tagset=positional --meta-file meta.txt -o cs.dict words.tsv | sed "s/, [0-9.]* s$/, T s/"
 run vorla info cs.dict
 run vorla -d cs.dict psa
 echo "== cut short"
