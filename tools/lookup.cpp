@@ -775,10 +775,12 @@ int run_lookup(const std::vector<std::string>& args) {
                                          {'j', "jobs", true},
                                          {'e', "encoding", true},
                                          {'i', "input", true},
-                                         {0, "text", false}});
+                                         {0, "text", false},
+                                         {0, "no-check", false}});
   lookup_settings settings;
   std::string dictionary_option;
   std::vector<std::string> inputs;
+  bool check = true;
   for (const parsed_option& option : parsed.options) {
     if (option.name == "dictionary") {
       if (option.value.empty()) throw usage_error("-d wants a dictionary file");
@@ -812,12 +814,14 @@ int run_lookup(const std::vector<std::string>& args) {
       inputs.push_back(option.value);
     } else if (option.name == "text") {
       settings.text_mode = true;
+    } else if (option.name == "no-check") {
+      check = false;
     }
   }
   if (!inputs.empty() && !parsed.operands.empty())
     throw usage_error("words on the command line and -i files do not go together");
 
-  dictionary dict(resolve_dictionary(dictionary_option));
+  dictionary dict(resolve_dictionary(dictionary_option), check ? checked : unchecked);
   output out(1);
   std::unique_ptr<input_files> files;
   if (parsed.operands.empty()) files.reset(new input_files(inputs));
