@@ -457,6 +457,13 @@ typedef struct fsa_token {
 VORLA_API int fsa_next_token(const fsa* aut, const char* text, size_t length, size_t offset,
                              fsa_token* token);
 
+/* The tokens of text from offset on, as fsa_next_token gives them one by
+ * one, into tokens[0..max) (the caller's); returns how many were written:
+ * max, or fewer when the text ends (0 at its end). Continue at the last
+ * one's end. For bindings, where a call costs more than a token. */
+VORLA_API size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length, size_t offset,
+                                 fsa_token* tokens, size_t max);
+
 #ifdef __cplusplus
 } /* extern "C" */
 

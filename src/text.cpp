@@ -232,3 +232,13 @@ int fsa_next_token(const fsa* aut, const char* text, size_t length, size_t offse
   token->flags = flags;
   return fsa_token_word;
 }
+
+// Decision: a batch form beside the one-token call, for bindings whose call
+// costs a microsecond (ctypes) against a few tens of nanoseconds a token.
+size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length, size_t offset,
+                       fsa_token* tokens, size_t max) {
+  size_t count = 0;
+  while (count < max && fsa_next_token(aut, text, length, offset, &tokens[count]) != fsa_token_end)
+    offset = tokens[count++].end;
+  return count;
+}

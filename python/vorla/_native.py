@@ -64,6 +64,9 @@ def _declare(lib: ctypes.CDLL) -> None:
         "fsa_inspect": (ctypes.c_int, [fsa_p, ctypes.POINTER(FsaFigures)]),
         "fsa_next_token": (ctypes.c_int, [fsa_p, ctypes.c_char_p, ctypes.c_size_t,
                                           ctypes.c_size_t, ctypes.POINTER(FsaToken)]),
+        "fsa_next_tokens": (ctypes.c_size_t, [fsa_p, ctypes.c_char_p, ctypes.c_size_t,
+                                              ctypes.c_size_t, ctypes.POINTER(FsaToken),
+                                              ctypes.c_size_t]),
         "fsa_check_integrity": (ctypes.c_int, [fsa_p, char_buffer, ctypes.c_size_t]),
         "fsa_metadata_count": (ctypes.c_size_t, [fsa_p]),
         "fsa_metadata_pair": (

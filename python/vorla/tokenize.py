@@ -23,6 +23,7 @@ words); ``split`` gives every piece of the text with its kind and offsets.
 from __future__ import annotations
 
 import ctypes
+import sys
 from typing import TYPE_CHECKING, NamedTuple
 
 from ._native import FsaToken, lib
@@ -41,7 +42,11 @@ WORD, OTHER = 1, 2
 NOT_UTF8, FOREIGN, TOO_LONG, EXTENDED = 1, 2, 4, 8
 UNSEARCHABLE = NOT_UTF8 | FOREIGN | TOO_LONG
 
-_next_token = lib.fsa_next_token
+_next_tokens = lib.fsa_next_tokens
+
+# Tokens are fetched this many at a time: one ctypes call costs about as much
+# as cutting a hundred tokens.
+_BATCH = 4096
 
 
 class Token(NamedTuple):
@@ -73,8 +78,34 @@ def split(data: bytes, dictionary: Dictionary | None = None, encoding: str = "ut
     between them, in order; offsets are those of the UTF-8 bytes."""
     data = decode_input(bytes(data), encoding)
     out: list[Token] = []
-    token = FsaToken()
-    pointer = ctypes.byref(token)
+    for starts, ends, kinds in _batches(data, dictionary):
+        out.extend(Token(data[start:end], start, end, _kind(k) == WORD, _flags(k))
+                   for start, end, k in zip(starts, ends, kinds))
+    return out
+
+
+if sys.byteorder == "little":
+    def _kind(packed: int) -> int:
+        return packed & 0xFFFFFFFF
+
+    def _flags(packed: int) -> int:
+        return packed >> 32
+else:
+    def _kind(packed: int) -> int:
+        return packed >> 32
+
+    def _flags(packed: int) -> int:
+        return packed & 0xFFFFFFFF
+
+
+def _batches(data: bytes, dictionary: Dictionary | None):
+    """The tokens of the UTF-8 bytes data, a batch at a time: lists of their
+    starts, their ends, and their kind and flags packed in one integer."""
+    batch = (FsaToken * _BATCH)()
+    # The array read as unsigned 64-bit words: start, end, then kind and
+    # flags (two C ints) in the third; much faster than reading the fields.
+    words = memoryview(batch).cast("B").cast("Q")
+    assert ctypes.sizeof(FsaToken) == 24 and ctypes.sizeof(ctypes.c_int) == 4
     length = len(data)
     busy = dictionary._busy if dictionary is not None else None
     if busy is not None:
@@ -83,21 +114,27 @@ def split(data: bytes, dictionary: Dictionary | None = None, encoding: str = "ut
         handle = dictionary._checked_handle() if dictionary is not None else None
         offset = 0
         while offset < length:
-            kind = _next_token(handle, data, length, offset, pointer)
-            start, end = token.start, token.end
-            out.append(Token(data[start:end], start, end, kind == WORD, token.flags))
-            offset = end
+            got = _next_tokens(handle, data, length, offset, batch, _BATCH)
+            if got == 0:
+                break
+            values = words[:3 * got].tolist()
+            ends = values[1::3]
+            yield values[0::3], ends, values[2::3]
+            offset = ends[-1]
     finally:
         if busy is not None:
             busy.pop()
-    return out
 
 
 def tokens_bytes(data: bytes, dictionary: Dictionary | None = None,
                  encoding: str = "utf-8") -> list[bytes]:
     """The words of data (UTF-8 or, with encoding="latin2", ISO-8859-2), in
     order, as UTF-8 bytes."""
-    return [t.text for t in split(data, dictionary, encoding) if t.is_word]
+    data = decode_input(bytes(data), encoding)
+    out: list[bytes] = []
+    for starts, ends, kinds in _batches(data, dictionary):
+        out.extend(data[start:end] for start, end, k in zip(starts, ends, kinds) if _kind(k) == WORD)
+    return out
 
 
 def tokens(text: str, dictionary: Dictionary | None = None) -> list[str]:
@@ -105,4 +142,8 @@ def tokens(text: str, dictionary: Dictionary | None = None) -> list[str]:
     # A str whose UTF-8 form fails (a lone surrogate) keeps it as an escape,
     # which the tokenizer sees as bytes that are not UTF-8, inside a word.
     data = text.encode("utf-8", "surrogatepass")
-    return [t.text.decode("utf-8", "surrogatepass") for t in split(data, dictionary) if t.is_word]
+    out: list[str] = []
+    for starts, ends, kinds in _batches(data, dictionary):
+        out.extend(data[start:end].decode("utf-8", "surrogatepass")
+                   for start, end, k in zip(starts, ends, kinds) if _kind(k) == WORD)
+    return out

@@ -146,6 +146,36 @@ TEST_F(dictionary_fixture, ExtendedWordsAreFoundWhole) {
   EXPECT_STREQ(buffer.data(), "Dąbrowa Górnicza:subst:sg:loc");
 }
 
+TEST_F(dictionary_fixture, ManyAtOnceAsOneByOne) {
+  const std::string text = "w Dąbrowie Górniczej, m.in. \xFF Москва 3x\r\n";
+  for (const fsa* d : {static_cast<const fsa*>(nullptr), static_cast<const fsa*>(dict->get())}) {
+    std::vector<fsa_token> one;
+    fsa_token t;
+    for (size_t at = 0; fsa_next_token(d, text.data(), text.size(), at, &t); at = t.end) one.push_back(t);
+    // In batches of 3: every batch full but the last, which ends the text.
+    std::vector<fsa_token> many;
+    fsa_token batch[3];
+    size_t at = 0;
+    for (size_t got; (got = fsa_next_tokens(d, text.data(), text.size(), at, batch, 3)) > 0;) {
+      many.insert(many.end(), batch, batch + got);
+      at = batch[got - 1].end;
+      if (got < 3) {
+        EXPECT_EQ(at, text.size());
+      }
+    }
+    ASSERT_EQ(many.size(), one.size());
+    for (size_t i = 0; i < one.size(); ++i) {
+      EXPECT_EQ(many[i].start, one[i].start);
+      EXPECT_EQ(many[i].end, one[i].end);
+      EXPECT_EQ(many[i].kind, one[i].kind);
+      EXPECT_EQ(many[i].flags, one[i].flags);
+    }
+  }
+  fsa_token none[1];
+  EXPECT_EQ(fsa_next_tokens(nullptr, "ab", 2, 2, none, 1), 0u);
+  EXPECT_EQ(fsa_next_tokens(nullptr, "ab", 2, 0, none, 0), 0u);
+}
+
 TEST(Tokenizer, AFailedObjectCountsAsNone) {
   testing::internal::CaptureStderr();
   fsa* failed = fsa_new("/nonexistent/vorla.dict");
