@@ -152,6 +152,14 @@ const char* describe_fault(int fault);
 void capture_listing(fsa* d, bool silence_header,
                      const std::function<void(const char* data, size_t size)>& on_chunk);
 
+// The lookup flag byte of a mode name (exact, as-written, accents, case,
+// accents-case); throws usage_error naming the modes for any other.
+char parse_mode(const std::string& name);
+
+// Appends text as a JSON string, quotes included. Decision: bytes that are
+// not well-formed UTF-8 (raw tags may hold any) become U+FFFD.
+void append_json_string(std::string& out, std::string_view text);
+
 // ------------------------------------------------------------- subcommands
 // Each gets the arguments after its name and returns the exit status.
 int run_lookup(const std::vector<std::string>& args);
@@ -159,6 +167,8 @@ int run_build(const std::vector<std::string>& args);
 int run_list(const std::vector<std::string>& args);
 int run_info(const std::vector<std::string>& args);
 int run_verify(const std::vector<std::string>& args);
+int run_generate(const std::vector<std::string>& args);  // generate.cpp
+int run_lexeme(const std::vector<std::string>& args);    // generate.cpp
 
 }  // namespace vorla_cli
 
