@@ -41,7 +41,6 @@ std::vector<uint32_t> chars_of(std::string_view s) {
 bool glob::compile(std::string_view pattern, std::string& error) {
   pieces_.clear();
   ranges_.clear();
-  literal_ = true;
   std::vector<uint32_t> p = chars_of(pattern);
   for (size_t i = 0; i < p.size(); ++i) {
     const uint32_t c = p[i];
@@ -92,7 +91,6 @@ bool glob::compile(std::string_view pattern, std::string& error) {
     } else {
       one.letter = c;
     }
-    if (one.what != kind::letter) literal_ = false;
     pieces_.push_back(one);
   }
   return true;

@@ -29,8 +29,6 @@ class glob {
   bool compile(std::string_view pattern, std::string& error);
   // True when the whole of text matches; a compiled pattern only.
   bool matches(std::string_view text) const;
-  // True when the pattern holds no '*', '?' or set: it matches one string.
-  bool is_literal() const { return literal_; }
 
  private:
   enum class kind : unsigned char { letter, any_one, any_run, set };
@@ -43,7 +41,6 @@ class glob {
   bool matches_one(const piece& p, uint32_t c) const;
   std::vector<piece> pieces_;
   std::vector<std::pair<uint32_t, uint32_t>> ranges_;
-  bool literal_ = true;
 };
 
 }  // namespace vorla_cli
