@@ -49,7 +49,7 @@ const command_help commands[] = {
      "\n"
      "A word that is not valid UTF-8, holds characters outside ISO-8859-2 or is\n"
      "longer than 100 bytes gets no analyses.\n"},
-    {"build", "vorla build [-t TYPE] [--raw | --generator] [--prefixes FILE] [--stems FILE] [--verify] -o OUT INPUT...",
+    {"build", "vorla build [-t TYPE] [--raw] [--prefixes FILE] [--stems FILE] [--verify] -o OUT INPUT...",
      "Compiles word lists into a dictionary file.\n"
      "\n"
      "      --generator        build a generator: the same lines keyed by the lemma,\n"
