@@ -33,11 +33,16 @@
  *       0    exact          the word as written, then with the rest lower-cased
  *                           (when it holds capitals after its first letter),
  *                           then with its first letter lower-cased
- *       1    accents        as 0, but a plain letter also matches its accented
- *                           forms in the same case (c finds c and c-caron)
+ *       1    accents        as 0, but accents are ignored on both sides, case
+ *                           kept: c and c-caron each find c and c-caron
  *       2    case           the word lower-cased; any case in the dictionary
  *       3    accents-case   the word lower-cased; any case and any accent
  *       4    as-written     the word exactly as written, no retries
+ *
+ *   Folding modes (1, 2, 3) fold the query's letters by the same row as the
+ *   stored ones, so an accented query finds what its plain spelling finds
+ *   (a query without accents answers exactly as in earlier releases, which
+ *   folded only the stored letters).
  *
  *   Any other flag value is refused: empty result list, count 0. When nothing
  *   is found, the word is also tried as a stored prefix followed by a stored
@@ -53,10 +58,14 @@
  *   "DIGITS:k4" (count 1), when that fits in the buffer; a longer one is
  *   refused. Lookups never write to standard error.
  *
+ *   A query holding ':' selects a label in types 3 and 131 ("word:label");
+ *   in the other types it is refused (empty result list, count 0), since it
+ *   would run on into the stored annotations.
+ *
  *   Entries are paths of at most 101 letters (word, ':', annotation), so a
  *   query of 100 letters has no results. An entry whose annotation does not
- *   fit its dictionary type (a damaged file, or a query holding ':' in types
- *   other than 3 and 131) gives no result and is not counted. When the next
+ *   fit its dictionary type (a damaged file) gives no result and is not
+ *   counted. When the next
  *   result, with the list's closing NUL, would not fit in the result area
  *   (the header's max_results_size), the lookup stops: the results so far
  *   stay, the list is closed and counted. In types 1, 4, 129 and 132 a tail
@@ -220,6 +229,18 @@ VORLA_API int fsa_inspect(const fsa* aut, fsa_figures* figures);
  * the string result of fsa_find for the same entry is, in the layouts with
  * tags, label ":" lemma ":" tags (types 3 and 131), lemma ":" tags (the
  * others), the form alone in type 130.
+ *
+ * The lemma ends at the first ':' of the entry's tail, since tags often hold
+ * ':' ("subst:sg:nom"). A dictionary whose lemmas hold ':' and whose tags
+ * hold none has bit 0 of header byte 5 set by the compiler: the lemma then
+ * ends at the last ':', so "ko:t" stays whole.
+ *
+ * Example (C):
+ *   char buffer[65536];
+ *   const fsa_record* r;
+ *   int n = fsa_find_records(d, "ženy", 0, buffer, sizeof buffer, &r, NULL);
+ *   for (int i = 0; i < n; ++i)
+ *     printf("%s %s %s\n", r[i].form, r[i].lemma, r[i].tags);
  *
  * Generators. A dictionary built with `vorla build --generator` holds the
  * same word list keyed by the lemma: a lookup of a lemma gives one record
