@@ -110,8 +110,8 @@ void warn_if_stopped(const char* command, const std::string& word, int stopped) 
 
 // What the metadata block says a file is; "" when it says nothing.
 std::string kind_of(fsa* d) {
-  (void)d;
-  return "";
+  const char* kind = fsa_metadata_value(d, "kind");
+  return kind ? kind : "";
 }
 
 const char* article(const std::string& kind) { return kind == "analyser" ? "an " : "a "; }
@@ -306,9 +306,11 @@ int run_generate(const std::vector<std::string>& args) {
   parsed_args parsed = parse_args(args, {{'d', "dictionary", true},
                                          {'m', "mode", true},
                                          {'f', "format", true},
-                                         {0, "tags", true}});
+                                         {0, "tags", true},
+                                         {0, "no-check", false}});
   std::string path, default_pattern;
   bool has_default_pattern = false;
+  block_check check = checked;
   char flags = 0;
   format how = format::text;
   for (const parsed_option& option : parsed.options) {
@@ -316,6 +318,7 @@ int run_generate(const std::vector<std::string>& args) {
     if (option.name == "mode") flags = parse_mode(option.value);
     if (option.name == "format") how = parse_format(option.value);
     if (option.name == "tags") default_pattern = option.value, has_default_pattern = true;
+    if (option.name == "no-check") check = unchecked;
   }
   // Decision: no default generator: $VORLA_DICTIONARY and the sample name
   // analysers, and generating from an analyser gives lemmas, not forms.
@@ -326,7 +329,7 @@ int run_generate(const std::vector<std::string>& args) {
     if (!check.compile(default_pattern, error))
       throw usage_error("the tag pattern '" + default_pattern + "' is not a valid pattern: " + error);
   }
-  dictionary gen(path);
+  dictionary gen(path, check);
   require_generator(gen.handle, path, "generate -d");
   record_finder finder(gen.handle);
   query q;
@@ -346,8 +349,10 @@ int run_lexeme(const std::vector<std::string>& args) {
   parsed_args parsed = parse_args(args, {{'d', "dictionary", true},
                                          {'g', "generator", true},
                                          {'m', "mode", true},
-                                         {'f', "format", true}});
+                                         {'f', "format", true},
+                                         {0, "no-check", false}});
   std::string dictionary_option, generator_path;
+  block_check check = checked;
   char flags = 0;
   format how = format::text;
   for (const parsed_option& option : parsed.options) {
@@ -356,14 +361,15 @@ int run_lexeme(const std::vector<std::string>& args) {
       dictionary_option = option.value;
     }
     if (option.name == "generator") generator_path = option.value;
+    if (option.name == "no-check") check = unchecked;
     if (option.name == "mode") flags = parse_mode(option.value);
     if (option.name == "format") how = parse_format(option.value);
   }
   if (generator_path.empty()) throw usage_error("lexeme wants a generator (-g GEN.dict)");
   const std::string analyser_path = resolve_dictionary(dictionary_option);
-  dictionary analyser(analyser_path);
+  dictionary analyser(analyser_path, check);
   refuse_generator(analyser.handle, analyser_path, "lexeme -d");
-  dictionary gen(generator_path);
+  dictionary gen(generator_path, check);
   require_generator(gen.handle, generator_path, "lexeme -g");
   record_finder analyses(analyser.handle), forms(gen.handle);
   std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> lexemes;

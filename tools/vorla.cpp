@@ -81,7 +81,7 @@ const command_help commands[] = {
      "standard error shows the phase and count while it works. The file ends with a\n"
      "metadata block: kind, entries, created (UTC; $SOURCE_DATE_EPOCH when set),\n"
      "builder, the --meta pairs, and a CRC-32C of header and image.\n"},
-    {"generate", "vorla generate -d GEN [-m MODE] [-f FORMAT] [--tags PATTERN] [QUERY...]",
+    {"generate", "vorla generate -d GEN [-m MODE] [-f FORMAT] [--tags PATTERN] [--no-check] [QUERY...]",
      "Gives the word forms of each lemma from a generator (vorla build --generator).\n"
      "A QUERY is a lemma, or a lemma, a TAB and a tag pattern; without queries, each\n"
      "line of standard input is one.\n"
@@ -97,13 +97,14 @@ const command_help commands[] = {
      "                         json  one line per query: {\"lemma\": ..., \"tags\": ...,\n"
      "                               \"forms\": [{\"lemma\", \"form\", \"tags\"}, ...]}\n"
      "      --tags PATTERN     the tag pattern of queries that give none\n"
+     "      --no-check         use a file whose metadata block is damaged\n"
      "  -h, --help             print this help\n"
      "\n"
      "A tag pattern is the exact tag string or a pattern over the whole of it:\n"
      "* any run, ? one character, [abc] [a-z] one of a set, [!abc] or [^abc] one\n"
      "not in it, \\c the character c. Forms come in stored order. A bad query on\n"
      "standard input is reported with its line number and skipped (exit status 1).\n"},
-    {"lexeme", "vorla lexeme [-d DICT] -g GEN [-m MODE] [-f FORMAT] [WORD...]",
+    {"lexeme", "vorla lexeme [-d DICT] -g GEN [-m MODE] [-f FORMAT] [--no-check] [WORD...]",
      "Gives the whole paradigm of each lemma of each WORD: analyses it with DICT,\n"
      "then generates every lemma found with GEN; without words, one per line of\n"
      "standard input.\n"
@@ -118,6 +119,7 @@ const command_help commands[] = {
      "                               WORD<TAB>+? when it has no analysis\n"
      "                         json  one line per word: {\"word\": ..., \"lexemes\":\n"
      "                               [{\"lemma\": ..., \"forms\": [{\"form\", \"tags\"}]}]}\n"
+     "      --no-check         use files whose metadata block is damaged\n"
      "  -h, --help             print this help\n"},
     {"list", "vorla list [--raw] [--no-check] [--force] DICT",
      "Writes every entry of the dictionary, one a line, as stored: the word form,\n"

@@ -86,6 +86,15 @@ class GeneratorTest(TempDir):
         with self.assertRaises(TypeError):
             self.gen.lexeme("ženou", "cs.dict")  # type: ignore[arg-type]
 
+    def test_kinds_are_told_apart(self) -> None:
+        self.assertEqual(self.gen.metadata["kind"], "generator")
+        with self.assertRaises(vorla.DictionaryError) as caught:
+            vorla.Generator(self.analyser.path)
+        self.assertEqual(caught.exception.status, vorla.WRONG_KIND)
+        self.assertIn("is an analyser, not a generator", str(caught.exception))
+        with vorla.Dictionary(self.gen.path) as as_dictionary, self.assertRaises(ValueError):
+            self.gen.lexeme("ženou", as_dictionary)
+
     def test_bad_queries_and_closed(self) -> None:
         with self.assertRaises(ValueError):
             self.gen.generate("")

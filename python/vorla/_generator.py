@@ -73,19 +73,6 @@ def _records(dictionary: Dictionary, word: str, flag: bytes) -> list[tuple[str, 
         busy.pop()
 
 
-def _kind(path: str) -> str | None:
-    """The kind the file's metadata block names, or None when it names none
-    (a file without a block, or a library that cannot read one)."""
-    value = getattr(_native.lib, "fsa_metadata_value", None)
-    if value is None:
-        return None
-    return _metadata_kind(path)
-
-
-def _metadata_kind(path: str) -> str | None:  # replaced once the library reads metadata
-    return None
-
-
 def compile_pattern(pattern: str) -> Callable[[str], bool]:
     """A test of whole tag strings for a tag pattern, as ``vorla generate``
     reads it: ``*`` any run, ``?`` one character, ``[abc]``, ``[a-z]`` one of
@@ -158,16 +145,16 @@ def compile_pattern(pattern: str) -> Callable[[str], bool]:
 class Generator(Dictionary):
     """One loaded generator (``vorla build --generator``).
 
-    ``Generator(path)`` loads it as Dictionary does, and raises
-    DictionaryError with status WRONG_KIND when the file's metadata says it
-    is another kind of dictionary (files without metadata are taken as they
-    are). It is a Dictionary too: ``lookup`` gives its entries as
+    ``Generator(path, check=True)`` loads it as Dictionary does, and raises
+    DictionaryError with status WRONG_KIND when the file's metadata block
+    names another kind (kind = analyser or guesser); a file without a block
+    cannot tell and is taken as it is. It is a Dictionary too: ``lookup`` gives its entries as
     "form:tags" strings. Thread safety, ``close()`` and ``with`` as there.
     """
 
-    def __init__(self, path) -> None:  # noqa: ANN001 - the same paths as Dictionary
-        super().__init__(path)
-        kind = _kind(self.path)
+    def __init__(self, path, *, check: bool = True) -> None:  # noqa: ANN001 - paths as Dictionary
+        super().__init__(path, check=check)
+        kind = self.metadata.get("kind")
         if kind is not None and kind != "generator":
             self.close()
             article = "an" if kind == "analyser" else "a"
@@ -205,7 +192,7 @@ class Generator(Dictionary):
         if not isinstance(dictionary, Dictionary):
             raise TypeError("lexeme takes the analysing vorla.Dictionary as its second argument")
         flag = _flag(mode)
-        if isinstance(dictionary, Generator):
+        if isinstance(dictionary, Generator) or dictionary.metadata.get("kind") == "generator":
             raise ValueError(f"{dictionary.path} is a generator, not an analysing dictionary")
         lexemes: dict[str, list[tuple[str, str]]] = {}
         for _, lemma, _ in _records(dictionary, word, flag):

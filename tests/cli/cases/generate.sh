@@ -21,3 +21,10 @@ run vorla generate -d gen.dict ''
 run vorla generate -d gen.dict -m sideways žena
 run vorla generate -d gen.dict -f xml žena
 run vorla generate -d missing.dict žena
+# The metadata block tells the kinds apart: an analyser is no generator, and
+# lookup on a generator warns. A file without a block cannot tell.
+run vorla generate -d "$SAMPLE" žena
+vorla lookup -d gen.dict žena 2>&1 > /dev/null
+vorla info gen.dict | grep '^  kind'
+no_block gen.dict bare.dict
+run vorla generate -d bare.dict -f tsv "žena${T}Z7"

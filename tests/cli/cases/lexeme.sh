@@ -14,3 +14,6 @@ vorla build --generator -o small.dict gen.tsv > /dev/null
 run vorla lexeme -d an.dict -g small.dict -f tsv kočka
 run vorla lexeme -d an.dict -g small.dict kočka
 run vorla lexeme -d an.dict kočka
+# Each file in its place: the metadata block tells a generator from an analyser.
+run vorla lexeme -d gen.dict -g gen.dict kočka
+run vorla lexeme -d an.dict -g an.dict kočka
