@@ -241,9 +241,9 @@ void text_buffer::grow(size_t n) {
 
 namespace {
 
-const std::pair<const char*, format> format_table[] = {
-    {"text", format::text},   {"tsv", format::tsv},           {"json", format::json},
-    {"lemma", format::lemma}, {"apertium", format::apertium}, {"cg", format::cg},
+const std::pair<const char*, answer_format> format_table[] = {
+    {"text", answer_format::text},   {"tsv", answer_format::tsv},           {"json", answer_format::json},
+    {"lemma", answer_format::lemma}, {"apertium", answer_format::apertium}, {"cg", answer_format::cg},
 };
 
 // The lemma to show: the stored form where the layout rebuilds none.
@@ -323,7 +323,7 @@ void append_word_line(text_buffer& out, std::string_view word, std::string_view 
 
 }  // namespace
 
-bool parse_format(const std::string& name, format& how) {
+bool parse_answer_format(const std::string& name, answer_format& how) {
   for (const auto& entry : format_table)
     if (name == entry.first) {
       how = entry.second;
@@ -332,7 +332,7 @@ bool parse_format(const std::string& name, format& how) {
   return false;
 }
 
-const char* format_names() { return "text, tsv, json, lemma, apertium, cg"; }
+const char* answer_format_names() { return "text, tsv, json, lemma, apertium, cg"; }
 
 const char* how_name(int how) {
   switch (how) {
@@ -387,10 +387,10 @@ void append_json_string(text_buffer& out, std::string_view text) {
   out.push_back('"');
 }
 
-void format_word(text_buffer& out, format how, const word_answer& a) {
+void format_word(text_buffer& out, answer_format how, const word_answer& a) {
   const std::string_view word = a.word;
   switch (how) {
-    case format::text: {
+    case answer_format::text: {
       // "word<TAB>result" per analysis, "word<TAB>+?" for none, a blank line
       // after each word. A result may be empty, so the walk goes by count.
       if (a.string_count == 0) append_word_line(out, word, "+?");
@@ -403,7 +403,7 @@ void format_word(text_buffer& out, format how, const word_answer& a) {
       out.push_back('\n');
       return;
     }
-    case format::tsv: {
+    case answer_format::tsv: {
       // Five fields on every line: WORD, LEMMA, TAGS, FORM, HOW.
       if (a.record_count == 0) append_word_line(out, word, "+?\t\t\t");
       for (int i = 0; i < a.record_count; ++i) {
@@ -423,7 +423,7 @@ void format_word(text_buffer& out, format how, const word_answer& a) {
       }
       return;
     }
-    case format::lemma: {
+    case answer_format::lemma: {
       // WORD, then its distinct lemmas in stored order.
       out.append(word);
       if (a.record_count == 0) out.append("\t+?");
@@ -438,7 +438,7 @@ void format_word(text_buffer& out, format how, const word_answer& a) {
       out.push_back('\n');
       return;
     }
-    case format::json: {
+    case answer_format::json: {
       out.append("{\"word\": ");
       append_json_string(out, word);
       if (a.placed) {
@@ -473,7 +473,7 @@ void format_word(text_buffer& out, format how, const word_answer& a) {
       out.append("]}\n");
       return;
     }
-    case format::apertium: {
+    case answer_format::apertium: {
       // ^surface/lemma<tags>/...$, ^surface/*surface$ when unknown.
       out.push_back('^');
       append_apertium(out, word, true);
@@ -497,7 +497,7 @@ void format_word(text_buffer& out, format how, const word_answer& a) {
       out.push_back('$');
       return;
     }
-    case format::cg: {
+    case answer_format::cg: {
       // "<surface>", then TAB "lemma" tag tag ... per reading; the lemma's
       // '\\' and '"' escaped, as the reading's quotes require.
       out.append("\"<");
@@ -534,12 +534,12 @@ void format_word(text_buffer& out, format how, const word_answer& a) {
   }
 }
 
-void format_other(text_buffer& out, format how, std::string_view text) {
-  if (how == format::apertium) {
+void format_other(text_buffer& out, answer_format how, std::string_view text) {
+  if (how == answer_format::apertium) {
     append_apertium(out, text, false);
     return;
   }
-  if (how != format::cg) return;
+  if (how != answer_format::cg) return;
   // Decision: for a constraint grammar, punctuation must be cohorts, or no
   // sentence window could end at a full stop: each run of characters that
   // are not white space (ASCII controls and space, no-break space) becomes

@@ -152,12 +152,14 @@ class text_buffer {
 
 // The formats of the lookup's answers. text keeps the string results of
 // fsa_find; the others read the records of fsa_find_records (json both).
-enum class format { text, tsv, json, lemma, apertium, cg };
+enum class answer_format { text, tsv, json, lemma, apertium, cg };
 // The format named name; false when there is none.
-bool parse_format(const std::string& name, format& how);
-const char* format_names();  // "text, tsv, json, lemma, apertium, cg"
-inline bool needs_strings(format how) { return how == format::text || how == format::json; }
-inline bool needs_records(format how) { return how != format::text; }
+bool parse_answer_format(const std::string& name, answer_format& how);
+const char* answer_format_names();  // "text, tsv, json, lemma, apertium, cg"
+inline bool needs_strings(answer_format how) {
+  return how == answer_format::text || how == answer_format::json;
+}
+inline bool needs_records(answer_format how) { return how != answer_format::text; }
 
 // One word and what the lookup found for it.
 struct word_answer {
@@ -173,11 +175,11 @@ struct word_answer {
 };
 
 // Appends the lines (or, in the stream formats, the text) for one word.
-void format_word(text_buffer& out, format how, const word_answer& answer);
+void format_word(text_buffer& out, answer_format how, const word_answer& answer);
 // Appends running text between words: apertium passes it through with the
 // stream's escapes, cg makes each run of other characters but white space
 // a cohort; the other formats drop it.
-void format_other(text_buffer& out, format how, std::string_view text);
+void format_other(text_buffer& out, answer_format how, std::string_view text);
 // Appends text as a JSON string (a byte that is not UTF-8 becomes U+FFFD).
 void append_json_string(text_buffer& out, std::string_view text);
 // "as-written", "case", "accents", "prefix", "guess".

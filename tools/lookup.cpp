@@ -397,7 +397,7 @@ class input_reader {
 // ---------------------------------------------------------------- analysis
 struct lookup_settings {
   char flags = 0;
-  format how = format::text;
+  answer_format how = answer_format::text;
   unsigned jobs = 1;
   bool text_mode = false;
   encoding input_encoding = encoding::utf8;
@@ -458,7 +458,7 @@ class analyser {
       look_up(query, queryable, answer, work);
       format_word(work.text, how_, answer);
       // The stream keeps the input's lines: one word a line.
-      if (how_ == format::apertium) work.text.push_back('\n');
+      if (how_ == answer_format::apertium) work.text.push_back('\n');
     }
   }
 
@@ -487,7 +487,7 @@ class analyser {
       line = converted_;
     }
     word_answer answer;
-    answer.placed = how_ == format::json;
+    answer.placed = how_ == answer_format::json;
     answer.line = number;
     // Offsets are those of the input's bytes: in Latin-2 input each
     // character is one byte, so they count characters.
@@ -558,7 +558,7 @@ class analyser {
 
   fsa* d_;
   const char flags_;
-  const format how_;
+  const answer_format how_;
   const bool text_mode_;
   const bool latin2_;
   std::vector<char> strings_;
@@ -798,8 +798,8 @@ int run_lookup(const std::vector<std::string>& args) {
         throw usage_error("unknown mode '" + option.value +
                           "' (exact, as-written, accents, case, accents-case)");
     } else if (option.name == "format") {
-      if (!parse_format(option.value, settings.how))
-        throw usage_error("unknown format '" + option.value + "' (" + format_names() + ")");
+      if (!parse_answer_format(option.value, settings.how))
+        throw usage_error("unknown format '" + option.value + "' (" + answer_format_names() + ")");
     } else if (option.name == "jobs") {
       settings.jobs = parse_jobs(option.value);
     } else if (option.name == "encoding") {
