@@ -30,6 +30,11 @@
 
 #include "cli.h"
 
+// The phases a profile tells apart (bench/tool-ratio --phases): reading,
+// cutting, analysing a batch and writing it stay calls of their own, once a
+// chunk or a batch, so that callgrind counts each phase's instructions.
+#define VORLA_PHASE __attribute__((noinline))
+
 namespace vorla_cli {
 namespace {
 
@@ -157,7 +162,7 @@ class input_files {
   input_files& operator=(const input_files&) = delete;
 
   // Reads into data; 0 at the end of the current file (then call next()).
-  size_t read(unsigned char* data, size_t size) {
+  VORLA_PHASE size_t read(unsigned char* data, size_t size) {
     for (;;) {
       ssize_t got = ::read(fds_[current_], data, size);
       if (got < 0 && errno == EINTR) continue;
@@ -274,7 +279,7 @@ class input_reader {
   // exhausted and nothing was added. Sets waiting when the batch is handed
   // over early because no more input is ready yet (an interactive user):
   // then the answers must be flushed at once.
-  bool fill(batch& out, bool& waiting) {
+  VORLA_PHASE bool fill(batch& out, bool& waiting) {
     waiting = false;
     return text_mode_ ? fill_text(out, waiting) : fill_words(out, waiting);
   }
@@ -426,7 +431,7 @@ class analyser {
         strings_(needs_strings(how_) ? fsa_buffer_size(d) : 0),
         records_(needs_records(how_) ? fsa_records_buffer_size(d) : 0) {}
 
-  void analyse(job& work) {
+  VORLA_PHASE void analyse(job& work) {
     work.text.clear();
     work.warnings.clear();
     work.invalid_lines = 0;
@@ -677,7 +682,7 @@ class lookup_engine {
     filled_.notify_all();
   }
 
-  void write(job& work) {
+  VORLA_PHASE void write(job& work) {
     out_.write(work.text.data(), work.text.size());
     invalid_lines_ += work.invalid_lines;
     if (!work.warnings.empty()) {
