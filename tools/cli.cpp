@@ -270,24 +270,43 @@ bool apertium_reserved(unsigned char c, bool in_word) {
   }
 }
 
-void append_apertium(text_buffer& out, std::string_view text, bool in_word) {
-  size_t from = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!apertium_reserved(static_cast<unsigned char>(text[i]), in_word)) continue;
-    out.append(text.data() + from, i - from);
-    out.push_back('\\');
-    out.push_back(text[i]);
-    from = i + 1;
+// What the formats' escaping loops read, one byte at a time, from a table
+// rather than through a switch.
+struct escape_tables {
+  unsigned char apertium[2][256];  // [in_word][byte]: 1 when reserved
+  unsigned char json_plain[256];   // 1 when a JSON string holds the byte as it is
+  unsigned char cg_quoted[256];    // 1 when escaped inside a reading's quotes
+  escape_tables() {
+    for (unsigned b = 0; b < 256; ++b) {
+      apertium[0][b] = apertium_reserved(static_cast<unsigned char>(b), false);
+      apertium[1][b] = apertium_reserved(static_cast<unsigned char>(b), true);
+      json_plain[b] = b >= 0x20 && b < 0x80 && b != '"' && b != '\\';
+      cg_quoted[b] = b == '"' || b == '\\';
+    }
   }
-  out.append(text.data() + from, text.size() - from);
+};
+const escape_tables escapes;
+
+// Each byte of text, with a '\' before those marked in table; the room for
+// all of it is made once.
+void append_escaped(text_buffer& out, std::string_view text, const unsigned char* table) {
+  char* const start = out.extend(2 * text.size());
+  char* d = start;
+  for (const char c : text) {
+    *d = '\\';
+    d += table[static_cast<unsigned char>(c)];
+    *d++ = c;
+  }
+  out.truncate(out.size() - 2 * text.size() + size_t(d - start));
+}
+
+void append_apertium(text_buffer& out, std::string_view text, bool in_word) {
+  append_escaped(out, text, escapes.apertium[in_word]);
 }
 
 // The lemma of a reading, inside its quotes.
 void append_cg_quoted(text_buffer& out, std::string_view text) {
-  for (char c : text) {
-    if (c == '\\' || c == '"') out.push_back('\\');
-    out.push_back(c);
-  }
+  append_escaped(out, text, escapes.cg_quoted);
 }
 
 // Tags already written as "<n><ma><sg>".
@@ -310,6 +329,30 @@ void append_number(text_buffer& out, unsigned long long n) {
     n /= 10;
   } while (n);
   out.append(digits + i, sizeof digits - i);
+}
+
+// how_name's text, its length known.
+std::string_view how_text(int how) {
+  switch (how) {
+    case fsa_how_as_written: return "as-written";
+    case fsa_how_case: return "case";
+    case fsa_how_accents: return "accents";
+    case fsa_how_prefix: return "prefix";
+    case fsa_how_guess: return "guess";
+    default: return "unknown";
+  }
+}
+
+// The how field of a JSON analysis, whole (its values need no escapes).
+std::string_view how_json(int how) {
+  switch (how) {
+    case fsa_how_as_written: return ", \"how\": \"as-written\"";
+    case fsa_how_case: return ", \"how\": \"case\"";
+    case fsa_how_accents: return ", \"how\": \"accents\"";
+    case fsa_how_prefix: return ", \"how\": \"prefix\"";
+    case fsa_how_guess: return ", \"how\": \"guess\"";
+    default: return ", \"how\": \"unknown\"";
+  }
 }
 
 // Lines of one word in text and old TSV style: "word<TAB>result".
@@ -347,44 +390,64 @@ const char* how_name(int how) {
 
 void append_json_string(text_buffer& out, std::string_view text) {
   static const char hex[] = "0123456789abcdef";
-  out.push_back('"');
+  // The room for the worst case, six bytes for each (\u0001, \ufffd), is
+  // made once; what is left over is given back at the end.
+  const size_t room = 6 * text.size() + 2;
+  char* d = out.extend(room);
+  char* const start = d;
+  *d++ = '"';
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char b = s[i];
+  const unsigned char* const end = s + text.size();
+  while (s < end) {
+    const unsigned char b = *s;
+    if (escapes.json_plain[b]) {
+      *d++ = char(b);
+      ++s;
+      continue;
+    }
     if (b >= 0x80) {
-      size_t length = utf8_char_length(s + i, text.size() - i);
+      // Two-byte characters (every letter of Latin-2) first, at once.
+      if (b >= 0xC2 && b <= 0xDF && end - s >= 2 && (s[1] & 0xC0) == 0x80) {
+        d[0] = char(b);
+        d[1] = char(s[1]);
+        d += 2;
+        s += 2;
+        continue;
+      }
+      const size_t length = utf8_char_length(s, size_t(end - s));
       if (length == 0) {
         // JSON text is UTF-8, so a byte that is not part of a well-formed
         // character (raw tags can hold such) is written as U+FFFD, the
         // replacement character.
-        out.append("\\ufffd");
-        ++i;
+        std::memcpy(d, "\\ufffd", 6);
+        d += 6;
+        ++s;
       } else {
-        out.append(text.substr(i, length));
-        i += length;
+        std::memcpy(d, s, length);
+        d += length;
+        s += length;
       }
       continue;
     }
+    *d++ = '\\';
     switch (b) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
-      case '\b': out.append("\\b"); break;
-      case '\f': out.append("\\f"); break;
+      case '"': *d++ = '"'; break;
+      case '\\': *d++ = '\\'; break;
+      case '\n': *d++ = 'n'; break;
+      case '\r': *d++ = 'r'; break;
+      case '\t': *d++ = 't'; break;
+      case '\b': *d++ = 'b'; break;
+      case '\f': *d++ = 'f'; break;
       default:
-        if (b < 0x20) {
-          out.append("\\u00");
-          out.push_back(hex[b >> 4]);
-          out.push_back(hex[b & 15]);
-        } else {
-          out.push_back(static_cast<char>(b));
-        }
+        std::memcpy(d, "u00", 3);
+        d[3] = hex[b >> 4];
+        d[4] = hex[b & 15];
+        d += 5;
     }
-    ++i;
+    ++s;
   }
-  out.push_back('"');
+  *d++ = '"';
+  out.truncate(out.size() - room + size_t(d - start));
 }
 
 void format_word(text_buffer& out, answer_format how, const word_answer& a) {
@@ -408,8 +471,8 @@ void format_word(text_buffer& out, answer_format how, const word_answer& a) {
       if (a.record_count == 0) append_word_line(out, word, "+?\t\t\t");
       for (int i = 0; i < a.record_count; ++i) {
         const fsa_record& r = a.records[i];
-        const std::string_view lemma = lemma_of(r), tags = tags_of(r), form = r.form, how_text = how_name(r.how);
-        char* line = out.extend(word.size() + lemma.size() + tags.size() + form.size() + how_text.size() + 5);
+        const std::string_view lemma = lemma_of(r), tags = tags_of(r), form = r.form, how = how_text(r.how);
+        char* line = out.extend(word.size() + lemma.size() + tags.size() + form.size() + how.size() + 5);
         auto put = [&line](std::string_view field, char after) {
           std::memcpy(line, field.data(), field.size());
           line += field.size();
@@ -419,7 +482,7 @@ void format_word(text_buffer& out, answer_format how, const word_answer& a) {
         put(lemma, '\t');
         put(tags, '\t');
         put(form, '\t');
-        put(how_text, '\n');
+        put(how, '\n');
       }
       return;
     }
@@ -464,7 +527,7 @@ void format_word(text_buffer& out, answer_format how, const word_answer& a) {
         append_json_string(out, r.form);
         append_json_field(out, "lemma", r.lemma);
         append_json_field(out, "tags", r.tags);
-        append_json_field(out, "how", how_name(r.how));
+        out.append(how_json(r.how));
         if (r.label) append_json_field(out, "label", r.label);
         if (r.prefix) append_json_field(out, "prefix", r.prefix);
         if (r.stem) append_json_field(out, "stem", r.stem);
