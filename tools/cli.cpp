@@ -388,6 +388,29 @@ const char* how_name(int how) {
   }
 }
 
+// The usual case first: text without anything to escape or replace
+// (printable ASCII but '"' and '\\', and well-formed two-byte characters,
+// as every letter of Latin-2 is) is checked in one pass and copied whole;
+// other text goes through append_json_string.
+void append_json_text(text_buffer& out, std::string_view text) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* const end = s + text.size();
+  while (s < end) {
+    if (escapes.json_plain[*s]) {
+      ++s;
+    } else if (*s >= 0xC2 && *s <= 0xDF && end - s >= 2 && (s[1] & 0xC0) == 0x80) {
+      s += 2;
+    } else {
+      append_json_string(out, text);
+      return;
+    }
+  }
+  char* d = out.extend(text.size() + 2);
+  d[0] = '"';
+  std::memcpy(d + 1, text.data(), text.size());
+  d[text.size() + 1] = '"';
+}
+
 void append_json_string(text_buffer& out, std::string_view text) {
   static const char hex[] = "0123456789abcdef";
   // The room for the worst case, six bytes for each (\u0001, \ufffd), is
@@ -503,7 +526,7 @@ void format_word(text_buffer& out, answer_format how, const word_answer& a) {
     }
     case answer_format::json: {
       out.append("{\"word\": ");
-      append_json_string(out, word);
+      append_json_text(out, word);
       if (a.placed) {
         out.append(", \"line\": ");
         append_number(out, a.line);
@@ -517,16 +540,18 @@ void format_word(text_buffer& out, answer_format how, const word_answer& a) {
       for (int i = 0; i < a.string_count; ++i) {
         const std::string_view r(result);
         if (i) out.append(", ");
-        append_json_string(out, r);
+        append_json_text(out, r);
         result += r.size() + 1;
       }
       out.append("], \"analyses\": [");
       for (int i = 0; i < a.record_count; ++i) {
         const fsa_record& r = a.records[i];
         out.append(i ? ", {\"form\": " : "{\"form\": ");
-        append_json_string(out, r.form);
-        append_json_field(out, "lemma", r.lemma);
-        append_json_field(out, "tags", r.tags);
+        append_json_text(out, r.form);
+        out.append(", \"lemma\": ");
+        append_json_text(out, r.lemma);
+        out.append(", \"tags\": ");
+        append_json_text(out, r.tags);
         out.append(how_json(r.how));
         if (r.label) append_json_field(out, "label", r.label);
         if (r.prefix) append_json_field(out, "prefix", r.prefix);
