@@ -24,7 +24,7 @@ for format in text tsv json lemma apertium cg; do
   done
 done
 cat one.err
-for format in text json apertium cg; do
+for format in text tsv json lemma apertium cg; do
   vorla -d "$SAMPLE" --text -f "$format" < input > one 2> one.err
   for jobs in 2 7; do
     vorla -d "$SAMPLE" --text -f "$format" -j "$jobs" < input > many 2> many.err
