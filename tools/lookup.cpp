@@ -203,39 +203,12 @@ class line_cutter {
   size_t feed(const unsigned char* data, size_t size, batch& out) {
     size_t i = 0;
     while (i < size) {
-      if (!open_) {
-        open_ = true;
-        start_ = out.bytes.size();
-        special_ = 0;
-      }
-      // The line's bytes go straight into the batch, up to its end or its
-      // room, in one pass that also notes whether any needs the full check
-      // of is_queryable (NUL, or not ASCII).
-      const size_t room = max_token_bytes - (out.bytes.size() - start_);
-      const size_t take = std::min(size - i, room);
-      char* const line = out.bytes.extend(take);
-      const unsigned char* const from = data + i;
-      size_t k = 0;
-      unsigned char special = 0;
-      for (; k < take; ++k) {
-        const unsigned char b = from[k];
-        if (b == '\n') break;
-        line[k] = char(b);
-        special |= static_cast<unsigned char>((b == 0) | (b >> 7));
-      }
-      special_ |= special;
-      out.bytes.truncate(out.bytes.size() - take + k);
-      i += k;
-      if (i == size) return size;  // the line goes on in the next chunk
-      if (data[i] != '\n') {
-        // Longer than max_token_bytes: the rest of the line is dropped.
-        truncated_ = true;
-        const void* found = std::memchr(data + i, '\n', size - i);
-        if (!found) return size;
-        i = size_t(static_cast<const unsigned char*>(found) - data);
-      }
+      const void* found = std::memchr(data + i, '\n', size - i);
+      const size_t end = found ? size_t(static_cast<const unsigned char*>(found) - data) : size;
+      append(out, data + i, end - i);
+      if (!found) return size;
       finish(out);
-      ++i;
+      i = end + 1;
       if (out.full(batch_tokens, batch_bytes)) return i;
     }
     return size;
@@ -264,20 +237,28 @@ class line_cutter {
   }
 
  private:
-  void finish(batch& out) {
-    if (!open_) {  // an empty line
+  void append(batch& out, const unsigned char* data, size_t size) {
+    if (!open_) {
+      open_ = true;
       start_ = out.bytes.size();
-      special_ = 0;
     }
+    const size_t room = max_token_bytes - (out.bytes.size() - start_);
+    if (size > room) {
+      size = room;
+      truncated_ = true;
+    }
+    out.bytes.append(reinterpret_cast<const char*>(data), size);
+  }
+
+  void finish(batch& out) {
+    if (!open_) start_ = out.bytes.size();  // an empty line
     // A CR before the line end is dropped (also at the end of the input).
     if (!truncated_ && out.bytes.size() > start_ && out.bytes.data()[out.bytes.size() - 1] == '\r')
       out.bytes.truncate(out.bytes.size() - 1);
     const size_t length = out.bytes.size() - start_;
-    // A line of ASCII without NUL is queryable when short enough; others
-    // are checked here, while still in cache.
-    const bool queryable =
-        !truncated_ && (special_ ? line_is_queryable(out.bytes.data() + start_, length)
-                                 : length <= max_query_bytes);
+    // Lines are read with memchr, so their bytes are checked here, while
+    // still in cache; a line too long for the library is refused unread.
+    const bool queryable = !truncated_ && line_is_queryable(out.bytes.data() + start_, length);
     out.close(start_, queryable);
     open_ = truncated_ = false;
   }
@@ -285,7 +266,6 @@ class line_cutter {
   bool open_ = false;  // a line has started and not ended
   size_t start_ = 0;   // where the open line starts in the batch's bytes
   bool truncated_ = false;
-  unsigned char special_ = 0;  // 1 when the open line holds NUL or a byte above 0x7F
   bool suspended_ = false;
   std::string carried_;
 };
