@@ -478,7 +478,8 @@ class analyser {
       const size_t end = found ? size_t(found - data) : size;
       analyse_line(std::string_view(data + at, end - at), line, column, work);
       if (!found) break;
-      format_other(work.text, how_, "\n");
+      if (how_ == answer_format::apertium || how_ == answer_format::cg)
+        format_other(work.text, how_, "\n");
       ++line;
       column = 0;
       at = end + 1;
@@ -504,12 +505,14 @@ class analyser {
       return input_offset;
     };
     bool invalid = false;
+    // The text between words matters only to the stream formats.
+    const bool keeps_other = how_ == answer_format::apertium || how_ == answer_format::cg;
     fsa_token token;
     for (size_t offset = 0; fsa_next_token(d_, line.data(), line.size(), offset, &token);
          offset = token.end) {
       const std::string_view piece = line.substr(token.start, token.end - token.start);
       if (token.kind != fsa_token_word) {
-        format_other(work.text, how_, piece);
+        if (keeps_other) format_other(work.text, how_, piece);
         continue;
       }
       if (token.flags & fsa_token_not_utf8) invalid = true;
