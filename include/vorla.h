@@ -12,7 +12,8 @@
  *   Test the status once, right after construction: fsa_state(d) in C,
  *   d.state in C++. 0 means loaded; anything else means the object serves
  *   nothing but reading the status and being destroyed. A failed load writes
- *   exactly one line to standard error. The codes:
+ *   exactly one line to standard error; fsa_new_quiet puts that line into a
+ *   buffer of yours instead (for bindings that raise it). The codes:
  *
  *      0  loaded
  *      2  the file cannot be opened, or is not a regular file
@@ -134,6 +135,14 @@ typedef struct fsa fsa;
  * whether or not the load succeeded: test fsa_state() before any other use.
  * A failed load writes one line to standard error. Free with fsa_delete(). */
 VORLA_API fsa* fsa_new(const char* dict_name);
+
+/* As fsa_new, but quiet: a failed load writes nothing to standard error and
+ * puts its line (the same text, without the newline) into message instead,
+ * NUL-terminated, cut to message_size - 1 bytes when longer; a successful
+ * load leaves "" there. message is the caller's; it may be NULL when
+ * message_size is 0 (the line is then dropped). The statuses are those of
+ * fsa_new. Free with fsa_delete(). */
+VORLA_API fsa* fsa_new_quiet(const char* dict_name, char* message, size_t message_size);
 
 /* The load status of the object (table above); 0 means loaded. NULL gives -1. */
 VORLA_API int fsa_state(const fsa* aut);
@@ -283,6 +292,9 @@ class VORLA_API fsa {
   /* Loads dict_name. Reports failure only through state and one line on
    * standard error, never by an exception (allocation failures propagate). */
   explicit fsa(const char* dict_name);
+  /* As above, but quiet: the failure line goes into message as fsa_new_quiet
+   * describes, not to standard error. */
+  fsa(const char* dict_name, char* message, size_t message_size);
   /* Frees the image and the results buffer. */
   virtual ~fsa();
   fsa(const fsa&) = delete;
@@ -334,7 +346,18 @@ class VORLA_API fsa {
   uint32_t fold_root_begin[3][257];
   arc_pointer* fold_root_arcs;
 
+  /* While the loader runs: where its failure line goes. load_quiet false:
+   * standard error; true: load_message (load_message_size bytes, may be 0).
+   * Cleared when the constructor is done. */
+  bool load_quiet;
+  char* load_message;
+  size_t load_message_size;
+
+  /* What both public constructors run; quiet says where the failure line goes. */
+  VORLA_LOCAL fsa(const char* dict_name, char* message, size_t message_size, bool quiet);
   VORLA_LOCAL int read_fsa(const char* dict_file_name);
+  /* The loader's one failure line: before, name, after. */
+  VORLA_LOCAL void report(const char* before, const char* name, const char* after = "");
   VORLA_LOCAL void fill_tables();
   VORLA_LOCAL void index_root();
 
