@@ -40,8 +40,18 @@ class LoadFailures(TempDir):
                 self.assertIn(text, str(error))
                 self.assertIn(path, str(error))
                 self.assertEqual(error.path, path)
-                # The binding repeats the library's wording exactly.
-                self.assertEqual(stderr, [str(error)])
+                # Raised once, printed never, in the wording of the loud load.
+                self.assertEqual(stderr, [])
+                with captured_stderr() as loud:
+                    vorla._native.lib.fsa_delete(vorla._native.lib.fsa_new(os.fsencode(path)))
+                self.assertEqual(loud, [str(error)])
+
+    def test_a_long_file_name_comes_back_whole(self) -> None:
+        path = str(self.tmp / ("ž" * 60) / ("x" * 200 + ".dict"))
+        with captured_stderr() as stderr, self.assertRaises(vorla.DictionaryError) as caught:
+            vorla.Dictionary(path)
+        self.assertEqual(str(caught.exception), f"Cannot open dictionary file {path}")
+        self.assertEqual(stderr, [])
 
     def test_directory_is_refused_as_cannot_open(self) -> None:
         with captured_stderr():

@@ -7,8 +7,9 @@ A pure-Python binding over the C interface of libvorla.so.0 (ctypes)::
         d.lookup("kočka")            # ['kočka:...', ...]
         d.lookup("Kocka", "accents-case")
 
-The library is found through $VORLA_LIBRARY, else a copy beside this package,
-else the system's libvorla.so.0 (see ``library_path``).
+The library is the copy beside this package (a wheel carries one), else the
+one $VORLA_LIBRARY names, else the system's libvorla.so.0 (see
+``library_path``).
 """
 
 from ._dictionary import (

@@ -42,27 +42,11 @@ FAULTS: dict[int, str] = {
     6: "a path longer than 100 letters",
 }
 
-# The loader's line on standard error for each status, with {name} for the
-# file and {version} for the version byte found. Keep in step with the
-# loader's messages (src/image.cpp): a test compares the two.
-_LOAD_MESSAGES: dict[int, str] = {
-    2: "Cannot open dictionary file {name}",
-    3: "Seek on dictionary file {name} failed",
-    4: "Cannot read a signature of dictionary file {name}",
-    5: "Invalid dictionary file (bad magic number): {name}",
-    6: "Invalid vorla dictionary version ({version} instead of 1) of dictionary file {name}",
-    61: "Invalid fsa dictionary version ({version} instead of 5) of dictionary file {name}",
-    7: "Cannot read dictionary file {name}",
-    8: "Invalid dictionary file (goto_length outside 1..8): {name}",
-    9: "Invalid dictionary file (image too short for its start arc): {name}",
-    10: "Invalid dictionary file (max_results_size too large for a results buffer): {name}",
-    11: "Invalid dictionary file (max_results_size above the library's cap): {name}",
-}
-# Header offsets of the bytes the messages and the type check need.
-_AUTOMATON_VERSION_AT = 4
+# Header offset of the type byte, and the header's size.
 _TYPE_AT = 8
-_FORMAT_VERSION_AT = 9
 _HEADER_BYTES = 20
+# Room for the loader's line: its longest wording and the file name.
+_MESSAGE_ROOM = 256
 
 # Decision: where the sample dictionary is looked for, in order: beside the
 # package (a wheel that bundles it); in a build tree (the library in
@@ -73,7 +57,7 @@ _HEADER_BYTES = 20
 _SAMPLE_NAME = "sample.dict"
 _SYSTEM_SAMPLES = ("/usr/local/share/vorla/sample.dict", "/usr/share/vorla/sample.dict")
 
-_fsa_new = _native.lib.fsa_new
+_fsa_new_quiet = _native.lib.fsa_new_quiet
 _fsa_state = _native.lib.fsa_state
 _fsa_delete = _native.lib.fsa_delete
 _fsa_buffer_size = _native.lib.fsa_buffer_size
@@ -142,24 +126,6 @@ def _read_header(name: bytes) -> bytes:
         return b""
 
 
-def _signed(byte: int) -> int:
-    return byte - 256 if byte > 127 else byte
-
-
-def _load_message(status: int, name: bytes) -> str:
-    shown = os.fsdecode(name)
-    template = _LOAD_MESSAGES.get(status)
-    if template is None:
-        return f"Dictionary file {shown} failed to load (status {status})"
-    version = "?"
-    if status in (6, 61):
-        header = _read_header(name)
-        at = _FORMAT_VERSION_AT if status == 6 else _AUTOMATON_VERSION_AT
-        if len(header) > at:
-            version = str(_signed(header[at]))
-    return template.format(name=shown, version=version)
-
-
 def _dictionary_type(handle: int, name: bytes) -> int:
     """The type byte, read from the header; the library keeps it private."""
     header = _read_header(name)
@@ -200,8 +166,8 @@ class Dictionary:
 
     ``Dictionary(path)`` loads path; with no path, $VORLA_DICTIONARY, else the
     installed sample dictionary (see ``sample_dictionary_candidates()``). A
-    failed load raises DictionaryError; the library also writes its one line
-    about it to standard error.
+    failed load raises DictionaryError with the loader's line and writes
+    nothing to standard error.
 
     Lookups may run from several threads at once on one Dictionary: each
     thread gets its own results buffer, and the library's lookup only reads
@@ -235,13 +201,17 @@ class Dictionary:
         if b"\0" in name:
             raise ValueError("embedded NUL in a dictionary file name")
         self.path: str = os.fsdecode(name)
-        handle = _fsa_new(name)
+        # The quiet load: the loader's line comes back here, to be raised
+        # once, instead of going to standard error as well.
+        message = ctypes.create_string_buffer(_MESSAGE_ROOM + len(name))
+        handle = _fsa_new_quiet(name, message, len(message))
         if not handle:
-            raise MemoryError("fsa_new returned no object")
+            raise MemoryError("fsa_new_quiet returned no object")
         status = _fsa_state(handle)
         if status != 0:
             _fsa_delete(handle)
-            raise DictionaryError(status, _load_message(status, name), self.path)
+            line = os.fsdecode(message.value) or f"Dictionary file {self.path} failed to load"
+            raise DictionaryError(status, line, self.path)
         # Decision: a dictionary whose type byte the decoder does not know is
         # refused here: the library would end the whole process with exit
         # status 1 at the first entry a lookup reaches.

@@ -45,6 +45,7 @@ def _declare(lib: ctypes.CDLL) -> None:
     char_buffer = ctypes.POINTER(ctypes.c_char)
     prototypes = {
         "fsa_new": (fsa_p, [ctypes.c_char_p]),
+        "fsa_new_quiet": (fsa_p, [ctypes.c_char_p, char_buffer, ctypes.c_size_t]),
         "fsa_state": (ctypes.c_int, [fsa_p]),
         "fsa_delete": (None, [fsa_p]),
         "fsa_buffer_size": (ctypes.c_uint, [fsa_p]),
@@ -60,14 +61,21 @@ def _declare(lib: ctypes.CDLL) -> None:
 
 def _candidates() -> list[tuple[str, bool]]:
     """Where to look for the library, in order: (name, must_load)."""
+    # Decision: a copy carried beside the package (a wheel's) comes first,
+    # even before $VORLA_LIBRARY: it is the library these declarations were
+    # built with, and a variable left over from other work must not swap in
+    # an older one that lacks an entry point.
+    bundled = Path(__file__).resolve().parent / SONAME
+    if bundled.is_file():
+        return [(str(bundled), True)]
     explicit = os.environ.get("VORLA_LIBRARY")
     if explicit:
-        # Decision: a library named by $VORLA_LIBRARY is the only one tried;
-        # falling back to another copy would hide the misconfiguration (and
-        # let the build tree's tests run against an installed library).
+        # Decision: a library named by $VORLA_LIBRARY is then the only one
+        # tried; falling back to another copy would hide the
+        # misconfiguration (and let the build tree's tests run against an
+        # installed library).
         return [(explicit, True)]
-    here = Path(__file__).resolve().parent
-    found = [(str(here / name), False) for name in (SONAME, "libvorla.so")]
+    found = [(str(bundled), False)]
     found.append((SONAME, False))
     found.extend((path, False) for path in _SYSTEM_FALLBACKS)
     return found
@@ -84,9 +92,10 @@ def _load() -> tuple[ctypes.CDLL, str]:
             _declare(lib)
         except (OSError, AttributeError) as error:
             if must_load:
-                raise ImportError(
-                    f"vorla: cannot load the library named by $VORLA_LIBRARY ({name}): {error}"
-                ) from error
+                what = "named by $VORLA_LIBRARY" if name == os.environ.get(
+                    "VORLA_LIBRARY") else "carried beside the package"
+                raise ImportError(f"vorla: cannot load the library {what} ({name}): {error}"
+                                  ) from error
             tried.append(f"{name}: {error}")
             continue
         return lib, _library_file(lib, name)
