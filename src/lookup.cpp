@@ -64,9 +64,65 @@ int fsa::find(const char* sought, char* results_buf, char flags) const {
   res.results_count = 0;
   res.result_end = copy;
   res.arcs_left = vorla_max_arcs_per_lookup;
+  res.stopped = 0;
+  res.prefix_len = 0;
+  res.query = nullptr;
+  res.records = nullptr;
 
+  if (convert_and_search(sought, mode, copy, res) < 0) {
+    out[0] = 0;
+    return 0;
+  }
+  // 4. Close the list.
+  *res.result = 0;
+  return res.results_count;
+}
+
+// The records lookup: the same searches, each entry written by the decoder as
+// a record. The query copy and the candidate live on the stack, so the whole
+// caller's space serves the records.
+int fsa::find_records(const char* sought, char flags, thread_specific& res) const {
+  const unsigned mode = static_cast<unsigned char>(flags);
+  res.results_count = 0;
+  res.arcs_left = vorla_max_arcs_per_lookup;
+  res.stopped = 0;
+  res.prefix_len = 0;
+  if (mode > 4) return 0;
+
+  unsigned char work[3 * (max_word_length + 2)];
+  unsigned char* copy = work;
+  unsigned char* query = work + 2 * (max_word_length + 2);
+  res.candidate = work + max_word_length + 2;
+  res.query = query;
+
+  // The numbers-only shortcut, as one record: lemma the digits, tags "k4".
+  if (type == 1 && sought[0] != 0) {
+    size_t digits = 0;
+    while (sought[digits] >= '0' && sought[digits] <= '9') ++digits;
+    if (sought[digits] == 0) {
+      if (digits > size_t(max_word_length)) return 0;  // no candidate holds it
+      std::memcpy(res.candidate, sought, digits);
+      std::memcpy(res.candidate + digits, ":A:k4", 6);
+      std::memcpy(query, sought, digits);
+      res.input_len = digits;
+      if (process_result(res, digits + 5)) res.results_count = 1;
+      return res.results_count;
+    }
+  }
+  if (convert_and_search(sought, mode, copy, res) < 0) return 0;
+  return res.results_count;
+}
+
+// Steps 2 and 3 of a lookup: the query into Latin-2 in copy, then every
+// search. Returns -1 when the query is refused, else the count.
+int fsa::convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
+                            thread_specific& res) const {
   // 2. UTF-8 to Latin-2, characters that start within the first 100 bytes.
   const unsigned char* in = reinterpret_cast<const unsigned char*>(sought);
+  // Decision: a ':' in the query would run on into the stored annotations
+  // and decode count letters that are none; only the label types, where
+  // "word:label" selects the entries of one label, take it.
+  const bool colon_allowed = type == 3 || type == 131;
   size_t pos = 0;
   size_t letters = 0;
   bool uppercase = false;
@@ -76,6 +132,7 @@ int fsa::find(const char* sought, char* results_buf, char flags) const {
     if (byte < 0x80) {
       letter = byte;
       pos += 1;
+      if (letter == ':' && !colon_allowed) return -1;
     } else if (byte >= 0xC3 && byte <= 0xC5 && in[pos + 1] != 0) {
       // The second byte is not checked: a pair outside the letter table
       // reads as a space.
@@ -84,8 +141,7 @@ int fsa::find(const char* sought, char* results_buf, char flags) const {
     } else {
       // Decision: a lone lead byte at the end is refused like any other byte
       // that does not start a letter we know.
-      out[0] = 0;
-      return 0;
+      return -1;
     }
     if (letters > 0 && (mode & 6) == 0 && tablelc[letter] != letter) uppercase = true;
     copy[letters++] = letter;
@@ -93,6 +149,7 @@ int fsa::find(const char* sought, char* results_buf, char flags) const {
   res.input_len = letters;
   copy[letters] = ':';
   copy[letters + 1] = 0;
+  if (res.query) std::memcpy(const_cast<unsigned char*>(res.query), copy, letters + 1);
 
   // 3. The searches, in this order, all into one result list. Each retry
   //    changes the copy in place, so later steps see it lower-cased.
@@ -123,9 +180,9 @@ int fsa::find(const char* sought, char* results_buf, char flags) const {
     }
     if (res.results_count == 0 && start1 && start2) find_prefixed(copy, res);
   }
-
-  // 4. Close the list.
-  *res.result = 0;
+  res.prefix_len = 0;
+  // The allowance ran out without the result area filling up: the arcs.
+  if (res.arcs_left == 0 && (res.stopped & fsa_stopped_full) == 0) res.stopped |= fsa_stopped_arcs;
   return res.results_count;
 }
 
@@ -203,7 +260,12 @@ void fsa::complete_node(int depth, arc_pointer node, thread_specific& res) const
 }
 
 // The folding search: an arc letter L answers the query letter q when
-// L == q or accent_table[L] == q, and every answering arc is explored. With
+// L == q or accent_table[L] == accent_table[q], and every answering arc is
+// explored. Decision: the query's own accented letters fold by the same row
+// as the stored ones, so "Śląsk" finds "Śląsk" and "Slask" alike under
+// flags 1; for a letter without accents (accent_table[q] == q) the rule is
+// the plain one, L == q or accent_table[L] == q, with the same arcs in the
+// same order. With
 // start_node2 set (the prefix branch) a ':' arc that does not match marks a
 // complete prefix: the rest of the query is then matched in the stem branch.
 void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_node,
@@ -211,11 +273,14 @@ void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_nod
                       thread_specific& res) const {
   if (word[0] == 0 || level > last_candidate_position) return;
   const unsigned char query_letter = word[0];
+  const unsigned char folded_query = accent_table[query_letter];
   if (next_node == start && fold_root_arcs) {
     // The root through its index: the same arcs in the same order as a scan.
+    // The arcs answering a query letter are those listed under its folded
+    // form (an accented stored letter is listed under its plain one).
     const int row = int(accent_table - table) / 256;
-    const uint32_t end = fold_root_begin[row][query_letter + 1];
-    for (uint32_t i = fold_root_begin[row][query_letter]; i < end; ++i) {
+    const uint32_t end = fold_root_begin[row][folded_query + 1];
+    for (uint32_t i = fold_root_begin[row][folded_query]; i < end; ++i) {
       if (!pay_arcs(res, 1)) return;
       answer(word, level, fold_root_arcs[i], start_node2, accent_table, res);
     }
@@ -228,13 +293,14 @@ void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_nod
   for (;; arc += arc_size) {
     ++scanned;
     const unsigned char letter = get_letter(arc);
-    if (letter == query_letter || accent_table[letter] == query_letter) {
+    if (letter == query_letter || accent_table[letter] == folded_query) {
       if (!pay_arcs(res, scanned)) return;
       scanned = 0;
       answer(word, level, arc, start_node2, accent_table, res);
     } else if (letter == ':' && start_node2) {
       if (!pay_arcs(res, scanned)) return;
       scanned = 0;
+      res.prefix_len = level;
       accent_word(word, level, start_node2, nullptr, accent_table, res);
     }
     if (is_last(arc)) {
@@ -281,6 +347,9 @@ void fsa::find_prefixed(unsigned char* copy, thread_specific& res) const {
     arc_pointer sibling = node;
     for (; get_letter(sibling) != ':' && !is_last(sibling); sibling += goto_length + 1) ++scanned;
     if (!pay_arcs(res, scanned)) return;
-    if (get_letter(sibling) == ':') find_word(word, level + 1, start2, res);
+    if (get_letter(sibling) == ':') {
+      res.prefix_len = level + 1;
+      find_word(word, level + 1, start2, res);
+    }
   }
 }
