@@ -3,6 +3,8 @@
 from __future__ import annotations
 
 import ctypes
+import itertools
+import operator
 import os
 import threading
 import time
@@ -10,7 +12,8 @@ from collections.abc import Iterable, Iterator
 from pathlib import Path
 from typing import Union
 
-from . import _native
+from . import _native, _records
+from ._records import Analysis
 
 StrPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
@@ -42,7 +45,9 @@ FAULTS: dict[int, str] = {
     6: "a path longer than 100 letters",
 }
 
-# Header offset of the type byte, and the header's size.
+# Header offsets of the flags byte (bit 0: a lemma may hold ':') and the
+# type byte, and the header's size.
+_FLAGS_AT = 5
 _TYPE_AT = 8
 _HEADER_BYTES = 20
 # Room for the loader's line: its longest wording and the file name.
@@ -64,6 +69,11 @@ _fsa_buffer_size = _native.lib.fsa_buffer_size
 _fsa_find = _native.lib.fsa_find
 _fsa_verify = _native.lib.fsa_verify
 _fsa_inspect = _native.lib.fsa_inspect
+_fsa_records_buffer_size = _native.lib.fsa_records_buffer_size
+_fsa_find_records = _native.lib.fsa_find_records
+
+# Words per batch call of lookup_many and analyse_many.
+_WORDS_PER_CALL = 1024
 
 
 class DictionaryError(Exception):
@@ -178,6 +188,9 @@ class Dictionary:
     """
 
     _handle: int | None = None
+    # Distinct words whose answers one lookup_many or analyse_many iterator
+    # keeps (0: none; the benchmark measures both).
+    _memo_size = 1 << 17
 
     def __init__(self, path: StrPath | None = None) -> None:
         self._close_lock = threading.Lock()
@@ -226,6 +239,13 @@ class Dictionary:
             )
         self.type: int = type_byte
         self._buffer_size: int = _fsa_buffer_size(handle)
+        self._records_size: int = _fsa_records_buffer_size(handle)
+        header = _read_header(name)
+        # Unknown (the file went away): assume lemmas may hold ':'.
+        self._lemma_colons: bool = len(header) < _HEADER_BYTES or bool(header[_FLAGS_AT] & 1)
+        # The batch calls' results buffer size; None: the library's records
+        # size plus room for a call's words. Tests set it small.
+        self._batch_bytes: int | None = None
         self._handle = handle
 
     # ---------------------------------------------------------------- life
@@ -281,6 +301,14 @@ class Dictionary:
             local.buffer = self._new_buffer()
             return local.buffer
 
+    def _thread_records_buffer(self) -> ctypes.Array[ctypes.c_char]:
+        local = self._local
+        try:
+            return local.records_buffer
+        except AttributeError:
+            local.records_buffer = ctypes.create_string_buffer(self._records_size)
+            return local.records_buffer
+
     def _find(self, query: bytes, flag: bytes, buffer: ctypes.Array[ctypes.c_char]) -> list[bytes]:
         busy = self._busy
         busy.append(None)
@@ -332,28 +360,166 @@ class Dictionary:
         return self._find(query, flag, self._thread_buffer())
 
     def lookup_many(self, words: Iterable[str], mode: str = "exact") -> Iterator[tuple[str, list[str]]]:
-        """Yields (word, lookup(word, mode)) for each word, with one results
-        buffer for the whole run. The mode is checked at once; each word when
-        its turn comes."""
+        """Yields (word, lookup(word, mode)) for each word, in order: the same
+        analyses, found many words to a library call. The mode is checked at
+        once; each word when its turn comes (a word that is not a str raises
+        TypeError there)."""
         flag = _flag(mode)
         if isinstance(words, (str, bytes)):
             raise TypeError("lookup_many takes an iterable of words, not a single word")
         self._checked_handle()
-        return self._lookup_many(words, flag)
+        return self._many(words, flag, True)
 
-    def _lookup_many(self, words: Iterable[str], flag: bytes) -> Iterator[tuple[str, list[str]]]:
-        # Decision: the iterator owns its buffer rather than borrowing the
+    # ------------------------------------------------------------- records
+    def analyse(self, word: str, mode: str = "exact") -> list[Analysis]:
+        """The analyses of word as records: vorla.Analysis(form, lemma, tags,
+        how, label, prefix, stem, score), in the order of lookup()'s strings.
+
+        how says how each was found: "as-written", "case" (the stored form
+        differs in case), "accents" (in accents, perhaps case), "prefix" (a
+        stored prefix and a stored stem; prefix and stem say which). Modes,
+        refused words and errors as in lookup().
+        """
+        flag = _flag(mode)
+        query = _query(word)
+        if query is None:
+            self._checked_handle()
+            return []
+        return self._analyse_one(query, flag)
+
+    def _analyse_one(self, query: bytes, flag: bytes) -> list[Analysis]:
+        buffer = self._thread_records_buffer()
+        records = ctypes.c_void_p()
+        busy = self._busy
+        busy.append(None)
+        try:
+            count = _fsa_find_records(self._checked_handle(), query, flag, buffer,
+                                      self._records_size, ctypes.byref(records), None)
+        finally:
+            busy.pop()
+        if count <= 0:
+            return []
+        return _records.read_columns(buffer, records.value, count, self.type, True).analyses()
+
+    def analyse_many(self, words: Iterable[str], mode: str = "exact") -> Iterator[tuple[str, list[Analysis]]]:
+        """Yields (word, analyse(word, mode)) for each word, in order, many
+        words to a library call. Checks as in lookup_many."""
+        flag = _flag(mode)
+        if isinstance(words, (str, bytes)):
+            raise TypeError("analyse_many takes an iterable of words, not a single word")
+        self._checked_handle()
+        return self._many(words, flag, False)
+
+    def _one(self, word: str, flag: bytes, strings: bool) -> list:
+        """lookup(word) or analyse(word) with a flag byte."""
+        query = _query(word)
+        if query is None:
+            return []
+        if strings:
+            return [r.decode("utf-8", "surrogateescape")
+                    for r in self._find(query, flag, self._thread_buffer())]
+        return self._analyse_one(query, flag)
+
+    def _many(self, words: Iterable[str], flag: bytes, strings: bool) -> Iterator[tuple[str, list]]:
+        """lookup_many (strings) and analyse_many (records): a chunk of words
+        at a time, those not seen before through the batch call."""
+        # Decision: the iterator owns its buffers rather than borrowing the
         # thread's: a generator may be resumed from another thread, while
-        # that thread's buffer stays in use by its own lookups.
-        buffer = self._new_buffer()
-        find = self._find
-        for word in words:
-            query = _query(word)
-            if query is None:
-                self._checked_handle()
-                yield word, []
-                continue
-            yield word, [r.decode("utf-8", "surrogateescape") for r in find(query, flag, buffer)]
+        # that thread's buffers stay in use by its own lookups.
+        batch = _records.Batch(self._records_size, _WORDS_PER_CALL, self._batch_bytes)
+        # Decision: the iterator keeps the answers of the words it has seen
+        # (up to _memo_size distinct words, then it starts afresh), and
+        # hands out a new list each time. Running text repeats its words
+        # (the Czech sample: 265,009 tokens, 47,780 distinct), and a repeat
+        # then costs a dictionary lookup instead of a library call and its
+        # decoding.
+        memo: dict[str, tuple] = {}
+        memo_size = self._memo_size
+        for chunk in _records.chunks(words, batch.words_per_call):
+            not_text = None
+            try:
+                "".join(chunk)  # type: ignore[arg-type]
+            except TypeError:
+                not_text = next(i for i, word in enumerate(chunk) if not isinstance(word, str))
+            usable = chunk if not_text is None else chunk[:not_text]
+            if memo_size:
+                if len(memo) > memo_size:
+                    memo.clear()
+                known = list(map(memo.get, usable))
+                if None in known:
+                    missing = list(dict.fromkeys(itertools.compress(
+                        usable, map(operator.is_, known, itertools.repeat(None)))))
+                    fresh = dict(zip(missing, self._answer_words(batch, missing, flag, strings)))
+                    memo.update(fresh)
+                    # fresh.get(word, what memo had): the chunk's small dict,
+                    # not a second look into the big one.
+                    known = list(map(fresh.get, usable, known))
+                yield from zip(usable, map(list, known))  # type: ignore[misc]
+            else:
+                yield from zip(usable, map(list, self._answer_words(batch, usable, flag, strings)))  # type: ignore[misc]
+            if not_text is not None:
+                word = chunk[not_text]
+                raise TypeError(f"a word must be a str, not {type(word).__name__}")
+
+    def _answer_words(self, batch: _records.Batch, words: list[str], flag: bytes,
+                      strings: bool) -> list[tuple]:
+        """The answers of words, in order (a tuple each), through as few
+        batch calls as the buffer allows."""
+        joined = _records.join_queries(words)[0]
+        dictionary_type = self.type
+        busy = self._busy
+        done = 0
+        at = 0  # where the words still to answer start in joined
+        out: list[tuple] = []
+        while done < len(words):
+            busy.append(None)
+            try:
+                handle = self._checked_handle()
+                answered, flat, address = batch.call(
+                    handle, joined[at:] if at else joined, len(words) - done, flag)
+            finally:
+                busy.pop()
+            if answered == 0:  # the library answers at least one word a call
+                raise RuntimeError("fsa_find_records_many answered no word")
+            total = flat[-3] + flat[-2]
+            inexact = None
+            if strings:
+                results = _records.read_strings(batch.buffer, address, total,
+                                                dictionary_type, self._lemma_colons)
+                if results is None:
+                    columns = _records.read_columns(batch.buffer, address, total,
+                                                    dictionary_type, False)
+                    results = columns.strings(dictionary_type)
+                    inexact = _records.inexact_records(columns, dictionary_type,
+                                                       self._lemma_colons)
+            else:
+                results = _records.read_columns(batch.buffer, address, total,
+                                                dictionary_type, True).analyses()
+            firsts = flat[0::3]
+            ends = list(map(int.__add__, firsts, flat[1::3]))
+            results = tuple(results)
+            answers = [results[first:end] for first, end in zip(firsts, ends)]
+            # Words whose answer is not here whole, or whose strings the
+            # records cannot rebuild, are asked again one by one.
+            stops = flat[2::3]
+            redo = [i for i, stopped in enumerate(stops) if stopped & 1] if any(stops) else []
+            if strings:
+                if inexact:
+                    redo = [i for i in range(answered)
+                            if any(inexact[firsts[i]:ends[i]]) or stops[i] & 1]
+                # A word "form:label" names the label itself, and the plain
+                # lookup then leaves the label out.
+                if dictionary_type in _records.LABEL_TYPES:
+                    redo = sorted(set(redo).union(
+                        i for i in range(answered) if ":" in words[done + i]))
+            for i in redo:
+                answers[i] = tuple(self._one(words[done + i], flag, strings))
+            out.extend(answers)
+            done += answered
+            if done < len(words):
+                for _ in range(answered):
+                    at = joined.index(b"\0", at) + 1
+        return out
 
     # ------------------------------------------------------------- figures
     def verify(self) -> int:

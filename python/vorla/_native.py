@@ -40,6 +40,29 @@ class FsaFigures(ctypes.Structure):
     ]
 
 
+class FsaRecord(ctypes.Structure):
+    """Mirror of struct fsa_record in vorla.h. The binding reads records in
+    bulk through memoryviews (see _records.py); the offsets below are those
+    of this mirror, which a test compares with the C layout."""
+
+    _fields_ = [
+        ("form", ctypes.c_void_p),
+        ("lemma", ctypes.c_void_p),
+        ("tags", ctypes.c_void_p),
+        ("label", ctypes.c_void_p),
+        ("prefix", ctypes.c_void_p),
+        ("stem", ctypes.c_void_p),
+        ("how", ctypes.c_int),
+        ("score", ctypes.c_double),
+    ]
+
+
+class FsaWordAnswer(ctypes.Structure):
+    """Mirror of struct fsa_word_answer in vorla.h."""
+
+    _fields_ = [("first", ctypes.c_int), ("count", ctypes.c_int), ("stopped", ctypes.c_int)]
+
+
 def _declare(lib: ctypes.CDLL) -> None:
     fsa_p = ctypes.c_void_p
     char_buffer = ctypes.POINTER(ctypes.c_char)
@@ -52,6 +75,16 @@ def _declare(lib: ctypes.CDLL) -> None:
         "fsa_find": (ctypes.c_int, [fsa_p, ctypes.c_char_p, char_buffer, ctypes.c_char]),
         "fsa_verify": (ctypes.c_int, [fsa_p]),
         "fsa_inspect": (ctypes.c_int, [fsa_p, ctypes.POINTER(FsaFigures)]),
+        "fsa_records_buffer_size": (ctypes.c_size_t, [fsa_p]),
+        # The records pointer comes back as a plain address (c_void_p by
+        # reference): the binding reads the array by its offset in the buffer.
+        "fsa_find_records": (ctypes.c_int, [fsa_p, ctypes.c_char_p, ctypes.c_char, char_buffer,
+                                            ctypes.c_size_t, ctypes.POINTER(ctypes.c_void_p),
+                                            ctypes.POINTER(ctypes.c_int)]),
+        "fsa_find_records_many": (ctypes.c_size_t, [fsa_p, ctypes.c_char_p, ctypes.c_size_t,
+                                                    ctypes.c_char, char_buffer, ctypes.c_size_t,
+                                                    ctypes.POINTER(ctypes.c_void_p),
+                                                    ctypes.POINTER(FsaWordAnswer)]),
     }
     for name, (restype, argtypes) in prototypes.items():
         function = getattr(lib, name)
