@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import ctypes
+import functools
 import itertools
 import operator
 import os
@@ -73,7 +74,7 @@ _fsa_records_buffer_size = _native.lib.fsa_records_buffer_size
 _fsa_find_records = _native.lib.fsa_find_records
 
 # Words per batch call of lookup_many and analyse_many.
-_WORDS_PER_CALL = 1024
+_WORDS_PER_CALL = 2048
 
 
 class DictionaryError(Exception):
@@ -422,44 +423,52 @@ class Dictionary:
 
     def _many(self, words: Iterable[str], flag: bytes, strings: bool) -> Iterator[tuple[str, list]]:
         """lookup_many (strings) and analyse_many (records): a chunk of words
-        at a time, those not seen before through the batch call."""
+        at a time, those not seen before through the batch call.
+
+        The iterator handed out is C all the way down (chain, zip, map):
+        Python code runs once a chunk, not once a word."""
         # Decision: the iterator owns its buffers rather than borrowing the
-        # thread's: a generator may be resumed from another thread, while
-        # that thread's buffers stay in use by its own lookups.
+        # thread's: it may be resumed from another thread, while that
+        # thread's buffers stay in use by its own lookups.
         batch = _records.Batch(self._records_size, _WORDS_PER_CALL, self._batch_bytes)
         # Decision: the iterator keeps the answers of the words it has seen
         # (up to _memo_size distinct words, then it starts afresh), and
         # hands out a new list each time. Running text repeats its words
-        # (the Czech sample: 265,009 tokens, 47,780 distinct), and a repeat
-        # then costs a dictionary lookup instead of a library call and its
+        # (the Czech sample: 265,009 tokens, 47,779 distinct), and a repeat
+        # then costs a dict lookup instead of a library call and its
         # decoding.
         memo: dict[str, tuple] = {}
-        memo_size = self._memo_size
-        for chunk in _records.chunks(words, batch.words_per_call):
-            not_text = None
-            try:
-                "".join(chunk)  # type: ignore[arg-type]
-            except TypeError:
-                not_text = next(i for i, word in enumerate(chunk) if not isinstance(word, str))
-            usable = chunk if not_text is None else chunk[:not_text]
-            if memo_size:
-                if len(memo) > memo_size:
-                    memo.clear()
-                known = list(map(memo.get, usable))
-                if None in known:
-                    missing = list(dict.fromkeys(itertools.compress(
-                        usable, map(operator.is_, known, itertools.repeat(None)))))
-                    fresh = dict(zip(missing, self._answer_words(batch, missing, flag, strings)))
-                    memo.update(fresh)
-                    # fresh.get(word, what memo had): the chunk's small dict,
-                    # not a second look into the big one.
-                    known = list(map(fresh.get, usable, known))
-                yield from zip(usable, map(list, known))  # type: ignore[misc]
-            else:
-                yield from zip(usable, map(list, self._answer_words(batch, usable, flag, strings)))  # type: ignore[misc]
-            if not_text is not None:
-                word = chunk[not_text]
-                raise TypeError(f"a word must be a str, not {type(word).__name__}")
+        chunk_answers = functools.partial(self._chunk_answers, batch, memo, flag, strings)
+        return itertools.chain.from_iterable(
+            map(chunk_answers, _records.chunks(words, batch.words_per_call)))
+
+    def _chunk_answers(self, batch: _records.Batch, memo: dict[str, tuple], flag: bytes,
+                       strings: bool, chunk: list[str]) -> Iterator[tuple[str, list]]:
+        """An iterator over (word, answer) for the words of chunk."""
+        not_text = None
+        try:
+            "".join(chunk)
+        except TypeError:
+            not_text = next(i for i, word in enumerate(chunk) if not isinstance(word, str))
+        usable = chunk if not_text is None else chunk[:not_text]
+        if self._memo_size:
+            if len(memo) > self._memo_size:
+                memo.clear()
+            known = list(map(memo.get, usable))
+            if None in known:
+                unknown = list(itertools.compress(
+                    range(len(usable)), map(operator.is_, known, itertools.repeat(None))))
+                missing = list(dict.fromkeys(map(usable.__getitem__, unknown)))
+                fresh = dict(zip(missing, self._answer_words(batch, missing, flag, strings)))
+                memo.update(fresh)
+                for i in unknown:
+                    known[i] = fresh[usable[i]]
+            answers: Iterator[tuple[str, list]] = zip(usable, map(list, known))
+        else:
+            answers = zip(usable, map(list, self._answer_words(batch, usable, flag, strings)))
+        if not_text is None:
+            return answers
+        return itertools.chain(answers, _raise_not_a_word(chunk[not_text]))
 
     def _answer_words(self, batch: _records.Batch, words: list[str], flag: bytes,
                       strings: bool) -> list[tuple]:
@@ -558,6 +567,13 @@ class Dictionary:
             self._info = info
         self._checked_handle()
         return dict(self._info)
+
+
+def _raise_not_a_word(word: object) -> Iterator[tuple[str, list]]:
+    """An iterator that raises, when its turn comes, the TypeError for a
+    word that is not a str."""
+    raise TypeError(f"a word must be a str, not {type(word).__name__}")
+    yield  # pragma: no cover - makes this a generator
 
 
 def _query(word: str) -> bytes | None:

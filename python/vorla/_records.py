@@ -12,7 +12,9 @@ record.
 
 from __future__ import annotations
 
+import collections
 import ctypes
+import itertools
 from collections.abc import Iterable, Iterator, Sequence
 from functools import partial
 from itertools import islice
@@ -41,6 +43,12 @@ _STOPPED_FULL = 1
 _find_records = _native.lib.fsa_find_records
 _find_records_many = _native.lib.fsa_find_records_many
 _string_at = ctypes.string_at
+_COLONS = itertools.repeat(0x3A)
+
+
+def _consume(iterator: Iterator[object]) -> None:
+    """Runs iterator to its end in C (a deque that keeps nothing)."""
+    collections.deque(iterator, maxlen=0)
 
 
 class Analysis(NamedTuple):
@@ -169,8 +177,8 @@ def read_strings(buffer: ctypes.Array[ctypes.c_char], records_address: int, tota
         return parts[0::3][:total] if len(parts) == 3 * total + 1 else None
     # Each record is form NUL lemma NUL tags NUL; with the NUL ahead of the
     # tags made a ':', the split gives form, "lemma:tags", form, ...
-    for at in words[2::_Q].tolist():
-        data[at - base - 1] = 0x3A
+    _consume(map(data.__setitem__, map((base + 1).__rsub__, words[2::_Q].tolist()),
+                 _COLONS))
     # An entry without tags now shows as ":" NUL (as may tags ending in
     # ':'): those are for inexact_records to judge.
     if b":\0" in data:
