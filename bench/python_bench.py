@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """bench/python_bench.py: lookups from Python against the command-line tool.
 
-    python3 bench/python_bench.py [--dict FILE] [--rounds N] [--out FILE]
+    python3 bench/python_bench.py [--dict FILE] [--tool FILE] [--rounds N] [--out FILE]
 
 Times, on the Czech token stream of ../shared/data (cs-tokens.txt, one
 token per line), in one run and round by round interleaved:
@@ -14,8 +14,9 @@ answers (counts them), as a caller would. Writes bench/RESULTS-python.md
 
 The dictionary: --dict, else build/bench/work/cs2.dict when bench/run made
 it, else build/python-bench/cs2.dict compiled from cs.tsv.xz. The library:
-$VORLA_LIBRARY, else build/release (then build/bench). Says so and exits 0
-when the data is absent.
+$VORLA_LIBRARY, else build/release (then build/bench). Run it with Debian's
+/usr/bin/python3 (what users of the wheel get; bench/run does). Says so and
+exits 0 when the data is absent.
 """
 
 from __future__ import annotations
@@ -84,6 +85,7 @@ def main() -> int:
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--data", default=os.environ.get(
         "VORLA_BENCH_DATA", os.path.join(REPO, "..", "shared", "data")))
+    parser.add_argument("--tool", help="the vorla command (default: build/release's)")
     parser.add_argument("--out", default=os.path.join(REPO, "bench", "RESULTS-python.md"))
     options = parser.parse_args()
 
@@ -93,7 +95,7 @@ def main() -> int:
         log(f"no Czech data in {options.data} (cs-tokens.txt, cs.tsv.xz): nothing measured")
         return 0
     library = os.environ.get("VORLA_LIBRARY") or find_in_builds(os.path.join("src", "libvorla.so.0"))
-    tool = find_in_builds(os.path.join("tools", "vorla"))
+    tool = options.tool or find_in_builds(os.path.join("tools", "vorla"))
     if not library or not tool:
         sys.exit("python_bench: build the release preset first (libvorla.so.0 and the vorla tool)")
     os.environ["VORLA_LIBRARY"] = library

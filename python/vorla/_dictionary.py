@@ -461,8 +461,12 @@ class Dictionary:
                 missing = list(dict.fromkeys(map(usable.__getitem__, unknown)))
                 fresh = dict(zip(missing, self._answer_words(batch, missing, flag, strings)))
                 memo.update(fresh)
-                for i in unknown:
-                    known[i] = fresh[usable[i]]
+                if 4 * len(unknown) > len(usable):
+                    # fresh.get(word, what memo had): all in C.
+                    known = list(map(fresh.get, usable, known))
+                else:
+                    for i in unknown:
+                        known[i] = fresh[usable[i]]
             answers: Iterator[tuple[str, list]] = zip(usable, map(list, known))
         else:
             answers = zip(usable, map(list, self._answer_words(batch, usable, flag, strings)))

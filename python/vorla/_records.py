@@ -84,7 +84,10 @@ class Columns:
     __slots__ = ("forms", "lemmas", "tags", "labels", "prefixes", "stems", "hows", "scores")
 
     def analyses(self) -> list[Analysis]:
-        hows = [HOW[h] if 0 <= h < len(HOW) else str(h) for h in self.hows]
+        if self.hows and 0 <= min(self.hows) and max(self.hows) < len(HOW):
+            hows = list(map(HOW.__getitem__, self.hows))
+        else:  # a number this binding does not name yet
+            hows = [HOW[h] if 0 <= h < len(HOW) else str(h) for h in self.hows]
         return list(map(_make_analysis, zip(self.forms, self.lemmas, self.tags, hows,
                                             self.labels, self.prefixes, self.stems,
                                             self.scores)))
