@@ -229,6 +229,12 @@ VORLA_API int fsa_inspect(const fsa* aut, fsa_figures* figures);
  * the string result of fsa_find for the same entry is, in the layouts with
  * tags, label ":" lemma ":" tags (types 3 and 131), lemma ":" tags (the
  * others), the form alone in type 130.
+ *
+ * Layout, which bindings rely on to decode a call's strings in one pass: the
+ * strings lie back to back from the buffer's first byte, in record order,
+ * each NUL-terminated: a record's form, lemma and tags, then its label
+ * (types 3 and 131), then its prefix and stem (when not NULL). The records
+ * array lies above them.
  */
 
 /* How an analysis was found (fsa_record.how). */
