@@ -23,8 +23,12 @@ struct piece {
 // the tail holds none (no tags).
 const unsigned char* lemma_end(const unsigned char* tail, const unsigned char* tail_end,
                                bool colon_in_lemma) {
-  if (!colon_in_lemma)
-    return static_cast<const unsigned char*>(std::memchr(tail, ':', size_t(tail_end - tail)));
+  // Tails are a few letters: a plain loop beats a call.
+  if (!colon_in_lemma) {
+    for (const unsigned char* p = tail; p < tail_end; ++p)
+      if (*p == ':') return p;
+    return nullptr;
+  }
   for (const unsigned char* p = tail_end; p > tail;)
     if (*--p == ':') return p;
   return nullptr;
@@ -156,9 +160,9 @@ bool fsa::process_result(thread_specific& res, size_t candidate_length) const {
       out.tail = cand + word_len + 4 + prefix;
       break;
     default:
-      std::cerr << "Invalid dictionary file (cannot interpret file of type " << unsigned(type)
-                << ")" << std::endl;
-      std::exit(1);
+      // The loader refuses every other type (status 12), so no loaded
+      // object gets here; should one, its entries decode to nothing.
+      return false;
   }
 
   if (res.query) return append_record(res, out, cand + end);
@@ -209,19 +213,26 @@ bool fsa::append_record(thread_specific& res, const layout& out,
   const unsigned char* tags = lemma_end(out.tail, tail_end, header_flags & 1);
   const unsigned char* lemma_stop = tags ? tags : tail_end;
 
-  // The exact room: converted pieces, five NULs at most, prefix and stem.
-  size_t needed = sizeof(fsa_record) + 6;
-  needed += 2 * out.form_length + converted_length(out.label.src, out.label.length);
-  for (int i = 0; i < out.front_count; ++i)
-    needed += converted_length(out.front[i].src, out.front[i].length);
-  needed += converted_length(out.tail, size_t(lemma_stop - out.tail));
-  if (tags) needed += out.raw_tags ? size_t(tail_end - tags) : 2 * size_t(tail_end - tags);
-  if (res.prefix_len > 0) needed += 2 * word_len + 2;
+  // Room: the record, six NULs at most, and every piece at two bytes a
+  // letter; counted exactly only when that bound does not fit.
+  size_t fronts = 0;
+  for (int i = 0; i < out.front_count; ++i) fronts += out.front[i].length;
+  const size_t prefix_stem = res.prefix_len > 0 ? 2 * word_len + 2 : 0;
+  const size_t fixed = sizeof(fsa_record) + 6 + prefix_stem;
   unsigned char* records_low = reinterpret_cast<unsigned char*>(res.records);
-  if (records_low < res.result || size_t(records_low - res.result) < needed) {
-    res.arcs_left = 0;
-    res.stopped |= fsa_stopped_full;
-    return false;
+  const size_t room = records_low > res.result ? size_t(records_low - res.result) : 0;
+  if (fixed + 2 * (out.form_length + out.label.length + fronts + size_t(tail_end - out.tail)) > room) {
+    size_t needed = fixed + converted_length(cand, out.form_length) +
+                    converted_length(out.label.src, out.label.length);
+    for (int i = 0; i < out.front_count; ++i)
+      needed += converted_length(out.front[i].src, out.front[i].length);
+    needed += converted_length(out.tail, size_t(lemma_stop - out.tail));
+    if (tags) needed += out.raw_tags ? size_t(tail_end - tags) : converted_length(tags, size_t(tail_end - tags));
+    if (needed > room) {
+      res.arcs_left = 0;
+      res.stopped |= fsa_stopped_full;
+      return false;
+    }
   }
 
   fsa_record* record = res.records - 1;

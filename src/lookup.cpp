@@ -29,93 +29,10 @@ inline bool pay_arcs(thread_specific& res, size_t arcs) {
 
 }  // namespace
 
-int fsa::find(const char* sought, char* results_buf, char flags) const {
-  unsigned char* out = reinterpret_cast<unsigned char*>(results_buf);
-  const unsigned mode = static_cast<unsigned char>(flags);
-  // Decision: only the five defined flag values are served. Others would pick
-  // a "folding row" among the conversion tables; they get an empty list.
-  if (mode > 4) {
-    out[0] = 0;
-    return 0;
-  }
-
-  // Numbers-only shortcut of type 1: the digits and ":k4", no automaton.
-  if (type == 1 && sought[0] != 0) {
-    size_t digits = 0;
-    while (sought[digits] >= '0' && sought[digits] <= '9') ++digits;
-    if (sought[digits] == 0) {
-      // Decision: the copy, ":k4" and two NULs must fit in the buffer; the
-      // query copy and candidate areas are not in use on this path.
-      if (digits + 5 > max_results_size) {
-        out[0] = 0;
-        return 0;
-      }
-      std::memcpy(out, sought, digits);
-      std::memcpy(out + digits, ":k4\0", 5);  // ":k4", its NUL, the closing NUL
-      return 1;
-    }
-  }
-
-  // 1. Lay out the buffer: result area, query copy, candidate.
-  unsigned char* copy = out + _max_results_size;
-  thread_specific res;
-  res.candidate = copy + max_word_length + 2;
-  res.result = out;
-  res.results_count = 0;
-  res.result_end = copy;
-  res.arcs_left = vorla_max_arcs_per_lookup;
-  res.stopped = 0;
-  res.prefix_len = 0;
-  res.query = nullptr;
-  res.records = nullptr;
-
-  if (convert_and_search(sought, mode, copy, res) < 0) {
-    out[0] = 0;
-    return 0;
-  }
-  // 4. Close the list.
-  *res.result = 0;
-  return res.results_count;
-}
-
-// The records lookup: the same searches, each entry written by the decoder as
-// a record. The query copy and the candidate live on the stack, so the whole
-// caller's space serves the records.
-int fsa::find_records(const char* sought, char flags, thread_specific& res) const {
-  const unsigned mode = static_cast<unsigned char>(flags);
-  res.results_count = 0;
-  res.arcs_left = vorla_max_arcs_per_lookup;
-  res.stopped = 0;
-  res.prefix_len = 0;
-  if (mode > 4) return 0;
-
-  unsigned char work[3 * (max_word_length + 2)];
-  unsigned char* copy = work;
-  unsigned char* query = work + 2 * (max_word_length + 2);
-  res.candidate = work + max_word_length + 2;
-  res.query = query;
-
-  // The numbers-only shortcut, as one record: lemma the digits, tags "k4".
-  if (type == 1 && sought[0] != 0) {
-    size_t digits = 0;
-    while (sought[digits] >= '0' && sought[digits] <= '9') ++digits;
-    if (sought[digits] == 0) {
-      if (digits > size_t(max_word_length)) return 0;  // no candidate holds it
-      std::memcpy(res.candidate, sought, digits);
-      std::memcpy(res.candidate + digits, ":A:k4", 6);
-      std::memcpy(query, sought, digits);
-      res.input_len = digits;
-      if (process_result(res, digits + 5)) res.results_count = 1;
-      return res.results_count;
-    }
-  }
-  if (convert_and_search(sought, mode, copy, res) < 0) return 0;
-  return res.results_count;
-}
-
 // Steps 2 and 3 of a lookup: the query into Latin-2 in copy, then every
-// search. Returns -1 when the query is refused, else the count.
-int fsa::convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
+// search. Returns -1 when the query is refused, else the count. Inlined into
+// both callers, so the plain lookup pays no call for sharing it.
+__attribute__((always_inline)) inline int fsa::convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
                             thread_specific& res) const {
   // 2. UTF-8 to Latin-2, characters that start within the first 100 bytes.
   const unsigned char* in = reinterpret_cast<const unsigned char*>(sought);
@@ -183,6 +100,103 @@ int fsa::convert_and_search(const char* sought, unsigned mode, unsigned char* co
   res.prefix_len = 0;
   // The allowance ran out without the result area filling up: the arcs.
   if (res.arcs_left == 0 && (res.stopped & fsa_stopped_full) == 0) res.stopped |= fsa_stopped_arcs;
+  return res.results_count;
+}
+
+int fsa::find(const char* sought, char* results_buf, char flags) const {
+  unsigned char* out = reinterpret_cast<unsigned char*>(results_buf);
+  const unsigned mode = static_cast<unsigned char>(flags);
+  // Decision: only the five defined flag values are served. Others would pick
+  // a "folding row" among the conversion tables; they get an empty list.
+  if (mode > 4) {
+    out[0] = 0;
+    return 0;
+  }
+
+  // Numbers-only shortcut of type 1: the digits and ":k4", no automaton.
+  if (type == 1 && sought[0] != 0) {
+    size_t digits = 0;
+    while (sought[digits] >= '0' && sought[digits] <= '9') ++digits;
+    if (sought[digits] == 0) {
+      // Decision: the copy, ":k4" and two NULs must fit in the buffer; the
+      // query copy and candidate areas are not in use on this path.
+      if (digits + 5 > max_results_size) {
+        out[0] = 0;
+        return 0;
+      }
+      std::memcpy(out, sought, digits);
+      std::memcpy(out + digits, ":k4\0", 5);  // ":k4", its NUL, the closing NUL
+      return 1;
+    }
+  }
+
+  // 1. Lay out the buffer: result area, query copy, candidate.
+  unsigned char* copy = out + _max_results_size;
+  thread_specific res;
+  res.candidate = copy + max_word_length + 2;
+  res.result = out;
+  res.results_count = 0;
+  res.result_end = copy;
+  res.arcs_left = vorla_max_arcs_per_lookup;
+  res.stopped = 0;
+  res.prefix_len = 0;
+  res.query = nullptr;
+  res.records = nullptr;
+
+  if (convert_and_search(sought, mode, copy, res) < 0) {
+    out[0] = 0;
+    return 0;
+  }
+  // 4. Close the list.
+  *res.result = 0;
+  return res.results_count;
+}
+
+// The records lookup: the same searches, each entry written by the decoder as
+// a record. The query copy and the candidate live on the stack, so the whole
+// caller's space serves the records.
+int fsa::find_records(const char* sought, char flags, thread_specific& res) const {
+  const unsigned mode = static_cast<unsigned char>(flags);
+  res.results_count = 0;
+  res.arcs_left = vorla_max_arcs_per_lookup;
+  res.stopped = 0;
+  res.prefix_len = 0;
+  if (mode > 4) return 0;
+
+  unsigned char work[3 * (max_word_length + 2)];
+  unsigned char* copy = work;
+  unsigned char* query = work + 2 * (max_word_length + 2);
+  res.candidate = work + max_word_length + 2;
+  res.query = query;
+
+  // The numbers-only shortcut, as one record: form and lemma the digits,
+  // tags "k4", whatever their length (as the string result).
+  if (type == 1 && sought[0] != 0) {
+    size_t digits = 0;
+    while (sought[digits] >= '0' && sought[digits] <= '9') ++digits;
+    if (sought[digits] == 0) {
+      unsigned char* records_low = reinterpret_cast<unsigned char*>(res.records);
+      const size_t room = records_low > res.result ? size_t(records_low - res.result) : 0;
+      if (2 * digits + 5 + sizeof(fsa_record) > room) {
+        res.stopped = fsa_stopped_full;
+        return 0;
+      }
+      fsa_record* record = --res.records;
+      char* text = reinterpret_cast<char*>(res.result);
+      record->form = text;
+      std::memcpy(text, sought, digits + 1);
+      record->lemma = text + digits + 1;
+      std::memcpy(text + digits + 1, sought, digits + 1);
+      record->tags = text + 2 * digits + 2;
+      std::memcpy(text + 2 * digits + 2, "k4", 3);
+      record->label = record->prefix = record->stem = nullptr;
+      record->how = fsa_how_as_written;
+      record->score = 1.0;
+      res.result += 2 * digits + 5;
+      return res.results_count = 1;
+    }
+  }
+  if (convert_and_search(sought, mode, copy, res) < 0) return 0;
   return res.results_count;
 }
 

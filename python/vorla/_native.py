@@ -41,17 +41,16 @@ class FsaFigures(ctypes.Structure):
 
 
 class FsaRecord(ctypes.Structure):
-    """Mirror of struct fsa_record in vorla.h. The binding reads records in
-    bulk through memoryviews (see _records.py); the offsets below are those
-    of this mirror, which a test compares with the C layout."""
+    """Mirror of struct fsa_record in vorla.h: same fields, order and C types.
+    The batch iterators read records in bulk by these offsets (_records.py)."""
 
     _fields_ = [
-        ("form", ctypes.c_void_p),
-        ("lemma", ctypes.c_void_p),
-        ("tags", ctypes.c_void_p),
-        ("label", ctypes.c_void_p),
-        ("prefix", ctypes.c_void_p),
-        ("stem", ctypes.c_void_p),
+        ("form", ctypes.c_char_p),
+        ("lemma", ctypes.c_char_p),
+        ("tags", ctypes.c_char_p),
+        ("label", ctypes.c_char_p),
+        ("prefix", ctypes.c_char_p),
+        ("stem", ctypes.c_char_p),
         ("how", ctypes.c_int),
         ("score", ctypes.c_double),
     ]
@@ -76,11 +75,18 @@ def _declare(lib: ctypes.CDLL) -> None:
         "fsa_verify": (ctypes.c_int, [fsa_p]),
         "fsa_inspect": (ctypes.c_int, [fsa_p, ctypes.POINTER(FsaFigures)]),
         "fsa_records_buffer_size": (ctypes.c_size_t, [fsa_p]),
-        # The records pointer comes back as a plain address (c_void_p by
-        # reference): the binding reads the array by its offset in the buffer.
-        "fsa_find_records": (ctypes.c_int, [fsa_p, ctypes.c_char_p, ctypes.c_char, char_buffer,
-                                            ctypes.c_size_t, ctypes.POINTER(ctypes.c_void_p),
+        "fsa_find_records": (ctypes.c_int, [fsa_p, ctypes.c_char_p, ctypes.c_char, ctypes.c_void_p,
+                                            ctypes.c_size_t,
+                                            ctypes.POINTER(ctypes.POINTER(FsaRecord)),
                                             ctypes.POINTER(ctypes.c_int)]),
+        "fsa_check_integrity": (ctypes.c_int, [fsa_p, char_buffer, ctypes.c_size_t]),
+        "fsa_metadata_count": (ctypes.c_size_t, [fsa_p]),
+        "fsa_metadata_pair": (
+            ctypes.c_int,
+            [fsa_p, ctypes.c_size_t, ctypes.POINTER(ctypes.c_char_p), ctypes.POINTER(ctypes.c_char_p)],
+        ),
+        # The records pointer of the batch call comes back as a plain address
+        # (c_void_p by reference): the binding reads the array by its offset.
         "fsa_find_records_many": (ctypes.c_size_t, [fsa_p, ctypes.c_char_p, ctypes.c_size_t,
                                                     ctypes.c_char, char_buffer, ctypes.c_size_t,
                                                     ctypes.POINTER(ctypes.c_void_p),
