@@ -79,8 +79,7 @@ _fsa_find = _native.lib.fsa_find
 _fsa_verify = _native.lib.fsa_verify
 _fsa_inspect = _native.lib.fsa_inspect
 _fsa_records_buffer_size = _native.lib.fsa_records_buffer_size
-_fsa_find_records = _native.lib.fsa_find_records
-_RecordPointer = ctypes.POINTER(_native.FsaRecord)
+_fsa_find_records = _native.lib.fsa_find_records_address
 
 # Words per batch call of lookup_many and analyse_many.
 _WORDS_PER_CALL = 2048
@@ -326,12 +325,12 @@ class Dictionary:
             local.buffer = self._new_buffer()
             return local.buffer
 
-    def _thread_records_buffer(self) -> ctypes.Array[ctypes.c_char]:
+    def _thread_records_buffer(self) -> _records.Buffer:
         local = self._local
         try:
             return local.records_buffer
         except AttributeError:
-            local.records_buffer = ctypes.create_string_buffer(self._records_size)
+            local.records_buffer = _records.Buffer(self._records_size)
             return local.records_buffer
 
     def _find(self, query: bytes, flag: bytes, buffer: ctypes.Array[ctypes.c_char]) -> list[bytes]:
@@ -414,18 +413,17 @@ class Dictionary:
 
     def _analyse_one(self, query: bytes, flag: bytes) -> list[Analysis]:
         buffer = self._thread_records_buffer()
-        records = _RecordPointer()
         busy = self._busy
         busy.append(None)
         try:
-            count = _fsa_find_records(self._checked_handle(), query, flag, buffer,
-                                      self._records_size, ctypes.byref(records), None)
+            count = _fsa_find_records(self._checked_handle(), query, flag, buffer.array,
+                                      buffer.size, buffer.records_ref, None)
         finally:
             busy.pop()
         if count <= 0:
             return []
-        address = ctypes.cast(records, ctypes.c_void_p).value or 0
-        return _records.read_columns(buffer, address, count, self.type, True).analyses()
+        return _records.read_columns(buffer, buffer.records.value, count, self.type,
+                                     True).analyses()
 
     def analyse_many(self, words: Iterable[str], mode: str = "exact") -> Iterator[tuple[str, list[Analysis]]]:
         """Yields (word, analyse(word, mode)) for each word, in order, many

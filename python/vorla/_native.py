@@ -96,6 +96,14 @@ def _declare(lib: ctypes.CDLL) -> None:
         function = getattr(lib, name)
         function.restype = restype
         function.argtypes = argtypes
+    # fsa_find_records once more (lib[...] makes a separate function object),
+    # with the records pointer as a plain address: the way the records
+    # reader takes it, without a ctypes pointer object to cast per call.
+    raw = lib["fsa_find_records"]
+    raw.restype = ctypes.c_int
+    raw.argtypes = [fsa_p, ctypes.c_char_p, ctypes.c_char, char_buffer, ctypes.c_size_t,
+                    ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_int)]
+    lib.fsa_find_records_address = raw
 
 
 def _candidates() -> list[tuple[str, bool]]:

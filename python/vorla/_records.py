@@ -40,7 +40,6 @@ _HOW_I = _native.FsaRecord.how.offset // 4
 _SCORE_D = _native.FsaRecord.score.offset // 8
 _STOPPED_FULL = 1
 
-_find_records = _native.lib.fsa_find_records
 _find_records_many = _native.lib.fsa_find_records_many
 _string_at = ctypes.string_at
 _COLONS = itertools.repeat(0x3A)
@@ -106,12 +105,28 @@ def _none_list(count: int) -> list[None]:
     return [None] * count
 
 
-def read_columns(buffer: ctypes.Array[ctypes.c_char], records_address: int, total: int,
+class Buffer:
+    """A results buffer for the records calls, with its byte view and its
+    address made once (each costs more than a small answer's decoding)."""
+
+    __slots__ = ("array", "size", "view", "base", "records", "records_ref")
+
+    def __init__(self, size: int) -> None:
+        self.array = ctypes.create_string_buffer(size)
+        self.size = size
+        self.view = memoryview(self.array).cast("B")
+        self.base = ctypes.addressof(self.array)
+        # Where a call puts the address of its records array.
+        self.records = ctypes.c_void_p()
+        self.records_ref = ctypes.byref(self.records)
+
+
+def read_columns(buffer: Buffer, records_address: int, total: int,
                  dictionary_type: int, want_numbers: bool) -> Columns:
     """The fields of the total records at records_address in buffer."""
     columns = Columns()
-    base = ctypes.addressof(buffer)
-    view = memoryview(buffer).cast("B")
+    base = buffer.base
+    view = buffer.view
     offset = records_address - base
     records = view[offset:offset + total * _RECORD_BYTES]
     words = records.cast("Q")
@@ -155,7 +170,7 @@ def read_columns(buffer: ctypes.Array[ctypes.c_char], records_address: int, tota
     return columns
 
 
-def read_strings(buffer: ctypes.Array[ctypes.c_char], records_address: int, total: int,
+def read_strings(buffer: Buffer, records_address: int, total: int,
                  dictionary_type: int, lemma_colons: bool) -> list[str] | None:
     """The string results of the plain lookup for the total records at
     records_address, built straight from the buffer's bytes; None where
@@ -165,8 +180,8 @@ def read_strings(buffer: ctypes.Array[ctypes.c_char], records_address: int, tota
         return []
     if dictionary_type in LABEL_TYPES or (lemma_colons and dictionary_type in RAW_TAG_TYPES):
         return None
-    base = ctypes.addressof(buffer)
-    view = memoryview(buffer).cast("B")
+    base = buffer.base
+    view = buffer.view
     offset = records_address - base
     words = view[offset:offset + total * _RECORD_BYTES].cast("Q")
     prefixes = words[_PREFIX_Q::_Q].tobytes()
@@ -220,8 +235,7 @@ class Batch:
         self.words_per_call = words_per_call
         size = buffer_bytes if buffer_bytes is not None else (
             records_buffer_size + 128 * words_per_call)
-        self.buffer = ctypes.create_string_buffer(size)
-        self.size = size
+        self.buffer = Buffer(size)
         self.answers = (ctypes.c_int * (3 * words_per_call))()
         self.answers_pointer = ctypes.cast(self.answers, ctypes.POINTER(_native.FsaWordAnswer))
         self.answers_view = memoryview(self.answers).cast("B").cast("i")
@@ -232,7 +246,8 @@ class Batch:
         """One batch call on count words (NUL-terminated, back to back):
         (words answered, the flat answers [first, count, stopped, ...],
         address of the records)."""
-        answered = _find_records_many(handle, joined, count, flag, self.buffer, self.size,
+        answered = _find_records_many(handle, joined, count, flag, self.buffer.array,
+                                      self.buffer.size,
                                       ctypes.byref(self.records), self.answers_pointer)
         flat = self.answers_view[:3 * answered].tolist()
         return answered, flat, self.records.value or 0
