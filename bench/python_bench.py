@@ -205,7 +205,8 @@ def main() -> int:
         "have seen (the rows \"no answers kept\" turn that off): a running text repeats its "
         "words, and a repeat then costs a dict lookup and a list copy instead of a library "
         "call and its decoding. Found and answers are the same in every row: all rows give "
-        "the same answers.",
+        "the same answers. Before the batch call, lookup_many ran one fsa_find a word, as the "
+        "row \"lookup(), one word a call\" does.",
         "",
     ]
     with open(options.out, "w", encoding="utf-8") as out:
