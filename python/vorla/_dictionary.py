@@ -538,11 +538,13 @@ class Dictionary:
             # Words whose answer is not here whole, or whose strings the
             # records cannot rebuild, are asked again one by one.
             stops = flat[2::3]
-            redo = [i for i, stopped in enumerate(stops) if stopped & 1] if any(stops) else []
+            redo = ([i for i, stopped in enumerate(stops) if stopped & _records.STOPPED_FULL]
+                    if any(stops) else [])
             if strings:
                 if inexact:
                     redo = [i for i in range(answered)
-                            if any(inexact[firsts[i]:ends[i]]) or stops[i] & 1]
+                            if any(inexact[firsts[i]:ends[i]])
+                            or stops[i] & _records.STOPPED_FULL]
                 # A word "form:label" names the label itself, and the plain
                 # lookup then leaves the label out.
                 if dictionary_type in _records.LABEL_TYPES:

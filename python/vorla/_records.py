@@ -38,7 +38,9 @@ _POINTERS = 6            # form, lemma, tags, label, prefix, stem
 _PREFIX_Q = _native.FsaRecord.prefix.offset // 8
 _HOW_I = _native.FsaRecord.how.offset // 4
 _SCORE_D = _native.FsaRecord.score.offset // 8
-_STOPPED_FULL = 1
+
+#: fsa_stopped_full: the word's answer did not fit whole.
+STOPPED_FULL = 1
 
 _find_records_many = _native.lib.fsa_find_records_many
 _string_at = ctypes.string_at
