@@ -11,45 +11,67 @@
 
 namespace vorla_build {
 
-size_t automaton_builder::node_hash::operator()(uint32_t node) const {
-  size_t h = 1469598103934665603ull;
-  for (const automaton::arc* p = a->begin_of(node), *e = p + a->arcs_of(node); p != e; ++p) {
-    uint64_t v = uint64_t(p->target) << 9 | uint64_t(p->letter) << 1 | p->final;
-    h = (h ^ v) * 1099511628211ull;
-    h ^= h >> 29;
-  }
+namespace {
+
+uint64_t mix(uint64_t h, uint32_t target, uint8_t letter, bool final) {
+  uint64_t v = uint64_t(target) << 9 | uint64_t(letter) << 1 | (final ? 1 : 0);
+  h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 32);
+}
+
+constexpr uint64_t hash_seed = 1469598103934665603ull;
+
+uint64_t hash_of(const automaton& a, uint32_t node) {
+  uint64_t h = hash_seed;
+  for (const automaton::arc* p = a.begin_of(node), *e = p + a.arcs_of(node); p != e; ++p)
+    h = mix(h, p->target, p->letter, p->final);
   return h;
 }
 
-bool automaton_builder::node_equal::operator()(uint32_t x, uint32_t y) const {
-  size_t n = a->arcs_of(x);
-  if (n != a->arcs_of(y)) return false;
-  const automaton::arc* p = a->begin_of(x);
-  const automaton::arc* q = a->begin_of(y);
-  for (size_t i = 0; i < n; ++i)
-    if (p[i].target != q[i].target || p[i].letter != q[i].letter || p[i].final != q[i].final)
-      return false;
-  return true;
+}  // namespace
+
+automaton_builder::automaton_builder() : register_(1 << 16, 0), open_(1) {}
+
+void automaton_builder::grow_register() {
+  std::vector<uint32_t> bigger(register_.size() * 2, 0);
+  const size_t mask = bigger.size() - 1;
+  for (uint32_t id : register_) {
+    if (id == 0) continue;
+    size_t at = hash_of(a_, id) & mask;
+    while (bigger[at] != 0) at = (at + 1) & mask;
+    bigger[at] = id;
+  }
+  register_.swap(bigger);
 }
 
-automaton_builder::automaton_builder()
-    : register_(1024, node_hash{&a_}, node_equal{&a_}), open_(1) {}
-
+// Returns the registered node equal to arcs, registering it first when there
+// is none; arcs are then cleared.
 uint32_t automaton_builder::register_node(std::vector<open_arc>& arcs) {
   if (arcs.empty()) return 0;
-  // Store the node tentatively as the next id; drop it again if an equal
-  // node is registered already.
+  uint64_t h = hash_seed;
+  for (const open_arc& o : arcs) h = mix(h, o.target, o.letter, o.final);
+  const size_t mask = register_.size() - 1;
+  const size_t n = arcs.size();
+  size_t at = h & mask;
+  for (uint32_t id; (id = register_[at]) != 0; at = (at + 1) & mask) {
+    if (a_.first[id + 1] - a_.first[id] != n) continue;
+    const automaton::arc* p = a_.begin_of(id);
+    size_t i = 0;
+    while (i < n && p[i].target == arcs[i].target && p[i].letter == arcs[i].letter &&
+           p[i].final == arcs[i].final)
+      ++i;
+    if (i == n) {
+      arcs.clear();
+      return id;
+    }
+  }
+  if (a_.arcs.size() + n > UINT32_MAX || a_.first.size() >= UINT32_MAX)
+    throw std::runtime_error("the automaton has more than 2^32 arcs or nodes");
   uint32_t id = static_cast<uint32_t>(a_.first.size() - 1);
   for (const open_arc& o : arcs) a_.arcs.push_back({o.target, o.letter, o.final});
-  a_.first.push_back(a_.arcs.size());
-  auto found = register_.find(id);
-  if (found != register_.end()) {
-    a_.arcs.resize(a_.first[id]);
-    a_.first.pop_back();
-    id = *found;
-  } else {
-    register_.insert(id);
-  }
+  a_.first.push_back(static_cast<uint32_t>(a_.arcs.size()));
+  register_[at] = id;
+  if (++registered_ * 2 > register_.size()) grow_register();
   arcs.clear();
   return id;
 }
@@ -84,7 +106,8 @@ void automaton_builder::add(std::string_view entry) {
 automaton automaton_builder::finish() {
   close_down_to(0);
   a_.root = register_node(open_[0]);
-  register_.clear();
+  std::vector<uint32_t>(1 << 16, 0).swap(register_);
+  registered_ = 0;
   open_.clear();
   last_.clear();
   automaton out = std::move(a_);

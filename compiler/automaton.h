@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace vorla_build {
@@ -26,7 +25,7 @@ struct automaton {
   // Node n owns arcs[first[n] .. first[n + 1]), in ascending letter order.
   // Node 0 is the empty node; every other node has at least one arc.
   std::vector<arc> arcs;
-  std::vector<size_t> first{0, 0};
+  std::vector<uint32_t> first{0, 0};
   uint32_t root = 0;
 
   size_t node_count() const { return first.size() - 2; }  // without the empty node
@@ -52,20 +51,15 @@ class automaton_builder {
   };
   uint32_t register_node(std::vector<open_arc>& arcs);
   void close_down_to(size_t depth);
-
-  // Hashes and compares a node by its arcs; the candidate being looked up is
-  // kept at the end of the arc array as node id `probe_`.
-  struct node_hash {
-    const automaton* a;
-    size_t operator()(uint32_t node) const;
-  };
-  struct node_equal {
-    const automaton* a;
-    bool operator()(uint32_t x, uint32_t y) const;
-  };
+  void grow_register();
 
   automaton a_;
-  std::unordered_set<uint32_t, node_hash, node_equal> register_;
+  // The register: node ids in an open-addressing table (linear probing, a
+  // power of two in size, at most half full; 0 marks a free slot, since the
+  // empty node is never registered). 4 bytes a slot and no allocation per
+  // node: the register is the hottest and largest structure of the build.
+  std::vector<uint32_t> register_;
+  size_t registered_ = 0;
   // open_[d]: the arcs of the node at depth d on the path of the last entry.
   std::vector<std::vector<open_arc>> open_;
   std::string last_;
