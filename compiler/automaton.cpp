@@ -32,6 +32,18 @@ uint64_t hash_of(const automaton& a, uint32_t node) {
 
 automaton_builder::automaton_builder() : register_(1 << 16, 0), open_(1) {}
 
+void automaton_builder::reserve(uint64_t entries) {
+  // A word list's minimal automaton has about 1.5 nodes and 2 arcs an
+  // entry; the register keeps itself at most half full.
+  uint64_t nodes = entries + entries / 2;
+  if (nodes >= UINT32_MAX / 4) return;
+  a_.arcs.reserve(2 * entries);
+  a_.first.reserve(nodes);
+  size_t slots = register_.size();
+  while (slots < 2 * nodes) slots *= 2;
+  if (slots > register_.size() && registered_ == 0) register_.assign(slots, 0);
+}
+
 void automaton_builder::grow_register() {
   std::vector<uint32_t> bigger(register_.size() * 2, 0);
   const size_t mask = bigger.size() - 1;

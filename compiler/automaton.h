@@ -37,6 +37,9 @@ struct automaton {
 class automaton_builder {
  public:
   automaton_builder();
+  // Room for about this many entries: a hint that spares the register its
+  // rehashing and the arc array its copies (untouched room costs no memory).
+  void reserve(uint64_t entries);
   // Adds one entry; entries come in strictly ascending byte order and are
   // never empty (std::logic_error otherwise).
   void add(std::string_view entry);

@@ -423,7 +423,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         bad_row{"two_columns", 2, false, ok_lines + "walks\twalk\n", "", "", "<words>", 3, "found 2"},
         bad_row{"four_columns", 2, false, "a\tb\tc\td\n", "", "", "<words>", 1, "expected 3 TAB-separated"},
-        bad_row{"blank_line", 2, false, ok_lines + "\n", "", "", "<words>", 3, "found 1"},
+        bad_row{"line_numbers_count_skipped_blank_lines", 2, false, ok_lines + "\n\r\nwalks\twalk\n", "", "",
+                "<words>", 5, "found 2"},
         bad_row{"empty_form", 2, false, "\twalk\tverb\n", "", "", "<words>", 1, "form is empty"},
         bad_row{"form_with_colon", 2, false, "wa:lks\twalk\tverb\n", "", "", "<words>", 1, "holds ':'"},
         bad_row{"form_outside_latin2", 2, false, "stra\xC3\x9F" "e\tx\ty\n", "", "", "<words>", 1, "U+00DF"},
@@ -443,7 +444,6 @@ INSTANTIATE_TEST_SUITE_P(
         bad_row{"form_with_branch_mark", 2, false, "^a\ta\tx\n", "", "", "<words>", 1, "'!' or '^'"},
         bad_row{"lemma_colon_in_raw_tag_type", 1, false, "a\tb:\xC4\x8D\tx\n", "", "", "<words>", 1,
                 "cannot be encoded"},
-        bad_row{"empty_prefix", 2, false, ok_lines, "re\n\n", "", "<prefixes>", 2, "prefix is empty"},
         bad_row{"prefix_with_colon", 2, false, ok_lines, "r:e\n", "", "<prefixes>", 1, "holds ':'"},
         bad_row{"bad_stem_line", 2, false, ok_lines, "re\n", "walks\twalk\tv\nx\n", "<stems>", 2, "found 1"},
         bad_row{"stem_too_long_behind_prefix", 2, false, ok_lines, std::string(40, 'p') + "\n",
@@ -566,5 +566,104 @@ INSTANTIATE_TEST_SUITE_P(Files, Golden,
                                                     "golden-prefixes.txt", "golden-stems.tsv",
                                                     "golden-135.dict"}),
                          [](const testing::TestParamInfo<golden_row>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A made-up word list of about 4 MB (several of the reader's blocks):
+// accented letters, capitals, several analyses a form, repeated lines.
+std::string generated_list() {
+  static const char* syllables[] = {"ko", "\xC4\x8Dka", "pes", "\xC5\x99" "e", "ka", "m\xC5\xAF", "\xC5\xBEi",
+                                    "t\xC4\x9B", "lo", "d\xC3\xBD", "N\xC3\xA1", "vo", "\xC5\xA1\xC5\xA5", "ba"};
+  static const char* endings[] = {"", "a", "y", "ou", "\xC3\xA1m", "\xC3\xA1" "ch", "\xC4\x9B", "\xC3\xADm"};
+  uint64_t state = 12345;
+  auto next = [&state](uint64_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % n;
+  };
+  std::string out;
+  while (out.size() < (size_t(4) << 20)) {
+    std::string lemma;
+    for (uint64_t k = 2 + next(3); k > 0; --k) lemma += syllables[next(14)];
+    for (int e = 0; e < 4; ++e) {
+      std::string form = lemma + endings[next(8)];
+      for (uint64_t a = 1 + next(3); a > 0; --a)
+        out += form + "\t" + lemma + "\tT" + std::to_string(next(40)) + "+S" + std::to_string(next(9)) + "\n";
+    }
+  }
+  return out;
+}
+
+uint64_t fnv1a(const std::string& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// The output does not depend on the threads, the sort's memory (spilled
+// runs or none) or the block boundaries of the reader, and stays what the
+// compiler wrote before it read in parallel (the checksum).
+TEST(LargeList, SameBytesWhateverTheThreadsAndMemory) {
+  const std::string words = generated_list();
+  vb::options one = opts(2);
+  one.threads = 1;
+  vb::summary s1, s2, s3;
+  std::string a = vb::build_in_memory(words, "", "", one, &s1);
+  vb::options many = opts(2);
+  many.threads = 7;
+  std::string b = vb::build_in_memory(words, "", "", many, &s2);
+  many.sort_memory = size_t(1) << 20;
+  std::string c = vb::build_in_memory(words, "", "", many, &s3);
+  EXPECT_EQ(s1.sort_spills, 0u);
+  EXPECT_GT(s3.sort_spills, 2u);
+  EXPECT_TRUE(a == b);
+  EXPECT_TRUE(a == c);
+  EXPECT_GT(s1.duplicates, 0u);
+  EXPECT_EQ(fnv1a(a), 0xe3626dcfd48e27ddull) << std::hex << fnv1a(a) << " for " << std::dec << a.size() << " bytes";
+}
+
+// Errors in several blocks: the first line in input order is reported,
+// with its number, whichever worker finds its error first.
+TEST(LargeList, ReportsTheFirstBadLineAcrossBlocks) {
+  std::string words = generated_list();
+  auto line_start = [&words](size_t number) {
+    size_t at = 0;
+    for (size_t n = 1; n < number; ++n) at = words.find('\n', at) + 1;
+    return at;
+  };
+  words.insert(line_start(90000), "late\tbad\n");
+  words.insert(line_start(30000), "early:bad\tx\ty\n");
+  vb::options many = opts(2);
+  many.threads = 5;
+  try {
+    vb::build_in_memory(words, "", "", many);
+    FAIL() << "no error";
+  } catch (const vb::build_error& e) {
+    EXPECT_EQ(e.line(), 30000u) << e.what();
+    EXPECT_NE(e.message().find("holds ':'"), std::string::npos) << e.what();
+  }
+}
+
+// Lines that carry no entry: blank ones (also a lone CR) are skipped, a
+// byte-order mark opens a form only when it is not at the start of the file.
+TEST(InputLines, BlankLinesAndByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  built b(bom + "walks\twalk\tverb\n\n\r\n" + "talks\ttalk\tverb\r\n\n", opts(2));
+  EXPECT_EQ(b.sum.entries, 2u);
+  EXPECT_EQ(b.find("walks"), vt::strs({"walk:verb"}));
+  EXPECT_EQ(b.find("talks"), vt::strs({"talk:verb"}));
+  EXPECT_TRUE(b.sum.warnings.empty());
+  try {
+    vb::build_in_memory("a\ta\tx\n" + bom + "b\tb\ty\n", "", "", opts(2));
+    FAIL() << "a mark inside the file is a letter outside Latin-2";
+  } catch (const vb::build_error& e) {
+    EXPECT_EQ(e.line(), 2u);
+  }
+  vb::summary empty;
+  vb::build_in_memory("\n\n", "", "", opts(2), &empty);
+  EXPECT_EQ(empty.entries, 0u);
+  EXPECT_EQ(empty.warnings, std::vector<std::string>({"<words>: no entries (the input is empty or blank)"}));
+}
 
 }  // namespace
