@@ -11,6 +11,7 @@
 //     entries' result sizes keyed by its fully folded form to a second sorter.
 //  4. Drain that one grouped by key, for the size of the result area.
 //  5. Lay the automaton out and put the header in front.
+#include <sys/stat.h>
 #include <vorla.h>
 
 #include <algorithm>
@@ -509,6 +510,24 @@ std::ifstream open_input(const std::string& name) {
   return in;
 }
 
+// Decision: an output that is one of the inputs (the same file, also
+// through a link) is refused before anything is read: the build would
+// replace the list it reads.
+void refuse_output_among_inputs(const std::string& output, const std::vector<std::string>& inputs,
+                                const std::string& prefixes, const std::string& stems) {
+  struct stat out;
+  if (::stat(output.c_str(), &out) != 0) return;  // a new file is no input
+  std::vector<std::string> all = inputs;
+  all.push_back(prefixes);
+  all.push_back(stems);
+  for (const std::string& name : all) {
+    struct stat in;
+    if (!name.empty() && ::stat(name.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+      throw build_error("", 0, "the output " + output + " is the input " + name +
+                                   "; the build would replace the list it reads");
+  }
+}
+
 }  // namespace
 
 summary build_file(const std::vector<std::string>& inputs, const std::string& prefixes_file,
@@ -516,6 +535,10 @@ summary build_file(const std::vector<std::string>& inputs, const std::string& pr
                    const std::string& output_path, const progress_fn& progress) {
   auto t0 = std::chrono::steady_clock::now();
   pipeline p(opt, progress);
+  refuse_output_among_inputs(output_path, inputs, prefixes_file, stems_file);
+  // Opened before the work, so that an output that cannot be written is
+  // found at once, not after the build.
+  atomic_file out(output_path);
   // Prefixes and stems first: the stem check needs the longest prefix only
   // at the end, but reading them first keeps the files' errors in order.
   if (!prefixes_file.empty()) {
@@ -532,7 +555,6 @@ summary build_file(const std::vector<std::string>& inputs, const std::string& pr
   }
   summary sum;
   std::string bytes = p.finish(sum);
-  atomic_file out(output_path);
   out.write(bytes);
   out.commit();
   sum.seconds = seconds_since(t0);

@@ -194,14 +194,38 @@ std::string errno_text() { return std::strerror(errno); }
 
 }  // namespace
 
+namespace {
+
+std::string folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
 atomic_file::atomic_file(const std::string& target) : target_(target) {
-  // The temporary file lives beside the target so that the rename stays on
-  // one file system and is atomic.
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) throw std::runtime_error("cannot write " + target + ": it is a folder");
+    // Decision: a write-protected output is not replaced, although the
+    // rename could replace it.
+    if (::access(target.c_str(), W_OK) != 0)
+      throw std::runtime_error("cannot write " + target + ": " + errno_text());
+  }
+  // The file lives in the target's folder so that the rename stays on one
+  // file system and is atomic. Decision: the new dictionary gets the
+  // permissions of an ordinary new file (0666 less the umask).
+  fd_ = ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd_ >= 0) {
+    unnamed_ = true;
+    return;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+    throw std::runtime_error("cannot create a file beside " + target + ": " + errno_text());
   temp_ = target + ".tmp-XXXXXX";
   fd_ = ::mkstemp(&temp_[0]);
   if (fd_ < 0) throw std::runtime_error("cannot create a file beside " + target + ": " + errno_text());
-  // Decision: the new dictionary gets the permissions of an ordinary new file
-  // (0666 less the umask), not mkstemp's 0600.
   mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd_, 0666 & ~mask);
@@ -209,26 +233,43 @@ atomic_file::atomic_file(const std::string& target) : target_(target) {
 
 atomic_file::~atomic_file() {
   if (fd_ >= 0) ::close(fd_);
-  if (!committed_) ::unlink(temp_.c_str());
+  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
 }
 
 void atomic_file::write(const std::string& bytes) {
+  const std::string& shown = unnamed_ ? target_ : temp_;
   const char* p = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
     ssize_t n = ::write(fd_, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error("cannot write " + temp_ + ": " + errno_text());
+    if (n <= 0) throw std::runtime_error("cannot write " + shown + ": " + errno_text());
     p += n;
     left -= static_cast<size_t>(n);
   }
 }
 
 void atomic_file::commit() {
-  if (::fsync(fd_) != 0) throw std::runtime_error("cannot write " + temp_ + ": " + errno_text());
+  const std::string shown = unnamed_ ? target_ : temp_;
+  if (::fsync(fd_) != 0) throw std::runtime_error("cannot write " + shown + ": " + errno_text());
+  if (unnamed_) {
+    // A name for the finished file, then the rename over the target; a kill
+    // between the two leaves a whole dictionary under the temporary name,
+    // never a part of one.
+    std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0;; ++attempt) {
+      temp_ = target_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+      if (errno != EEXIST || attempt > 100) {
+        std::string why = errno_text();
+        temp_.clear();
+        throw std::runtime_error("cannot write " + target_ + ": " + why);
+      }
+    }
+  }
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) throw std::runtime_error("cannot write " + temp_ + ": " + errno_text());
+  if (::close(fd) != 0) throw std::runtime_error("cannot write " + shown + ": " + errno_text());
   if (::rename(temp_.c_str(), target_.c_str()) != 0)
     throw std::runtime_error("cannot rename " + temp_ + " to " + target_ + ": " + errno_text());
   committed_ = true;

@@ -667,3 +667,32 @@ TEST(InputLines, BlankLinesAndByteOrderMark) {
 }
 
 }  // namespace
+
+namespace {
+
+// Spilled runs go to the folder asked for, else $TMPDIR; a folder that
+// cannot take them is named in the error.
+TEST(Summary, SpillsGoWhereTheyAreSent) {
+  std::string words;
+  for (int i = 0; i < 400; ++i) words += "w" + std::to_string(i) + "\tw\tt\n";
+  vb::options small = opts(2);
+  small.sort_memory = 256;
+  small.temp_dir = "/nonexistent/spills";
+  try {
+    vb::build_in_memory(words, "", "", small);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("in /nonexistent/spills:"), std::string::npos) << e.what();
+  }
+  small.temp_dir.clear();
+  const char* old = getenv("TMPDIR");
+  std::string kept = old ? old : "";
+  setenv("TMPDIR", "/nonexistent/tmpdir", 1);
+  EXPECT_THROW(vb::build_in_memory(words, "", "", small), std::runtime_error);
+  old ? setenv("TMPDIR", kept.c_str(), 1) : unsetenv("TMPDIR");
+  vb::summary s;
+  vb::build_in_memory(words, "", "", small, &s);
+  EXPECT_GT(s.sort_spills, 0u);
+}
+
+}  // namespace
