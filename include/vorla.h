@@ -27,6 +27,14 @@
  *     10  max_results_size + 204 does not fit in 32 bits
  *     11  max_results_size above vorla_max_results_size_cap
  *
+ *   The file is mapped read-only, not copied: processes on one machine that
+ *   load the same dictionary share one copy of it (only the page holding the
+ *   image's end is the object's own). A file that cannot be mapped is read
+ *   into memory instead. Replace a dictionary that may be in use by renaming
+ *   a new file over it (vorla build does): a mapped file rewritten in place
+ *   changes what lookups read, and one truncated under them ends the process
+ *   with SIGBUS.
+ *
  * Looking up. A lookup takes a UTF-8 word and one flag byte:
  *
  *     flags  mode           what is searched
@@ -307,7 +315,7 @@ class VORLA_API fsa {
   int inspect(fsa_figures* figures) const;
 
  private:
-  arc_pointer dict;             /* the image, then guard bytes; owned */
+  arc_pointer dict;             /* the image, then guard bytes; owned (mapped or on the heap) */
   unsigned char type;           /* dictionary type */
   int goto_length;              /* width of the goto field, 1..8 once loaded */
   unsigned char* candidate;     /* path buffer of the listing, while it runs */
@@ -333,8 +341,10 @@ class VORLA_API fsa {
    * up to fold_root_begin[r][q + 1]. fold_root_arcs is owned. */
   uint32_t fold_root_begin[3][257];
   arc_pointer* fold_root_arcs;
+  size_t mapped_bytes;          /* length of the file's mapping; 0: dict is on the heap */
 
   VORLA_LOCAL int read_fsa(const char* dict_file_name);
+  VORLA_LOCAL void release_image();
   VORLA_LOCAL void fill_tables();
   VORLA_LOCAL void index_root();
 
