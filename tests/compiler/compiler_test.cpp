@@ -696,3 +696,24 @@ TEST(Summary, SpillsGoWhereTheyAreSent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form with many analyses: its results are checked through a kept set,
+// which must still find the one line the dictionary lacks.
+TEST(Verify, FormWithManyAnalyses) {
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "slovo\tslovo\tT" + std::to_string(i) + "\n";
+  built b(words, opts(2));
+  vb::verify_report ok = vb::verify_in_memory(b.dict->file.c_str(), words, "", "", opts(2));
+  EXPECT_TRUE(ok.ok());
+  EXPECT_EQ(ok.checked, 40u);
+  vb::verify_report bad =
+      vb::verify_in_memory(b.dict->file.c_str(), words + "slovo\tslovo\tT99\n" + words, "", "", opts(2));
+  EXPECT_EQ(bad.checked, 81u);
+  EXPECT_EQ(bad.failures, 1u);
+  ASSERT_EQ(bad.messages.size(), 1u);
+  EXPECT_NE(bad.messages[0].find("not \"slovo:T99\""), std::string::npos) << bad.messages[0];
+}
+
+}  // namespace
