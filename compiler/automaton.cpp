@@ -30,7 +30,7 @@ uint64_t hash_of(const automaton& a, uint32_t node) {
 
 }  // namespace
 
-automaton_builder::automaton_builder() : register_(1 << 16, 0), open_(1) {}
+automaton_builder::automaton_builder() : register_(size_t(1) << 16, 0), open_(1) {}
 
 void automaton_builder::reserve(uint64_t entries) {
   // A word list's minimal automaton has about 1.5 nodes and 2 arcs an
@@ -40,18 +40,23 @@ void automaton_builder::reserve(uint64_t entries) {
   a_.arcs.reserve(2 * entries);
   a_.first.reserve(nodes);
   size_t slots = register_.size();
-  while (slots < 2 * nodes) slots *= 2;
-  if (slots > register_.size() && registered_ == 0) register_.assign(slots, 0);
+  unsigned bits = id_bits_;
+  while (slots < 2 * nodes) slots *= 2, ++bits;
+  if (slots > register_.size() && registered_ == 0) register_.assign(slots, 0), id_bits_ = bits;
 }
 
 void automaton_builder::grow_register() {
   std::vector<uint32_t> bigger(register_.size() * 2, 0);
   const size_t mask = bigger.size() - 1;
-  for (uint32_t id : register_) {
-    if (id == 0) continue;
-    size_t at = hash_of(a_, id) & mask;
+  const uint32_t id_mask = id_bits_ >= 32 ? UINT32_MAX : (uint32_t(1) << id_bits_) - 1;
+  ++id_bits_;
+  for (uint32_t slot : register_) {
+    if (slot == 0) continue;
+    uint32_t id = slot & id_mask;
+    uint64_t h = hash_of(a_, id);
+    size_t at = h & mask;
     while (bigger[at] != 0) at = (at + 1) & mask;
-    bigger[at] = id;
+    bigger[at] = slot_of(h, id);
   }
   register_.swap(bigger);
 }
@@ -65,7 +70,11 @@ uint32_t automaton_builder::register_node(std::vector<open_arc>& arcs) {
   const size_t mask = register_.size() - 1;
   const size_t n = arcs.size();
   size_t at = h & mask;
-  for (uint32_t id; (id = register_[at]) != 0; at = (at + 1) & mask) {
+  const uint32_t id_mask = id_bits_ >= 32 ? UINT32_MAX : (uint32_t(1) << id_bits_) - 1;
+  const uint32_t tag = slot_of(h, 0);
+  for (uint32_t slot; (slot = register_[at]) != 0; at = (at + 1) & mask) {
+    if ((slot & ~id_mask) != tag) continue;
+    uint32_t id = slot & id_mask;
     if (a_.first[id + 1] - a_.first[id] != n) continue;
     const automaton::arc* p = a_.begin_of(id);
     size_t i = 0;
@@ -82,7 +91,7 @@ uint32_t automaton_builder::register_node(std::vector<open_arc>& arcs) {
   uint32_t id = static_cast<uint32_t>(a_.first.size() - 1);
   for (const open_arc& o : arcs) a_.arcs.push_back({o.target, o.letter, o.final});
   a_.first.push_back(static_cast<uint32_t>(a_.arcs.size()));
-  register_[at] = id;
+  register_[at] = slot_of(h, id);
   if (++registered_ * 2 > register_.size()) grow_register();
   arcs.clear();
   return id;
@@ -91,11 +100,11 @@ uint32_t automaton_builder::register_node(std::vector<open_arc>& arcs) {
 // Registers the open nodes deeper than depth; the arc of open_[depth] that
 // leads to them gets its target.
 void automaton_builder::close_down_to(size_t depth) {
-  for (size_t d = open_.size() - 1; d > depth; --d) {
+  for (size_t d = depth_ - 1; d > depth; --d) {
     uint32_t id = register_node(open_[d]);
     open_[d - 1].back().target = id;
   }
-  open_.resize(depth + 1);
+  depth_ = depth + 1;
 }
 
 void automaton_builder::add(std::string_view entry) {
@@ -106,10 +115,10 @@ void automaton_builder::add(std::string_view entry) {
   while (common < last_.size() && common < entry.size() && last_[common] == entry[common]) ++common;
   // The last entry's nodes below the common part are complete now.
   close_down_to(common);
-  for (size_t d = common; d < entry.size(); ++d) {
-    open_[d].push_back({static_cast<uint8_t>(entry[d]), false, 0});
-    open_.emplace_back();
-  }
+  // The levels' arc vectors stay allocated from entry to entry.
+  if (open_.size() < entry.size() + 1) open_.resize(entry.size() + 1);
+  for (size_t d = common; d < entry.size(); ++d) open_[d].push_back({static_cast<uint8_t>(entry[d]), false, 0});
+  depth_ = entry.size() + 1;
   // entry > last_, so it is not a prefix of last_: its last letter has a new arc.
   open_[entry.size() - 1].back().final = true;
   last_.assign(entry);
@@ -118,9 +127,11 @@ void automaton_builder::add(std::string_view entry) {
 automaton automaton_builder::finish() {
   close_down_to(0);
   a_.root = register_node(open_[0]);
-  std::vector<uint32_t>(1 << 16, 0).swap(register_);
+  std::vector<uint32_t>(size_t(1) << 16, 0).swap(register_);
   registered_ = 0;
-  open_.clear();
+  id_bits_ = 16;
+  open_.assign(1, {});
+  depth_ = 1;
   last_.clear();
   automaton out = std::move(a_);
   a_ = automaton();

@@ -58,13 +58,22 @@ class automaton_builder {
 
   automaton a_;
   // The register: node ids in an open-addressing table (linear probing, a
-  // power of two in size, at most half full; 0 marks a free slot, since the
-  // empty node is never registered). 4 bytes a slot and no allocation per
-  // node: the register is the hottest and largest structure of the build.
+  // power of two in size, 2^id_bits_ slots, at most half full; 0 marks a
+  // free slot, since the empty node is never registered). 4 bytes a slot and
+  // no allocation per node: the register is the hottest and largest
+  // structure of the build. A slot holds the id in its low id_bits_ bits
+  // and, above them, a tag of the node's hash, so that most probes of other
+  // nodes are told apart without reading their arcs.
   std::vector<uint32_t> register_;
   size_t registered_ = 0;
-  // open_[d]: the arcs of the node at depth d on the path of the last entry.
+  unsigned id_bits_ = 16;
+  uint32_t slot_of(uint64_t hash, uint32_t id) const {
+    return id_bits_ >= 32 ? id : static_cast<uint32_t>(hash >> (32 + id_bits_)) << id_bits_ | id;
+  }
+  // open_[d], d < depth_: the arcs of the node at depth d on the path of the
+  // last entry; the deeper levels are empty and wait for longer entries.
   std::vector<std::vector<open_arc>> open_;
+  size_t depth_ = 1;
   std::string last_;
 };
 

@@ -81,15 +81,43 @@ placement place(const automaton& a) {
   return p;
 }
 
-// Offsets of every node for one width; returns the largest target written
-// into a goto field, and the image size.
+// Whether node i of the order ends with a next-node arc: its last arc leads
+// to the node placed right behind it, which waits there for it.
+bool ends_in_next_node(const automaton& a, const placement& p, size_t i) {
+  if (i + 1 >= p.order.size() || !p.chained[p.order[i + 1]]) return false;
+  uint32_t node = p.order[i];
+  return a.begin_of(node)[a.arcs_of(node) - 1].target == p.order[i + 1];
+}
+
+// The position in the order of the last node that some full-width arc
+// leads to (offsets grow along the order, so its offset is the largest
+// target of any width), or the order's size when there is none.
+size_t last_full_target(const automaton& a, const placement& p) {
+  std::vector<uint32_t> position(a.first.size() - 1, 0);
+  for (size_t i = 0; i < p.order.size(); ++i) position[p.order[i]] = static_cast<uint32_t>(i);
+  size_t last = p.order.size();
+  for (size_t i = 0; i < p.order.size(); ++i) {
+    uint32_t node = p.order[i];
+    const automaton::arc* arcs = a.begin_of(node);
+    size_t n = a.arcs_of(node);
+    size_t full = ends_in_next_node(a, p, i) ? n - 1 : n;
+    for (size_t k = 0; k < full; ++k) {
+      uint32_t t = arcs[k].target;
+      if (t != 0 && (last == p.order.size() || position[t] > last)) last = position[t];
+    }
+  }
+  return last;
+}
+
+// Offsets of every node for one width; the largest target written into a
+// goto field, and the image size.
 struct offsets {
   std::vector<uint64_t> at;  // by node id
   uint64_t size = 0;
   uint64_t largest_target = 0;
 };
 
-offsets compute_offsets(const automaton& a, const placement& p, int goto_length) {
+offsets compute_offsets(const automaton& a, const placement& p, size_t last_target, int goto_length) {
   offsets o;
   o.at.assign(a.first.size() - 1, 0);
   const uint64_t arc_size = goto_length + 1;
@@ -101,21 +129,10 @@ offsets compute_offsets(const automaton& a, const placement& p, int goto_length)
     uint32_t node = p.order[i];
     o.at[node] = cur;
     size_t n = a.arcs_of(node);
-    bool next_node = i + 1 < p.order.size() && p.chained[p.order[i + 1]] &&
-                     a.begin_of(node)[n - 1].target == p.order[i + 1];
-    cur += n * arc_size - (next_node ? arc_size - 2 : 0);
+    cur += n * arc_size - (ends_in_next_node(a, p, i) ? arc_size - 2 : 0);
   }
   o.size = cur;
-  for (size_t i = 0; i < p.order.size(); ++i) {
-    uint32_t node = p.order[i];
-    const automaton::arc* arcs = a.begin_of(node);
-    size_t n = a.arcs_of(node);
-    for (size_t k = 0; k < n; ++k) {
-      bool next_node = k == n - 1 && i + 1 < p.order.size() && p.chained[p.order[i + 1]] &&
-                       arcs[k].target == p.order[i + 1];
-      if (!next_node && o.at[arcs[k].target] > o.largest_target) o.largest_target = o.at[arcs[k].target];
-    }
-  }
+  if (last_target < p.order.size()) o.largest_target = o.at[p.order[last_target]];
   return o;
 }
 
@@ -128,19 +145,20 @@ bool fits(uint64_t target, int goto_length) {
 
 std::string image_bytes(const automaton& a, int goto_length, image_stats* stats) {
   placement p = place(a);
+  const size_t last_target = last_full_target(a, p);
   offsets o;
   int g = goto_length;
   if (g == 0) {
     // Wider fields make a larger image and larger offsets, so try each width
     // from the narrowest and keep the first that holds its own targets.
     for (g = 1; g <= 8; ++g) {
-      o = compute_offsets(a, p, g);
+      o = compute_offsets(a, p, last_target, g);
       if (fits(o.largest_target, g)) break;
     }
     if (g > 8) throw std::runtime_error("the automaton is too large for any goto_length");
   } else {
     if (g < 1 || g > 8) throw std::runtime_error("goto_length must be between 1 and 8");
-    o = compute_offsets(a, p, g);
+    o = compute_offsets(a, p, last_target, g);
     if (!fits(o.largest_target, g))
       throw std::runtime_error("goto_length " + std::to_string(g) +
                                " cannot hold the largest target offset " +
@@ -169,8 +187,7 @@ std::string image_bytes(const automaton& a, int goto_length, image_stats* stats)
     size_t n = a.arcs_of(node);
     for (size_t k = 0; k < n; ++k) {
       uint64_t flags = (arcs[k].final ? 1 : 0) | (k == n - 1 ? 2 : 0);
-      bool next_node = k == n - 1 && i + 1 < p.order.size() && p.chained[p.order[i + 1]] &&
-                       arcs[k].target == p.order[i + 1];
+      bool next_node = k == n - 1 && ends_in_next_node(a, p, i);
       if (next_node) {
         img += static_cast<char>(arcs[k].letter);
         img += static_cast<char>(flags | 4);
