@@ -162,9 +162,15 @@ constexpr size_t block_bytes = size_t(1) << 20;
 
 // One parsed block: the sort records of its lines in input order, what the
 // in-order checks need of each, and the error that stopped it, if any.
+// Whether a line's lemma and its tags hold ':'.
+struct colon_flags {
+  bool lemma = false, tags = false;
+};
+
 struct parsed_block {
   struct line {
     entry_kind kind;
+    colon_flags colons;
     uint32_t word_length;
     uint32_t record_bytes;
     uint64_t number;
@@ -217,10 +223,12 @@ class pipeline {
   void take(const std::string& name, const parsed_block& block);
 
   void add(entry_kind kind, size_t word_length, std::string_view entry, std::string_view record,
-           const line_source& src) {
+           colon_flags colons, const line_source& src) {
     ++lines_;
     if (progress_ && lines_ % 65536 == 0) progress_(phase::reading, lines_);
     if (kind == entry_kind::prefix) longest_prefix_ = std::max(longest_prefix_, word_length);
+    lemma_colon_ = lemma_colon_ || colons.lemma;
+    tags_colon_ = tags_colon_ || colons.tags;
     if (opt_.type == 1) check_digit_pair(kind, entry.substr(1, word_length), src);
     if (kind == entry_kind::stem && entry.size() - 1 > longest_stem_) {
       longest_stem_ = entry.size() - 1;
@@ -268,6 +276,7 @@ class pipeline {
   uint64_t file_entries_ = 0;  // lines of the input being read that made entries
   digit_part digit_prefix_, digit_stem_;
   uint64_t lines_ = 0;
+  bool lemma_colon_ = false, tags_colon_ = false;
   size_t longest_prefix_ = 0;
   size_t longest_stem_ = 0;  // letters of the longest stem entry, without '^'
   std::string longest_stem_file_;
@@ -292,7 +301,7 @@ void pipeline::parse_block(entry_kind kind, const std::string& name, const line_
       size_t before = out.records.size();
       out.records += p.entry;
       append_suffix(out.records, record_of(opt_.type, p.entry));
-      out.lines.push_back({p.kind, static_cast<uint32_t>(p.word_length),
+      out.lines.push_back({p.kind, {p.lemma_colon, p.tags_colon}, static_cast<uint32_t>(p.word_length),
                            static_cast<uint32_t>(out.records.size() - before), src.number()});
     }
   } catch (...) {
@@ -308,7 +317,7 @@ void pipeline::take(const std::string& name, const parsed_block& block) {
     std::string_view record(block.records.data() + at, l.record_bytes);
     at += l.record_bytes;
     src.set_number(l.number);
-    add(l.kind, l.word_length, record.substr(0, record.size() - suffix_bytes), record, src);
+    add(l.kind, l.word_length, record.substr(0, record.size() - suffix_bytes), record, l.colons, src);
     ++file_entries_;
   }
   if (block.error) std::rethrow_exception(block.error);
@@ -379,7 +388,7 @@ std::string pipeline::finish(summary& sum) {
   record_sorter sizes(opt_.sort_memory, opt_.temp_dir, threads_);
   std::string previous, form;
   bool have_previous = false;
-  uint64_t unique = 0, same_form = 0, most_same_form = 0;
+  uint64_t unique = 0, same_form = 0, most_same_form = 0, form_arcs = 0;
   size_t longest = 0;
   form_sizes form_sum;
   entries_.drain([&](std::string_view record) {
@@ -397,6 +406,18 @@ std::string pipeline::finish(summary& sum) {
     }
     same_form = same ? same_form + 1 : 1;
     most_same_form = std::max(most_same_form, same_form);
+    // The arcs a lookup of the form pays to enumerate its entries: one for
+    // each distinct beginning of them, so each entry adds what it does not
+    // share with the one before.
+    size_t shared = 0;
+    if (same)
+      while (shared < previous.size() && shared < entry.size() && previous[shared] == entry[shared])
+        ++shared;
+    form_arcs = same ? form_arcs + (entry.size() - shared) : entry.size();
+    if (form_arcs > sum.heaviest_form_arcs) {
+      sum.heaviest_form_arcs = form_arcs;
+      sum.heaviest_form = latin2_to_utf8(entry.substr(0, form_end));
+    }
     builder.add(entry);
     ++unique;
     longest = std::max(longest, entry.size());
@@ -486,6 +507,11 @@ std::string pipeline::finish(summary& sum) {
   // Decision: a count past 65535 is written as 65535; no lookup reads it.
   h.max_results_count = static_cast<uint16_t>(std::min<uint64_t>(most_same_form, 65535));
   h.max_results_size = static_cast<uint32_t>(area);
+  // Decision: records end a lemma at the tail's first ':' (tags often hold
+  // ':'); when lemmas hold ':' and no tags do, the header tells the reader
+  // to end it at the last one instead. With both, no reader can tell.
+  h.flags = lemma_colon_ && !tags_colon_ ? 1 : 0;
+  sum.colon_in_lemma_and_tags = lemma_colon_ && tags_colon_;
 
   sum.nodes = a.node_count();
   sum.arcs = a.arc_count();

@@ -41,11 +41,16 @@
  *       0    exact          the word as written, then with the rest lower-cased
  *                           (when it holds capitals after its first letter),
  *                           then with its first letter lower-cased
- *       1    accents        as 0, but a plain letter also matches its accented
- *                           forms in the same case (c finds c and c-caron)
+ *       1    accents        as 0, but accents are ignored on both sides, case
+ *                           kept: c and c-caron each find c and c-caron
  *       2    case           the word lower-cased; any case in the dictionary
  *       3    accents-case   the word lower-cased; any case and any accent
  *       4    as-written     the word exactly as written, no retries
+ *
+ *   Folding modes (1, 2, 3) fold the query's letters by the same row as the
+ *   stored ones, so an accented query finds what its plain spelling finds
+ *   (a query without accents answers exactly as in earlier releases, which
+ *   folded only the stored letters).
  *
  *   Any other flag value is refused: empty result list, count 0. When nothing
  *   is found, the word is also tried as a stored prefix followed by a stored
@@ -61,10 +66,14 @@
  *   "DIGITS:k4" (count 1), when that fits in the buffer; a longer one is
  *   refused. Lookups never write to standard error.
  *
+ *   A query holding ':' selects a label in types 3 and 131 ("word:label");
+ *   in the other types it is refused (empty result list, count 0), since it
+ *   would run on into the stored annotations.
+ *
  *   Entries are paths of at most 101 letters (word, ':', annotation), so a
  *   query of 100 letters has no results. An entry whose annotation does not
- *   fit its dictionary type (a damaged file, or a query holding ':' in types
- *   other than 3 and 131) gives no result and is not counted. When the next
+ *   fit its dictionary type (a damaged file) gives no result and is not
+ *   counted. When the next
  *   result, with the list's closing NUL, would not fit in the result area
  *   (the header's max_results_size), the lookup stops: the results so far
  *   stay, the list is closed and counted. In types 1, 4, 129 and 132 a tail
@@ -217,6 +226,100 @@ VORLA_API int fsa_verify(const fsa* aut);
  * not be NULL). Returns what fsa_verify returns. */
 VORLA_API int fsa_inspect(const fsa* aut, fsa_figures* figures);
 
+/*
+ * Records: each analysis with its parts apart.
+ *
+ * fsa_find_records looks a word up exactly as fsa_find does (the same
+ * searches in the same order, the same flags) and hands each result over as
+ * an fsa_record: the stored form that matched, the lemma, the tags, the label
+ * (types 3 and 131), the prefix and stem (prefix route) and how the analysis
+ * was found. Its strings are NUL-terminated UTF-8 inside the caller's buffer;
+ * the string result of fsa_find for the same entry is, in the layouts with
+ * tags, label ":" lemma ":" tags (types 3 and 131), lemma ":" tags (the
+ * others), the form alone in type 130.
+ *
+ * The lemma ends at the first ':' of the entry's tail, since tags often hold
+ * ':' ("subst:sg:nom"). A dictionary whose lemmas hold ':' and whose tags
+ * hold none has bit 0 of header byte 5 set by the compiler: the lemma then
+ * ends at the last ':', so "ko:t" stays whole.
+ *
+ * Example (C):
+ *   char buffer[65536];
+ *   const fsa_record* r;
+ *   int n = fsa_find_records(d, "ženy", 0, buffer, sizeof buffer, &r, NULL);
+ *   for (int i = 0; i < n; ++i)
+ *     printf("%s %s %s\n", r[i].form, r[i].lemma, r[i].tags);
+ */
+
+/* How an analysis was found (fsa_record.how). */
+enum {
+  fsa_how_as_written = 0, /* the stored form is the query's letters as given */
+  fsa_how_case = 1,       /* it differs from the query in case only */
+  fsa_how_accents = 2,    /* it differs in accents (and perhaps case) */
+  fsa_how_prefix = 3,     /* a stored prefix followed by a stored stem */
+  fsa_how_guess = 4       /* proposed from the word's ending (a guesser) */
+};
+
+/* Why an answer is incomplete (the bits of *stopped). */
+enum {
+  fsa_stopped_full = 1,  /* the buffer (or the result area) had no room for more */
+  fsa_stopped_arcs = 2   /* the lookup spent its vorla_max_arcs_per_lookup arcs */
+};
+
+/* One analysis. Every pointer points into the buffer given to the call that
+ * filled it and stays valid until that buffer is reused. */
+typedef struct fsa_record {
+  const char* form;   /* the stored form that matched */
+  const char* lemma;  /* the lemma ("" when the layout rebuilds none) */
+  const char* tags;   /* the tags: raw bytes as stored in types 1, 4, 129 and 132,
+                         converted in the others; "" when the entry has none */
+  const char* label;  /* types 3 and 131: the label; NULL in the other types */
+  const char* prefix; /* how == fsa_how_prefix: the stored prefix; else NULL */
+  const char* stem;   /* how == fsa_how_prefix: the stored stem; else NULL */
+  int how;            /* fsa_how_... */
+  double score;       /* 1 for an analysis found; a guess's score in (0, 1] */
+} fsa_record;
+
+/* A buffer size that holds the records of any answer whose string results
+ * fit the dictionary's result area, for dictionaries this library's compiler
+ * built. 0 for an object whose load failed or NULL. */
+VORLA_API size_t fsa_records_buffer_size(const fsa* aut);
+
+/* One lookup of the UTF-8 word, as fsa_find with the same flags, into the
+ * caller's buffer of buffer_size bytes (any size and alignment;
+ * fsa_records_buffer_size() bytes hold every complete answer). Returns the
+ * number of records and sets *records (must not be NULL) to an array of that
+ * many inside the buffer, in the order of fsa_find's result list; 0 when
+ * nothing was found or the query was refused. When stopped is not NULL,
+ * *stopped gets 0 for a complete answer, else fsa_stopped_... bits: the
+ * records returned are then the first ones of the answer. Allocates nothing
+ * and writes nothing to standard error. Only reads the object: threads may
+ * call it at once on one object, each with its own buffer. NULL or an object
+ * whose load failed gives 0 and *records NULL. */
+VORLA_API int fsa_find_records(const fsa* aut, const char* word, char flags, void* buffer,
+                               size_t buffer_size, const fsa_record** records, int* stopped);
+
+/* Where one word's records stand in the array of fsa_find_records_many. */
+typedef struct fsa_word_answer {
+  int first;   /* index of the word's first record */
+  int count;   /* the word's number of records */
+  int stopped; /* as *stopped of fsa_find_records */
+} fsa_word_answer;
+
+/* Many lookups in one call: word_count NUL-terminated UTF-8 words back to
+ * back from words ("ženy\0hrad\0"), each looked up as fsa_find_records does
+ * with the same flags, all records into one array in the caller's buffer,
+ * *records set to it; answers (word_count entries, caller's) tells which are
+ * whose. Returns how many words were answered, from the first on: fewer than
+ * word_count when the buffer filled up (call again with the rest). A first
+ * word whose answer alone does not fit is answered in part and flagged
+ * fsa_stopped_full, so every call with word_count > 0 answers at least one
+ * word. Allocates nothing, writes nothing to standard error; thread safety
+ * as fsa_find_records. NULL or an object whose load failed answers no word. */
+VORLA_API size_t fsa_find_records_many(const fsa* aut, const char* words, size_t word_count,
+                                       char flags, void* buffer, size_t buffer_size,
+                                       const fsa_record** records, fsa_word_answer* answers);
+
 #ifdef __cplusplus
 } /* extern "C" */
 
@@ -270,6 +373,13 @@ struct thread_specific {
   size_t input_len;           /* letters of the converted query, without ':' */
   unsigned char* result_end;  /* end of the result area */
   size_t arcs_left;           /* arcs this lookup may still examine; 0 stops it */
+  int stopped;                /* fsa_stopped_... bits once the lookup stopped early */
+  int prefix_len;             /* letters of the stored prefix on the prefix route, else 0 */
+  /* Records only (fsa_find_records): the query's letters as given, and the
+   * records, which grow down from the buffer's end towards res.result. Null
+   * query: the lookup writes result strings. */
+  const unsigned char* query;
+  struct fsa_record* records;
 };
 
 /*
@@ -333,6 +443,8 @@ class VORLA_API fsa {
   unsigned char table2[256];    /* second UTF-8 byte of each Latin-2 byte */
   unsigned char table3[3][256]; /* Latin-2 byte of each pair C3..C5 xx */
   size_t image_size;            /* bytes of the image, without the guard */
+  unsigned char header_flags;   /* header byte 5: bit 0, a lemma may hold ':' (records
+                                   then end the lemma at the tail's last ':') */
   char empty_list;              /* the empty string the cursor starts on */
   arc_pointer* listing_path;    /* nodes on the listing's current path, while it runs */
   arc_pointer root_arc[256];    /* first root arc for each letter, or null */
@@ -359,7 +471,19 @@ class VORLA_API fsa {
                           arc_pointer start_node2, const unsigned char* accent_table,
                           thread_specific& res) const;
   VORLA_LOCAL void find_prefixed(unsigned char* copy, thread_specific& res) const;
+  VORLA_LOCAL int convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
+                                     thread_specific& res) const;
+  struct layout;  /* one entry's pieces, as the decoder reads them */
   VORLA_LOCAL bool process_result(thread_specific& res, size_t candidate_length) const;
+  VORLA_LOCAL bool append_record(thread_specific& res, const layout& out,
+                                 const unsigned char* tail_end) const;
+ public:
+  /* Used by fsa_find_records and fsa_find_records_many; see there. Looks
+   * sought up into the free space [res.result, res.records) that the caller
+   * set in res, leaving the records below res.records and res.stopped set. */
+  VORLA_LOCAL int find_records(const char* sought, char flags, thread_specific& res) const;
+
+ private:
   VORLA_LOCAL void print_all_compl_rest(int depth, arc_pointer next_node) const;
 
   /* Navigation primitives: every traversal reads the image through these. */
