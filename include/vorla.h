@@ -454,6 +454,10 @@ class VORLA_API fsa {
   uint32_t fold_root_begin[3][257];
   arc_pointer* fold_root_arcs;
   size_t mapped_bytes;          /* length of the file's mapping; 0: dict is on the heap */
+  /* How many letters answer a query letter q under folding row r (q itself
+   * and every L with table[r][L] == table[r][q]): a node has one arc per
+   * letter, so the folding search stops once it has met that many. */
+  unsigned char fold_answers[3][256];
 
   VORLA_LOCAL int read_fsa(const char* dict_file_name);
   VORLA_LOCAL void release_image();

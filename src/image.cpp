@@ -264,6 +264,17 @@ fsa::~fsa() {
 // arcs (the root holds one arc per first letter: the widest node). Built
 // from the tables, so they run after fill_tables.
 void fsa::index_root() {
+  for (int row = 0; row < 3; ++row) {
+    const unsigned char* folding = table + 256 * row;
+    unsigned folded_count[256] = {};
+    for (int letter = 0; letter < 256; ++letter) ++folded_count[folding[letter]];
+    // The letters answering q are those that fold as q does, q among them;
+    // 0 stands for "no limit" (a count that a byte cannot hold).
+    for (int q = 0; q < 256; ++q) {
+      const unsigned count = folded_count[folding[q]];
+      fold_answers[row][q] = static_cast<unsigned char>(count < 256 ? count : 0);
+    }
+  }
   for (arc_pointer& arc : root_arc) arc = nullptr;
   std::memset(fold_root_begin, 0, sizeof fold_root_begin);
   arc_pointer root = set_next_node(start);

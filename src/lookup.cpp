@@ -293,8 +293,10 @@ void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_nod
     // The arcs answering a query letter are those listed under its folded
     // form (an accented stored letter is listed under its plain one).
     const int row = int(accent_table - table) / 256;
+    const uint32_t begin = fold_root_begin[row][folded_query];
     const uint32_t end = fold_root_begin[row][folded_query + 1];
-    for (uint32_t i = fold_root_begin[row][folded_query]; i < end; ++i) {
+    for (uint32_t i = begin; i < end; ++i) __builtin_prefetch(set_next_node(fold_root_arcs[i]));
+    for (uint32_t i = begin; i < end; ++i) {
       if (!pay_arcs(res, 1)) return;
       answer(word, level, fold_root_arcs[i], start_node2, accent_table, res);
     }
@@ -303,25 +305,50 @@ void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_nod
   arc_pointer arc = set_next_node(next_node);
   if (arc == dict) return;
   const size_t arc_size = size_t(goto_length) + 1;
+  // Decision: a node holds one arc per letter, so the scan ends once every
+  // letter that can answer has been met (for ':' and for letters without
+  // variants, at the first match, as in the exact search). In a damaged
+  // file with two arcs of one letter in a node, the later one is then not
+  // followed, as the exact search never follows it either. The prefix
+  // branch scans whole nodes: it looks for ':' arcs as well.
+  unsigned answers_left = start_node2 ? 0 : fold_answers[(accent_table - table) / 256][query_letter];
+  // The answering arcs of the node are gathered first and their targets
+  // fetched at once, so that the memory waits of the branches overlap; then
+  // they are followed in stored order, each paying for the arcs scanned up
+  // to it, as a scan that follows each at once would.
+  const unsigned batch = 8;
+  arc_pointer found[batch];
+  size_t paid_before[batch];
+  unsigned count = 0;
   size_t scanned = 0;
+  auto follow = [&]() {
+    for (unsigned i = 0; i < count; ++i) {
+      if (!pay_arcs(res, paid_before[i])) return false;
+      answer(word, level, found[i], start_node2, accent_table, res);
+    }
+    count = 0;
+    return true;
+  };
   for (;; arc += arc_size) {
     ++scanned;
     const unsigned char letter = get_letter(arc);
-    if (letter == query_letter || accent_table[letter] == folded_query) {
-      if (!pay_arcs(res, scanned)) return;
+    if (accent_table[letter] == folded_query) {
+      __builtin_prefetch(set_next_node(arc));
+      found[count] = arc;
+      paid_before[count++] = scanned;
       scanned = 0;
-      answer(word, level, arc, start_node2, accent_table, res);
+      if (answers_left != 0 && --answers_left == 0) break;
+      if (count == batch && !follow()) return;
     } else if (letter == ':' && start_node2) {
-      if (!pay_arcs(res, scanned)) return;
+      if (!follow() || !pay_arcs(res, scanned)) return;
       scanned = 0;
       res.prefix_len = level;
       accent_word(word, level, start_node2, nullptr, accent_table, res);
     }
-    if (is_last(arc)) {
-      pay_arcs(res, scanned);
-      return;
-    }
+    if (is_last(arc)) break;
   }
+  if (!follow()) return;
+  pay_arcs(res, scanned);
 }
 
 // An arc of accent_word that answers word[0]: record its letter and go on.
