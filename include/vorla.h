@@ -471,6 +471,8 @@ class VORLA_API fsa {
   VORLA_LOCAL void accent_word(const unsigned char* word, int level, arc_pointer next_node,
                    arc_pointer start_node2, const unsigned char* accent_table,
                    thread_specific& res) const;
+  VORLA_LOCAL void accent_breadth(const unsigned char* word, int level, arc_pointer next_node,
+                                  const unsigned char* accent_table, thread_specific& res) const;
   VORLA_LOCAL void answer(const unsigned char* word, int level, arc_pointer arc,
                           arc_pointer start_node2, const unsigned char* accent_table,
                           thread_specific& res) const;

@@ -286,6 +286,10 @@ void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_nod
                       arc_pointer start_node2, const unsigned char* accent_table,
                       thread_specific& res) const {
   if (word[0] == 0 || level > last_candidate_position) return;
+  if (!start_node2) {
+    accent_breadth(word, level, next_node, accent_table, res);
+    return;
+  }
   const unsigned char query_letter = word[0];
   const unsigned char folded_query = accent_table[query_letter];
   if (next_node == start && fold_root_arcs) {
@@ -349,6 +353,108 @@ void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_nod
   }
   if (!follow()) return;
   pay_arcs(res, scanned);
+}
+
+namespace {
+
+// One arc of the breadth-first folding search: it answers the query letter
+// of its depth; parent is the arc of the depth before that led to it.
+struct fold_step {
+  arc_pointer arc;
+  uint16_t parent;
+};
+// The arcs one search keeps at once (all depths). A query whose branches
+// need more is searched depth first from where they ran out.
+const unsigned fold_steps_max = 256;
+
+}  // namespace
+
+// The folding search outside the prefix branch, depth by depth: the arcs
+// answering each query letter are found for every branch still alive
+// before the next letter is tried, and the nodes of the next depth are
+// fetched from memory together, so that the branches' memory waits
+// overlap instead of adding up. The matches of the last letter come out in
+// the order of a depth-first search (the branches are kept in stored
+// order), and each is completed in that order, so the results are those of
+// the depth-first search, in its order. The arcs are paid for as they are
+// scanned, all depths before the completions.
+void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_node,
+                         const unsigned char* accent_table, thread_specific& res) const {
+  fold_step steps[fold_steps_max];
+  const size_t arc_size = size_t(goto_length) + 1;
+  const unsigned row = unsigned(accent_table - table) / 256;
+  // The letters of step i and the steps it comes from, into the candidate.
+  auto fill_path = [&](unsigned i, int depth) {
+    for (; depth >= 0; --depth, i = steps[i].parent) res.candidate[level + depth] = get_letter(steps[i].arc);
+  };
+  unsigned begin = 0, end = 0;  // the steps of the current depth
+  for (int depth = 0; word[depth] != 0; ++depth) {
+    if (level + depth > last_candidate_position) return;
+    const unsigned char query_letter = word[depth];
+    const unsigned char folded_query = accent_table[query_letter];
+    const unsigned answers = fold_answers[row][query_letter];
+    unsigned next = end;
+    bool overflow = false;
+    auto add = [&](arc_pointer arc, unsigned parent) {
+      if (next == fold_steps_max) {
+        overflow = true;
+        return;
+      }
+      __builtin_prefetch(set_next_node(arc));
+      steps[next++] = {arc, static_cast<uint16_t>(parent)};
+    };
+    if (depth == 0 && next_node == start && fold_root_arcs) {
+      // The root through its index: the same arcs in the same order as a scan.
+      const uint32_t first = fold_root_begin[row][folded_query];
+      const uint32_t last = fold_root_begin[row][folded_query + 1];
+      if (!pay_arcs(res, last - first)) return;
+      for (uint32_t i = first; i < last; ++i) add(fold_root_arcs[i], 0);
+    } else {
+      // depth 0 scans next_node's target; deeper ones each step's target.
+      const unsigned parents = depth == 0 ? 1 : end - begin;
+      for (unsigned p = 0; p < parents && !overflow; ++p) {
+        arc_pointer arc = set_next_node(depth == 0 ? next_node : steps[begin + p].arc);
+        if (arc == dict) continue;
+        // A node has one arc per letter: the scan ends once every letter
+        // that can answer has been met (see accent_word).
+        unsigned answers_left = answers;
+        size_t scanned = 0;
+        for (;; arc += arc_size) {
+          ++scanned;
+          if (accent_table[get_letter(arc)] == folded_query) {
+            add(arc, begin + p);
+            if (answers_left != 0 && --answers_left == 0) break;
+          }
+          if (is_last(arc)) break;
+        }
+        if (!pay_arcs(res, scanned)) return;
+      }
+    }
+    if (overflow) {
+      // Too many branches: each step of the depth before goes on depth
+      // first, in order, as the depth-first search would have.
+      // (Not at depth 0: one node gives at most 255 answering arcs.)
+      if (depth == 0) return;
+      for (unsigned i = begin; i < end; ++i) {
+        if (depth >= 2) fill_path(steps[i].parent, depth - 2);
+        answer(word + depth - 1, level + depth - 1, steps[i].arc, nullptr, accent_table, res);
+        if (res.arcs_left == 0) return;
+      }
+      return;
+    }
+    if (next == end) return;  // no branch answers this letter
+    begin = end;
+    end = next;
+    if (word[depth + 1] == 0) {
+      // The last letter (the ':' behind the word): complete each match.
+      for (unsigned i = begin; i < end; ++i) {
+        fill_path(i, depth);
+        compl_rest(level + depth + 1, steps[i].arc, res);
+        if (res.arcs_left == 0) return;
+      }
+      return;
+    }
+  }
 }
 
 // An arc of accent_word that answers word[0]: record its letter and go on.
