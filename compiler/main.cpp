@@ -1,7 +1,8 @@
 // main.cpp: vorla-build, a small command-line driver of the compiler.
 //
 //   vorla-build -t TYPE [--raw] [--prefixes FILE] [--stems FILE]
-//               [--minor N] [--goto N] [-j N] [--tmpdir DIR] [--verify]
+//               [--minor N] [--goto N] [-j N] [--tmpdir DIR] [--meta KEY=VALUE]...
+//               [--verify]
 //               -o OUT INPUT...
 //
 // Exit status: 0 built (and verified), 1 bad input or I/O error, 2 usage,
@@ -19,7 +20,8 @@ namespace {
 
 const char usage[] =
     "usage: vorla-build -t TYPE [--raw] [--prefixes FILE] [--stems FILE]\n"
-    "                   [--minor N] [--goto N] [-j N] [--tmpdir DIR] [--verify]\n"
+    "                   [--minor N] [--goto N] [-j N] [--tmpdir DIR]\n"
+    "                   [--meta KEY=VALUE]... [--verify]\n"
     "                   -o OUT INPUT...\n"
     "  -t TYPE          dictionary type: 1..7, 129..135 (default 2)\n"
     "  --raw            input lines are word:annotation already\n"
@@ -29,6 +31,7 @@ const char usage[] =
     "  --goto N         goto_length 1..8 (default: the smallest that fits)\n"
     "  -j N             threads that parse and sort (default: one per core)\n"
     "  --tmpdir DIR     folder for the sort's temporary files (default $TMPDIR, /tmp)\n"
+    "  --meta KEY=VALUE a pair for the metadata block (repeatable)\n"
     "  --verify         look every line up in the new dictionary\n"
     "  -o OUT           the dictionary file to write\n";
 
@@ -75,6 +78,14 @@ int main(int argc, char** argv) {
       opt.threads = static_cast<unsigned>(n);
     } else if (arg == "--tmpdir") {
       opt.temp_dir = value("--tmpdir");
+    } else if (arg == "--meta") {
+      std::string key, text;
+      try {
+        vorla_build::parse_metadata_pair(value("--meta"), key, text);
+      } catch (const std::exception& e) {
+        return std::fprintf(stderr, "vorla-build: --meta: %s\n", e.what()), 2;
+      }
+      opt.metadata.emplace_back(key, text);
     } else if (arg == "--verify") {
       verify = true;
     } else if (arg == "-o") {

@@ -38,6 +38,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorla_build {
@@ -57,7 +58,27 @@ struct options {
   /* Folder for the sort's temporary files; "" for $TMPDIR, else /tmp. The
    * files are unnamed and vanish with the build, even a killed one. */
   std::string temp_dir;
+  /* What the dictionary is, recorded in its metadata block as "kind":
+   * "analyser" (form -> lemma and tags), "generator" or "guesser". */
+  std::string kind = "analyser";
+  /* The user's metadata pairs, in order, recorded after the compiler's own
+   * (kind, entries, created, builder): language (BCP 47), licence (SPDX),
+   * source, tagset, description, or any other. A key is non-empty, without
+   * '=' or control characters, and not one of the compiler's four; keys and
+   * values are UTF-8 without NUL; a key given twice is an error. */
+  std::vector<std::pair<std::string, std::string>> metadata;
 };
+
+/* Reads KEY=VALUE into key and value (the first '=' splits). Throws
+ * build_error naming where (file and line, or "" and 0 for an option) when
+ * there is no '=' or the pair is not a valid metadata pair. */
+void parse_metadata_pair(const std::string& text, std::string& key, std::string& value,
+                         const std::string& where_file = "", uint64_t where_line = 0);
+
+/* The pairs of a metadata file: one KEY=VALUE a line (a final "\r" dropped;
+ * empty lines and lines starting with '#' skipped; "\t", "\n" and "\\" in a
+ * value stand for a tab, a line end and a backslash). Throws build_error. */
+std::vector<std::pair<std::string, std::string>> read_metadata_file(const std::string& path);
 
 struct summary {
   uint64_t lines = 0;       /* lines read, from every file */
@@ -69,7 +90,7 @@ struct summary {
   uint64_t arcs = 0;
   uint64_t next_node_arcs = 0;  /* arcs written with the next-node flag */
   uint64_t image_bytes = 0;
-  uint64_t file_bytes = 0;      /* header + image */
+  uint64_t file_bytes = 0;      /* header + image + metadata block */
   int goto_length = 0;
   uint16_t max_result = 0;         /* header fields as written */
   uint16_t max_results_count = 0;

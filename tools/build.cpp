@@ -83,6 +83,8 @@ int run_build(const std::vector<std::string>& args) {
                                          {0, "goto", true},
                                          {'j', "jobs", true},
                                          {0, "tmpdir", true},
+                                         {0, "meta", true},
+                                         {0, "meta-file", true},
                                          {'o', "output", true}});
   vorla_build::options opt;  // Decision: type 2 (lemma:tags) unless -t says otherwise
   bool verify = false;
@@ -118,6 +120,17 @@ int run_build(const std::vector<std::string>& args) {
       verify = true;
     } else if (option.name == "output") {
       output_path = option.value;
+    } else if (option.name == "meta") {
+      std::string key, value;
+      try {
+        vorla_build::parse_metadata_pair(option.value, key, value);
+      } catch (const vorla_build::build_error& e) {
+        throw usage_error("--meta: " + e.message());
+      }
+      opt.metadata.emplace_back(key, value);
+    } else if (option.name == "meta-file") {
+      // In command-line order with the --meta pairs.
+      for (auto& pair : vorla_build::read_metadata_file(option.value)) opt.metadata.push_back(pair);
     }
   }
   if (output_path.empty()) throw usage_error("build wants an output file (-o OUT)");

@@ -531,8 +531,17 @@ TEST(Files, CrlfLinesReadAsPlainLines) {
 }
 
 // The committed word lists compiled now must equal the committed
-// dictionaries byte for byte. After an intended change of the output,
-// rebuild them with tests/compiler/data/regenerate.
+// dictionaries byte for byte, up to the metadata block (whose creation time
+// and builder version change from build to build). After an intended change
+// of the output, rebuild them with tests/compiler/data/regenerate.
+std::string without_block(const std::string& file) {
+  if (file.size() < 20 + 40) return file;
+  uint32_t length = 0;
+  for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<unsigned char>(file[file.size() - 4 + i]);
+  if (length > file.size() - 20 || file.compare(file.size() - length, 8, "VORLA-MD") != 0) return file;
+  return file.substr(0, file.size() - length);
+}
+
 struct golden_row {
   const char* name;
   int type;
@@ -555,7 +564,9 @@ TEST_P(Golden, SameBytesAsCommitted) {
   vb::build_file({path(row.words)}, path(row.prefixes), path(row.stems), opts(row.type), out);
   std::string committed = read_file(path(row.dict));
   ASSERT_FALSE(committed.empty()) << path(row.dict);
-  EXPECT_TRUE(read_file(out) == committed) << "output differs from " << path(row.dict);
+  EXPECT_NE(without_block(committed), committed) << "the committed file has a metadata block";
+  EXPECT_TRUE(without_block(read_file(out)) == without_block(committed))
+      << "output differs from " << path(row.dict);
   vb::verify_report v = vb::verify_file(out, {path(row.words)}, path(row.prefixes), path(row.stems), opts(row.type));
   EXPECT_TRUE(v.ok()) << (v.messages.empty() ? "" : v.messages[0]);
 }
@@ -595,6 +606,15 @@ std::string generated_list() {
   return out;
 }
 
+// Header and image of a built file: the metadata block (its length in the
+// file's last four bytes) and its flag in header byte 5 taken off.
+std::string without_metadata(std::string file) {
+  size_t block = ct::little_endian(file, file.size() - 4, 4);
+  file.resize(file.size() - block);
+  file[5] = static_cast<char>(file[5] & ~2);
+  return file;
+}
+
 uint64_t fnv1a(const std::string& bytes) {
   uint64_t h = 1469598103934665603ull;
   for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
@@ -602,19 +622,20 @@ uint64_t fnv1a(const std::string& bytes) {
 }
 
 // The output does not depend on the threads, the sort's memory (spilled
-// runs or none) or the block boundaries of the reader, and stays what the
-// compiler wrote before it read in parallel (the checksum).
+// runs or none) or the block boundaries of the reader, and its header and
+// image stay what the compiler wrote before it read in parallel (the
+// checksum, taken before the metadata block existed).
 TEST(LargeList, SameBytesWhateverTheThreadsAndMemory) {
   const std::string words = generated_list();
   vb::options one = opts(2);
   one.threads = 1;
   vb::summary s1, s2, s3;
-  std::string a = vb::build_in_memory(words, "", "", one, &s1);
+  std::string a = without_metadata(vb::build_in_memory(words, "", "", one, &s1));
   vb::options many = opts(2);
   many.threads = 7;
-  std::string b = vb::build_in_memory(words, "", "", many, &s2);
+  std::string b = without_metadata(vb::build_in_memory(words, "", "", many, &s2));
   many.sort_memory = size_t(1) << 20;
-  std::string c = vb::build_in_memory(words, "", "", many, &s3);
+  std::string c = without_metadata(vb::build_in_memory(words, "", "", many, &s3));
   EXPECT_EQ(s1.sort_spills, 0u);
   EXPECT_GT(s3.sort_spills, 2u);
   EXPECT_TRUE(a == b);
@@ -722,7 +743,7 @@ TEST(CompilerRecords, ColonInLemmaSetsTheHeaderFlag) {
   for (int type : {1, 2, 132}) {
     SCOPED_TRACE(type);
     built b("kota\tko:t\tsubst\nkoty\tkot\tsubst\n", opts(type));
-    EXPECT_EQ(b.bytes[5], 1);
+    EXPECT_EQ(b.bytes[5] & 1, 1);  // bit 1 marks the metadata block
     EXPECT_FALSE(b.sum.colon_in_lemma_and_tags);
     std::vector<char> buf(fsa_records_buffer_size(&b.d()));
     const fsa_record* r = nullptr;
@@ -732,10 +753,10 @@ TEST(CompilerRecords, ColonInLemmaSetsTheHeaderFlag) {
     EXPECT_EQ(b.find("kota"), vt::strs({"ko:t:subst"}));
   }
   built both("kota\tko:t\tsubst:sg\n", opts(2));
-  EXPECT_EQ(both.bytes[5], 0);
+  EXPECT_EQ(both.bytes[5] & 1, 0);
   EXPECT_TRUE(both.sum.colon_in_lemma_and_tags);
   built neither("kota\tkot\tsubst:sg\n", opts(2));
-  EXPECT_EQ(neither.bytes[5], 0);
+  EXPECT_EQ(neither.bytes[5] & 1, 0);
   EXPECT_FALSE(neither.sum.colon_in_lemma_and_tags);
 }
 
