@@ -29,6 +29,7 @@
 
 #include "automaton.h"
 #include "encode.h"
+#include "generator.h"
 #include "latin2.h"
 #include "sort.h"
 #include "vorla_compiler.h"
@@ -258,9 +259,7 @@ class pipeline {
     switch (kind) {
       case entry_kind::prefix: return parse_prefix_line(line, src);
       case entry_kind::stem: return parse_word_line(opt_, line, entry_kind::stem, src);
-      default:
-        return opt_.raw ? parse_raw_line(opt_, line, src)
-                        : parse_word_line(opt_, line, entry_kind::word, src);
+      default: return parse_main_line(opt_, line, src);
     }
   }
   void parse_block(entry_kind kind, const std::string& name, const line_block& block,
@@ -663,6 +662,7 @@ summary build_file(const std::vector<std::string>& inputs, const std::string& pr
                    const std::string& output_path, const progress_fn& progress) {
   auto t0 = std::chrono::steady_clock::now();
   pipeline p(opt, progress);
+  if (is_generator(opt)) check_generator_options(opt, !prefixes_file.empty(), !stems_file.empty());
   refuse_output_among_inputs(output_path, inputs, prefixes_file, stems_file);
   // Opened before the work, so that an output that cannot be written is
   // found at once, not after the build.
@@ -693,6 +693,7 @@ std::string build_in_memory(const std::string& words, const std::string& prefixe
                             const std::string& stems, const options& opt, summary* result) {
   auto t0 = std::chrono::steady_clock::now();
   pipeline p(opt, {});
+  if (is_generator(opt)) check_generator_options(opt, !prefixes.empty(), !stems.empty());
   std::istringstream prefix_in(prefixes), stem_in(stems), word_in(words);
   if (!prefixes.empty()) p.read(entry_kind::prefix, "<prefixes>", prefix_in);
   if (!stems.empty()) p.read(entry_kind::stem, "<stems>", stem_in);
