@@ -69,7 +69,7 @@ const command_help commands[] = {
      "counted on standard error at the end. 'vorla --text FILE' looks up the text\n"
      "\"FILE\": use 'vorla --text -i FILE' to read a file.\n"},
     {"build", "vorla build [-t TYPE] [--raw] [--prefixes FILE] [--stems FILE] [--meta KEY=VALUE]\n"
-              "                   [--meta-file FILE] [--verify] -o OUT INPUT...",
+              "                   [--meta-file FILE] [-j N] [--tmpdir DIR] [--verify] -o OUT INPUT...",
      "Compiles word lists into a dictionary file.\n"
      "\n"
      "  -t, --type TYPE        the dictionary type: 1 to 7 or 129 to 135; default 2,\n"
@@ -89,9 +89,14 @@ const command_help commands[] = {
      "      --meta-file FILE   pairs from FILE, one KEY=VALUE a line ('#' comments;\n"
      "                         \\n, \\t and \\\\ in a value for a line end, a tab, a\n"
      "                         backslash)\n"
+     "  -j, --jobs N           threads that read, encode and sort (default: one per\n"
+     "                         core); the output is the same whatever N\n"
+     "      --tmpdir DIR       folder for the sort's temporary files (default\n"
+     "                         $TMPDIR, else /tmp)\n"
      "      --verify           look every input line up in the result afterwards;\n"
      "                         exit status 3 when that fails\n"
-     "  -o, --output OUT       the dictionary file to write (replaced only on success)\n"
+     "  -o, --output OUT       the dictionary file to write (replaced only on success;\n"
+     "                         refused when it is one of the inputs)\n"
      "  -h, --help             print this help\n"
      "\n"
      "Input is UTF-8, one entry a line. Ends with a one-line summary; on a terminal,\n"
