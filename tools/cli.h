@@ -143,15 +143,6 @@ inline std::string count_of(unsigned long long n, const char* one, const char* m
 // One text for each fsa_verify result.
 const char* describe_fault(int fault);
 
-// Runs print_all on a loaded dictionary with its standard output going
-// through a pipe to a reader thread, which hands each chunk of bytes to
-// on_chunk as it comes. When silence_header is set, print_all's header lines
-// on standard error go to /dev/null. An exception thrown by on_chunk (such as
-// closed_pipe) stops the calls; the rest is drained so that print_all ends,
-// and the exception is rethrown here.
-void capture_listing(fsa* d, bool silence_header,
-                     const std::function<void(const char* data, size_t size)>& on_chunk);
-
 // ------------------------------------------------------------- subcommands
 // Each gets the arguments after its name and returns the exit status.
 int run_lookup(const std::vector<std::string>& args);

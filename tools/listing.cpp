@@ -1,131 +1,153 @@
-// vorla list, info and verify: reading a dictionary whole.
-//
-// The library lists a dictionary only through print_all, which writes the
-// raw entries to standard output. The tool captures that output at the file
-// descriptor level: standard output is pointed at a pipe for the duration of
-// the call, and a reader thread takes the bytes from the pipe as they come,
-// so that a listing of any size passes in constant memory.
-#include <fcntl.h>
-#include <signal.h>
+// vorla list, info and verify: reading a dictionary whole, entry by entry
+// through the library's entry cursor, so that a listing stops as soon as its
+// reader goes away and a check stops where its limit says.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <iostream>
-#include <memory>
-#include <thread>
+#include <new>
 
 #include "cli.h"
 
 namespace vorla_cli {
 
+// -------------------------------------------------------------------- list
 namespace {
 
-// Restores a redirected file descriptor when it goes out of scope.
-class redirect {
- public:
-  // Points target at replacement (which stays the caller's to close).
-  redirect(int target, int replacement) : target_(target), saved_(dup(target)) {
-    if (saved_ < 0 || dup2(replacement, target) < 0)
-      throw tool_error(std::string("cannot redirect output: ") + std::strerror(errno));
-  }
-  ~redirect() {
-    dup2(saved_, target_);
-    close(saved_);
-  }
-  redirect(const redirect&) = delete;
-  redirect& operator=(const redirect&) = delete;
-  int saved() const { return saved_; }
+// Ends the run quietly (closed_pipe) when the reader of fd has gone away,
+// also while nothing is being written: the entry cursor pauses now and then
+// on a file whose paths are many and whose entries are few.
+void stop_if_reader_gone(int fd) {
+  struct pollfd p = {fd, 0, 0};
+  if (poll(&p, 1, 0) == 1 && (p.revents & POLLERR)) throw closed_pipe();
+}
 
- private:
-  int target_;
-  int saved_;
+// The cursor, closed when it goes out of scope.
+struct entry_cursor {
+  entry_cursor(fsa* d, unsigned long long arcs_per_call) : it(fsa_entries_open(d, arcs_per_call)) {
+    if (!it) throw std::bad_alloc();
+  }
+  ~entry_cursor() { fsa_entries_close(it); }
+  entry_cursor(const entry_cursor&) = delete;
+  entry_cursor& operator=(const entry_cursor&) = delete;
+  fsa_entries* it;
 };
+
+// Arcs the cursor examines between two looks at the reader.
+const unsigned long long arcs_between_looks = 1 << 20;
 
 }  // namespace
 
-void capture_listing(fsa* d, bool silence_header,
-                     const std::function<void(const char* data, size_t size)>& on_chunk) {
-  // Whatever is still buffered for the real standard output goes there first.
-  std::cout.flush();
-  std::fflush(stdout);
-
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0)
-    throw tool_error(std::string("cannot make a pipe: ") + std::strerror(errno));
-  std::exception_ptr failure;
-  std::thread reader([&] {
-    char chunk[1 << 16];
-    for (;;) {
-      ssize_t got = read(pipe_ends[0], chunk, sizeof chunk);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      if (failure) continue;  // drain, so that print_all can finish
-      try {
-        on_chunk(chunk, size_t(got));
-      } catch (...) {
-        failure = std::current_exception();
-      }
-    }
-  });
-  std::exception_ptr listing_failure;
-  int null_fd = silence_header ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
-  try {
-    redirect to_pipe(1, pipe_ends[1]);
-    close(pipe_ends[1]);  // the redirected descriptor 1 is now the only write end
-    pipe_ends[1] = -1;
-    std::unique_ptr<redirect> quiet;
-    if (null_fd >= 0) quiet.reset(new redirect(2, null_fd));
-    d->print_all();
-    std::cout.flush();
-    std::fflush(stdout);
-  } catch (...) {
-    listing_failure = std::current_exception();
-  }
-  // Descriptor 1 is restored: the pipe's last write end is closed, so the
-  // reader sees the end of the listing.
-  if (pipe_ends[1] >= 0) close(pipe_ends[1]);
-  if (null_fd >= 0) close(null_fd);
-  reader.join();
-  close(pipe_ends[0]);
-  if (listing_failure) std::rethrow_exception(listing_failure);
-  if (failure) std::rethrow_exception(failure);
-}
-
-// -------------------------------------------------------------------- list
 int run_list(const std::vector<std::string>& args) {
-  parsed_args parsed = parse_args(args, {{0, "raw", false}});
-  bool raw = !parsed.options.empty();
+  parsed_args parsed =
+      parse_args(args, {{0, "raw", false}, {0, "force", false}, {'f', "format", true}});
+  bool raw = false, force = false, tsv = false;
+  for (const parsed_option& o : parsed.options) {
+    if (o.name == "raw") raw = true;
+    if (o.name == "force") force = true;
+    if (o.name == "format") {
+      if (o.value == "tsv")
+        tsv = true;
+      else if (o.value != "entries")
+        throw usage_error("unknown format '" + o.value + "' (entries or tsv)");
+    }
+  }
+  if (raw && tsv) throw usage_error("--raw lists the stored entries; it does not go with -f tsv");
   if (parsed.operands.size() != 1) throw usage_error("list wants one dictionary file");
-  dictionary dict(parsed.operands[0]);
+  const std::string& path = parsed.operands[0];
+  dictionary dict(path);
 
-  // The listing writes to a duplicate of standard output, since descriptor 1
-  // itself points at the capturing pipe while print_all runs.
-  int real_stdout = dup(1);
-  if (real_stdout < 0) throw tool_error(std::string("cannot use standard output: ") + std::strerror(errno));
-  struct closer {
-    int fd;
-    ~closer() { close(fd); }
-  } close_at_end{real_stdout};
-  output out(real_stdout);
+  // Decision: a dictionary that fails the structural check is not listed
+  // unless asked for: its listing (bounded as it is) can run on for billions
+  // of lines. --raw needs the header figures as well and -f tsv the type,
+  // which come with the check. (fsa_verify alone is the faster.)
+  fsa_figures figures;
+  int fault = raw || tsv ? fsa_inspect(dict.handle, &figures)
+                         : force ? fsa_sound : fsa_verify(dict.handle);
+  if (fault != fsa_sound && !force)
+    throw tool_error(path + ": the structural check fails: " + describe_fault(fault) + " (fault " +
+                     std::to_string(fault) + "); --force lists it anyway");
+  bool labels = false;
+  if (tsv) {
+    if (!is_known_type(figures.type))
+      throw tool_error(path + ": type " + std::to_string(figures.type) +
+                       " is not a dictionary type; no entry can be decoded");
+    labels = figures.type == 3 || figures.type == 131;
+  }
+
+  output out(1);
+  if (raw) {
+    // The header lines of the library's listing, as it writes them.
+    std::string header = "first line:\n" + std::to_string(figures.version_minor) + ' ' +
+                         std::to_string(figures.max_result) + ' ' +
+                         std::to_string(figures.max_results_count) + ' ' +
+                         std::to_string(figures.max_results_size) + '\n';
+    write_all(2, header.data(), header.size());
+  }
   // Decision: without --raw the listing is for reading: every byte of the
   // entries is converted from ISO-8859-2 to UTF-8 (signs and controls too,
-  // not only the letters), and print_all's two header lines on standard
-  // error are left out (`vorla info` shows those fields). With --raw both
-  // streams carry exactly what print_all writes.
-  std::string converted;
-  capture_listing(dict.handle, !raw, [&](const char* data, size_t size) {
-    if (raw) {
-      out.write(data, size);
-      return;
+  // not only the letters). With --raw standard output carries the entries
+  // as stored and standard error the library listing's header lines.
+  //
+  // Decision: -f tsv writes FORM, LEMMA, TAGS (and LABEL in types 3 and 131)
+  // per entry, as the lookups decode it. An entry of the '^' stem branch shows
+  // its form marked "^stem", decoded as a stem behind an empty prefix; one of
+  // the '!' prefix branch shows "!prefix" and empty fields, so that every
+  // entry of the listing has its line. An entry that does not decode (one a
+  // lookup drops) is left out and counted: the run then ends with a note and
+  // exit status 1.
+  entry_cursor cursor(dict.handle, arcs_between_looks);
+  std::string line;
+  unsigned long long undecoded = 0;
+  const char* entry;
+  size_t length;
+  const fsa_record* record;
+  for (;;) {
+    int got = fsa_entries_next(cursor.it, &entry, &length, tsv ? &record : nullptr);
+    if (got == fsa_entries_end) break;
+    if (got == fsa_entries_more) {
+      out.flush();
+      stop_if_reader_gone(1);
+      continue;
     }
-    converted.clear();
-    for (size_t i = 0; i < size; ++i) append_utf8_of_latin2(converted, static_cast<unsigned char>(data[i]));
-    out.write(converted);
-  });
+    if (raw) {
+      out.write(entry, length);
+      out.put('\n');
+      continue;
+    }
+    line.clear();
+    if (!tsv) {
+      for (size_t i = 0; i < length; ++i) append_utf8_of_latin2(line, static_cast<unsigned char>(entry[i]));
+    } else if (entry[0] == '!') {
+      for (size_t i = 0; i < length && entry[i] != ':'; ++i)
+        append_utf8_of_latin2(line, static_cast<unsigned char>(entry[i]));
+      line += labels ? "\t\t\t" : "\t\t";
+    } else if (!record) {
+      ++undecoded;
+      continue;
+    } else {
+      if (entry[0] == '^') line += '^';
+      line += record->form;
+      line += '\t';
+      line += record->lemma;
+      line += '\t';
+      line += record->tags;
+      if (labels) {
+        line += '\t';
+        line += record->label;
+      }
+    }
+    line += '\n';
+    out.write(line);
+  }
   out.flush();
+  if (undecoded > 0)
+    throw tool_error(path + ": " + count_of(undecoded, "entry does", "entries do") +
+                     " not decode and " + (undecoded == 1 ? "is" : "are") +
+                     " left out (`vorla list` shows every entry as stored)");
   return exit_ok;
 }
 
@@ -180,6 +202,11 @@ int run_info(const std::vector<std::string>& args) {
 // ------------------------------------------------------------------ verify
 namespace {
 
+// Entries verify looks up one by one before it relies on the structure
+// alone, and the arcs its cursor walks between two pauses.
+const unsigned long long default_verify_limit = 10000000;
+const unsigned long long arcs_per_pause = 1000;
+
 // Checks the entries of a listing as they come: the entries of one word form
 // stand together in the listing (they are the paths below "form:"), and an
 // exact lookup of the form must give one result for each.
@@ -188,26 +215,15 @@ class entry_checker {
   entry_checker(fsa* d, const fsa_figures& figures)
       : d_(d), figures_(figures), buffer_(fsa_buffer_size(d)) {}
 
-  void take(const char* data, size_t size) {
-    if (!fault_.empty()) return;
-    for (size_t i = 0; i < size; ++i) {
-      if (data[i] != '\n') {
-        line_.push_back(data[i]);
-        continue;
-      }
-      ++entries_;
-      take_entry();
-      line_.clear();
-      if (!fault_.empty()) return;
-    }
+  void take(std::string_view entry) {
+    ++entries_;
+    take_entry(entry);
   }
-  // After the listing: the last group, and a line without its line end.
-  void finish() {
-    if (fault_.empty() && !line_.empty()) {
-      ++entries_;
-      take_entry();
-    }
-    if (fault_.empty()) check_group();
+  // After the last entry taken: the last group.
+  void finish() { check_group(); }
+  // True when entry belongs to the word form whose entries are being taken.
+  bool continues_group(std::string_view entry) const {
+    return group_size_ > 0 && entry.substr(0, entry.find(':')) == group_form_;
   }
   const std::string& fault() const { return fault_; }
   unsigned long long entries() const { return entries_; }
@@ -218,8 +234,7 @@ class entry_checker {
     for (unsigned char b : latin2) append_utf8_of_latin2(text, b);
     return text;
   }
-  void take_entry() {
-    std::string_view entry(line_);
+  void take_entry(std::string_view entry) {
     // Paths of the prefix and stem branches are not entries of a word.
     if ((figures_.has_prefix_branch && !entry.empty() && entry[0] == '!') ||
         (figures_.has_stem_branch && !entry.empty() && entry[0] == '^'))
@@ -276,7 +291,6 @@ class entry_checker {
   fsa* d_;
   const fsa_figures& figures_;
   std::vector<char> buffer_;
-  std::string line_;
   unsigned long long entries_ = 0;
   std::string group_form_;
   std::string group_entry_;
@@ -288,13 +302,21 @@ class entry_checker {
 }  // namespace
 
 int run_verify(const std::vector<std::string>& args) {
-  parsed_args parsed = parse_args(args, {});
+  parsed_args parsed = parse_args(args, {{0, "limit", true}});
+  unsigned long long limit = default_verify_limit;
+  for (const parsed_option& o : parsed.options) {
+    char* end = nullptr;
+    errno = 0;
+    limit = std::strtoull(o.value.c_str(), &end, 10);
+    if (o.value.empty() || *end || errno || o.value[0] == '-' || limit == 0)
+      throw usage_error("--limit wants a number of entries above 0, not '" + o.value + "'");
+  }
   if (parsed.operands.size() != 1) throw usage_error("verify wants one dictionary file");
   const std::string& path = parsed.operands[0];
   dictionary dict(path);
   output out(1);
 
-  // 1. The structural check.
+  // 1. The structural check, node by node: with it the entry count.
   fsa_figures figures;
   int fault = fsa_inspect(dict.handle, &figures);
   if (fault != fsa_sound) {
@@ -303,26 +325,60 @@ int run_verify(const std::vector<std::string>& args) {
     out.flush();
     return exit_failure;
   }
-  // 2. The type: the library ends the process on the first entry of an
-  //    unknown type, so it is tested before any lookup.
+  out.write(path + ": structure sound: " + count_of(figures.entries, "entry", "entries") + ", " +
+            count_of(figures.nodes, "state", "states") + ", " +
+            count_of(figures.arcs, "arc", "arcs") + "\n");
+  out.flush();
+  // 2. The type: the library's decoder knows only the dictionary types, so
+  //    it is tested before any lookup.
   if (!is_known_type(figures.type)) {
     out.write(path + ": fault: type " + std::to_string(figures.type) +
               " is not a dictionary type; no entry can be decoded\n");
     out.flush();
     return exit_failure;
   }
-  // 3. Every entry, in listing order, decoded through a lookup.
+  // 3. The entries, in listing order, each form looked up, up to the limit.
+  //    Decision: the walk is bounded too, by arcs (a file can hold many
+  //    paths and few entries): at most `limit` pauses of the cursor.
   entry_checker checker(dict.handle, figures);
-  capture_listing(dict.handle, true, [&](const char* data, size_t size) { checker.take(data, size); });
-  checker.finish();
+  entry_cursor cursor(dict.handle, arcs_per_pause);
+  bool stopped = false;
+  unsigned long long pauses = 0;
+  const char* entry;
+  size_t length;
+  for (;;) {
+    int got = fsa_entries_next(cursor.it, &entry, &length, nullptr);
+    if (got == fsa_entries_end) break;
+    if (got == fsa_entries_more) {
+      if (++pauses > limit / 10 + 1) {
+        stopped = true;
+        break;
+      }
+      continue;
+    }
+    std::string_view e(entry, length);
+    // The limit ends the check between two word forms, never inside one.
+    if (checker.entries() >= limit && !checker.continues_group(e)) {
+      stopped = true;
+      break;
+    }
+    checker.take(e);
+    if (!checker.fault().empty()) break;
+  }
+  if (checker.fault().empty()) checker.finish();
   if (!checker.fault().empty()) {
     out.write(path + ": fault: " + checker.fault() + "\n");
     out.flush();
     return exit_failure;
   }
-  out.write(path + ": sound: " + count_of(checker.entries(), "entry", "entries") + ", " +
-            count_of(figures.nodes, "state", "states") + ", " +
-            count_of(figures.arcs, "arc", "arcs") + "\n");
+  if (stopped)
+    out.write(path + ": sound as far as checked: the first " +
+              count_of(checker.entries(), "entry", "entries") +
+              " looked up one by one (--limit " + std::to_string(limit) +
+              "); beyond them only the structure, node by node\n");
+  else
+    out.write(path + ": sound: " + count_of(checker.entries(), "entry", "entries") +
+              " looked up one by one\n");
   out.flush();
   return exit_ok;
 }
