@@ -373,12 +373,10 @@ int run_verify(const std::vector<std::string>& args) {
   }
   if (stopped)
     out.write(path + ": sound as far as checked: the first " +
-              count_of(checker.entries(), "entry", "entries") +
-              " looked up one by one (--limit " + std::to_string(limit) +
-              "); beyond them only the structure, node by node\n");
+              count_of(checker.entries(), "entry", "entries") + " checked (--limit " +
+              std::to_string(limit) + "); beyond them only the structure, node by node\n");
   else
-    out.write(path + ": sound: " + count_of(checker.entries(), "entry", "entries") +
-              " looked up one by one\n");
+    out.write(path + ": sound: " + (checker.entries() == 1 ? "the entry" : "all " + count_of(checker.entries(), "entry", "entries")) + " checked\n");
   out.flush();
   return exit_ok;
 }

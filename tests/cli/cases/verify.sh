@@ -4,7 +4,8 @@
 # do not follow, to no type at all, and a result area too small for the
 # results; info on a damaged file still shows the header. A form that no
 # query can reach (longer than the 100 bytes a query may have in UTF-8) is a
-# fault too.
+# fault too. verify states the counts first and checks the entries up to
+# --limit.
 . "$(dirname "$0")/../lib.sh"
 printf '%s\n' $'kočka\tkočka\tN1' $'kočky\tkočka\tN2' $'kočky\tkočka\tN4' $'pes\tpes\tN1' | tiny_dict tiny
 # put FILE OFFSET BYTE...: overwrites bytes in place (octal escapes)
@@ -47,3 +48,7 @@ chain_dict separator.dict "pes"
 run vorla verify separator.dict
 chain_dict undecodable.dict "pes:Z:N1"
 run vorla verify undecodable.dict
+# The limit ends the check between two word forms: kočky's second entry is
+# still checked.
+run vorla verify --limit 2 tiny.dict
+run vorla verify --limit x tiny.dict
