@@ -67,24 +67,37 @@ const command_help commands[] = {
      "\n"
      "Input is UTF-8, one entry a line. Ends with a one-line summary; on a terminal,\n"
      "standard error shows the phase and count while it works.\n"},
-    {"list", "vorla list [--raw] DICT",
+    {"list", "vorla list [--raw | -f FORMAT] [--force] DICT",
      "Writes every entry of the dictionary, one a line, as stored: the word form,\n"
-     "':' and the encoded annotation, converted from ISO-8859-2 to UTF-8.\n"
+     "':' and the encoded annotation, converted from ISO-8859-2 to UTF-8. Stops as\n"
+     "soon as the reader of its output goes away.\n"
      "\n"
+     "  -f, --format FORMAT    entries  the entries as stored (the default)\n"
+     "                         tsv      FORM<TAB>LEMMA<TAB>TAGS per entry, decoded as\n"
+     "                                  a lookup decodes it, and <TAB>LABEL in types\n"
+     "                                  3 and 131; stems as ^FORM, prefixes as !PREFIX\n"
      "      --raw              write exactly what the library's listing writes: the\n"
      "                         entries in ISO-8859-2, and four header figures on\n"
      "                         standard error\n"
+     "      --force            list a dictionary whose structural check fails (it is\n"
+     "                         refused otherwise: its listing can run on for billions\n"
+     "                         of lines)\n"
      "  -h, --help             print this help\n"},
     {"info", "vorla info DICT",
      "Shows the dictionary's header fields, its load status, and the figures of its\n"
      "automaton (entries, states, arcs, longest path), which need a sound structure.\n"
      "\n"
      "  -h, --help             print this help\n"},
-    {"verify", "vorla verify DICT",
-     "Checks the whole dictionary: its structure, then every entry, by looking up\n"
-     "each word form as written and expecting one result per stored entry. Reports\n"
-     "the first fault with its place; the exit status is 0 only for a sound file.\n"
+    {"verify", "vorla verify [--limit N] DICT",
+     "Checks the whole dictionary: its structure, node by node, and with it the\n"
+     "counts, then every entry, by looking up each word form as written and\n"
+     "expecting one result per stored entry. Reports the first fault with its\n"
+     "place; the exit status is 0 only for a sound file.\n"
      "\n"
+     "      --limit N          check at most about N entries one by one (default\n"
+     "                         10000000), and walk at most 100 arcs an entry;\n"
+     "                         beyond them only the structure is checked, and the\n"
+     "                         report says so\n"
      "  -h, --help             print this help\n"},
 };
 
