@@ -4,34 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "vorla.h"
-
-struct fsa_entries {
-  const fsa* aut;
-  unsigned long long arcs_per_call;  // 0: no bound
-  bool started = false;
-  int top = 0;         // levels on the stack; the current arc is arcs[top - 1]
-  bool fresh = false;  // the top arc is reached but not yet looked at
-  arc_pointer arcs[max_word_length];   // the current arc of each level
-  arc_pointer nodes[max_word_length];  // the first arc of each level's node
-  unsigned char candidate[max_word_length + 2];  // the path, NUL-terminated
-  // One record's strings (form, lemma, tags and label of at most 101
-  // letters each, two bytes a letter, and their NULs) and the record above
-  // them: the decoder writes strings upwards and records downwards.
-  struct {
-    unsigned char strings[4 * (2 * (max_word_length + 1) + 1) + 16];
-    fsa_record slot;
-  } space;
-  fsa_record* record = nullptr;  // the last entry's record, or null
-};
-
-namespace {
-
-bool decodable_type(unsigned type) {
-  return (type >= 1 && type <= 7) || (type >= 129 && type <= 135);
-}
-
-}  // namespace
+#include "entries.h"
 
 int fsa::next_entry(fsa_entries& walk, bool decode) const {
   walk.record = nullptr;
@@ -69,7 +42,7 @@ int fsa::next_entry(fsa_entries& walk, bool decode) const {
       walk.candidate[walk.top - 1] = get_letter(arc);
       if (is_final(arc)) {
         walk.candidate[walk.top] = 0;
-        if (decode && decodable_type(type)) walk.record = decode_entry(walk);
+        if (decode) walk.record = decode_entry(walk);
         return fsa_entries_entry;
       }
     }
@@ -123,11 +96,7 @@ extern "C" {
 
 fsa_entries* fsa_entries_open(const fsa* aut, unsigned long long arcs_per_call) {
   if (!aut || aut->state != 0) return nullptr;
-  fsa_entries* walk = new (std::nothrow) fsa_entries;
-  if (!walk) return nullptr;
-  walk->aut = aut;
-  walk->arcs_per_call = arcs_per_call;
-  return walk;
+  return new (std::nothrow) fsa_entries(aut, arcs_per_call);
 }
 
 void fsa_entries_close(fsa_entries* it) { delete it; }

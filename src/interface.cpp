@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "entries.h"
 #include "vorla.h"
 
 extern "C" {
@@ -125,6 +126,10 @@ size_t fsa_find_records_many(const fsa* aut, const char* words, size_t word_coun
 
 int fsa_verify(const fsa* aut) { return aut ? aut->inspect(nullptr) : fsa_fault_not_loaded; }
 
+int fsa_for_each_entry(const fsa* aut, fsa_entry_fn fn, void* context) {
+  return aut ? aut->for_each_entry(fn, context) : 0;
+}
+
 int fsa_inspect(const fsa* aut, fsa_figures* figures) {
   if (!aut) {
     *figures = fsa_figures();
@@ -148,6 +153,18 @@ void fsa::print_all() {
   delete[] candidate;
   listing_path = nullptr;
   candidate = nullptr;
+}
+
+// The callback walk is the entry cursor's walk (src/entries.cpp), with the
+// cursor on the stack: nothing allocated, and one walk to keep right.
+int fsa::for_each_entry(fsa_entry_fn fn, void* context) const {
+  if (state != 0 || !fn) return 0;
+  fsa_entries walk(this, 0);
+  while (next_entry(walk, false) == fsa_entries_entry) {
+    const int stop = fn(context, reinterpret_cast<const char*>(walk.candidate), size_t(walk.top));
+    if (stop) return stop;
+  }
+  return 0;
 }
 
 // Pre-order: a path is written when its final arc is reached, before the

@@ -79,8 +79,11 @@ int run_build(const std::vector<std::string>& args) {
                                          {0, "prefixes", true},
                                          {0, "stems", true},
                                          {0, "verify", false},
+                                         {0, "generator", false},
                                          {0, "minor", true},
                                          {0, "goto", true},
+                                         {0, "meta", true},
+                                         {0, "meta-file", true},
                                          {'o', "output", true}});
   vorla_build::options opt;  // Decision: type 2 (lemma:tags) unless -t says otherwise
   bool verify = false;
@@ -101,6 +104,8 @@ int run_build(const std::vector<std::string>& args) {
       opt.goto_length = int(width);
     } else if (option.name == "raw") {
       opt.raw = true;
+    } else if (option.name == "generator") {
+      opt.kind = "generator";
     } else if (option.name == "prefixes") {
       prefixes = option.value;
     } else if (option.name == "stems") {
@@ -109,10 +114,30 @@ int run_build(const std::vector<std::string>& args) {
       verify = true;
     } else if (option.name == "output") {
       output_path = option.value;
+    } else if (option.name == "meta") {
+      std::string key, value;
+      try {
+        vorla_build::parse_metadata_pair(option.value, key, value);
+      } catch (const vorla_build::build_error& e) {
+        throw usage_error("--meta: " + e.message());
+      }
+      opt.metadata.emplace_back(key, value);
+    } else if (option.name == "meta-file") {
+      // In command-line order with the --meta pairs.
+      for (auto& pair : vorla_build::read_metadata_file(option.value)) opt.metadata.push_back(pair);
     }
   }
   if (output_path.empty()) throw usage_error("build wants an output file (-o OUT)");
   if (parsed.operands.empty()) throw usage_error("build wants at least one input file");
+  if (opt.kind == "generator") {
+    // The compiler refuses these too; here they are wrong usage.
+    if (opt.raw) throw usage_error("--generator builds from word lists; --raw does not apply");
+    if (!prefixes.empty() || !stems.empty())
+      throw usage_error("--generator takes no --prefixes or --stems");
+    if (opt.type == 3 || opt.type == 130 || opt.type == 131)
+      throw usage_error("--generator needs a type whose entries carry tags (1, 2, 4 to 7, 129, 132 to 135), not " +
+                        std::to_string(opt.type));
+  }
 
   progress_display progress;
   vorla_build::summary sum = vorla_build::build_file(parsed.operands, prefixes, stems, opt,

@@ -1,29 +1,23 @@
-// vorla list, info and verify: reading a dictionary whole, entry by entry
-// through the library's entry cursor, so that a listing stops as soon as its
-// reader goes away and a check stops where its limit says.
+// vorla list, info and verify: reading a dictionary whole.
+//
+// Both walk the entries with the library's entry cursor, which hands over
+// one entry (and on request its record) per step and pauses within an
+// allowance of arcs: a listing whose reader has gone away, or a check that
+// has reached its limit, ends there, also on a file of many paths and few
+// entries.
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <new>
 
 #include "cli.h"
 
 namespace vorla_cli {
 
-// -------------------------------------------------------------------- list
 namespace {
-
-// Ends the run quietly (closed_pipe) when the reader of fd has gone away,
-// also while nothing is being written: the entry cursor pauses now and then
-// on a file whose paths are many and whose entries are few.
-void stop_if_reader_gone(int fd) {
-  struct pollfd p = {fd, 0, 0};
-  if (poll(&p, 1, 0) == 1 && (p.revents & POLLERR)) throw closed_pipe();
-}
 
 // The cursor, closed when it goes out of scope.
 struct entry_cursor {
@@ -36,77 +30,81 @@ struct entry_cursor {
   fsa_entries* it;
 };
 
-// Arcs the cursor examines between two looks at the reader.
-const unsigned long long arcs_between_looks = 1 << 20;
+// Ends the run quietly (closed_pipe) when the reader of fd has gone away,
+// also while nothing is being written: a pipe whose reader is gone polls
+// as an error.
+void stop_if_reader_gone(int fd) {
+  struct pollfd p = {fd, 0, 0};
+  if (poll(&p, 1, 0) == 1 && (p.revents & POLLERR)) throw closed_pipe();
+}
 
 }  // namespace
 
+// -------------------------------------------------------------------- list
 int run_list(const std::vector<std::string>& args) {
   parsed_args parsed =
-      parse_args(args, {{0, "raw", false}, {0, "force", false}, {'f', "format", true}});
+      parse_args(args, {{0, "raw", false}, {0, "no-check", false}, {0, "force", false},
+                        {'f', "format", true}});
   bool raw = false, force = false, tsv = false;
-  for (const parsed_option& o : parsed.options) {
-    if (o.name == "raw") raw = true;
-    if (o.name == "force") force = true;
-    if (o.name == "format") {
-      if (o.value == "tsv")
+  block_check check = checked;
+  for (const parsed_option& option : parsed.options) {
+    if (option.name == "raw") raw = true;
+    if (option.name == "no-check") check = unchecked;
+    if (option.name == "force") force = true;
+    if (option.name == "format") {
+      if (option.value == "tsv")
         tsv = true;
-      else if (o.value != "entries")
-        throw usage_error("unknown format '" + o.value + "' (entries or tsv)");
+      else if (option.value != "entries")
+        throw usage_error("unknown format '" + option.value + "' (entries or tsv)");
     }
   }
   if (raw && tsv) throw usage_error("--raw lists the stored entries; it does not go with -f tsv");
   if (parsed.operands.size() != 1) throw usage_error("list wants one dictionary file");
   const std::string& path = parsed.operands[0];
-  dictionary dict(path);
-
-  // Decision: a dictionary that fails the structural check is not listed
-  // unless asked for: its listing (bounded as it is) can run on for billions
-  // of lines. --raw needs the header figures as well and -f tsv the type,
-  // which come with the check. (fsa_verify alone is the faster.)
-  fsa_figures figures;
-  int fault = raw || tsv ? fsa_inspect(dict.handle, &figures)
-                         : force ? fsa_sound : fsa_verify(dict.handle);
+  dictionary dict(path, check);
+  // Decision: the listing of a damaged structure can run on for billions of
+  // lines, so it is refused unless --force; the check costs a pass over the
+  // image, a fraction of any listing's own cost.
+  // The figures only for --raw's header lines and the type of -f tsv
+  // (fsa_inspect costs more).
+  fsa_figures figures = fsa_figures();
+  int fault = fsa_sound;
+  if (raw || tsv)
+    fault = fsa_inspect(dict.handle, &figures);
+  else if (!force)
+    fault = fsa_verify(dict.handle);
   if (fault != fsa_sound && !force)
-    throw tool_error(path + ": the structural check fails: " + describe_fault(fault) + " (fault " +
+    throw tool_error(path + ": structural check: " + describe_fault(fault) + " (fault " +
                      std::to_string(fault) + "); --force lists it anyway");
-  bool labels = false;
-  if (tsv) {
-    if (!is_known_type(figures.type))
-      throw tool_error(path + ": type " + std::to_string(figures.type) +
-                       " is not a dictionary type; no entry can be decoded");
-    labels = figures.type == 3 || figures.type == 131;
-  }
-
-  output out(1);
-  if (raw) {
-    // The header lines of the library's listing, as it writes them.
-    std::string header = "first line:\n" + std::to_string(figures.version_minor) + ' ' +
-                         std::to_string(figures.max_result) + ' ' +
-                         std::to_string(figures.max_results_count) + ' ' +
-                         std::to_string(figures.max_results_size) + '\n';
-    write_all(2, header.data(), header.size());
-  }
   // Decision: without --raw the listing is for reading: every byte of the
   // entries is converted from ISO-8859-2 to UTF-8 (signs and controls too,
-  // not only the letters). With --raw standard output carries the entries
-  // as stored and standard error the library listing's header lines.
-  //
-  // Decision: -f tsv writes FORM, LEMMA, TAGS (and LABEL in types 3 and 131)
-  // per entry, as the lookups decode it. An entry of the '^' stem branch shows
-  // its form marked "^stem", decoded as a stem behind an empty prefix; one of
-  // the '!' prefix branch shows "!prefix" and empty fields, so that every
-  // entry of the listing has its line. An entry that does not decode (one a
-  // lookup drops) is left out and counted: the run then ends with a note and
-  // exit status 1.
-  entry_cursor cursor(dict.handle, arcs_between_looks);
+  // not only the letters), and the library listing's two header lines on
+  // standard error are left out (`vorla info` shows those fields). With
+  // --raw both streams carry exactly what print_all writes.
+  if (raw) {
+    output err(2);
+    err.write("first line:\n" + std::to_string(figures.version_minor) + " " +
+              std::to_string(figures.max_result) + " " + std::to_string(figures.max_results_count) +
+              " " + std::to_string(figures.max_results_size) + "\n");
+    err.flush();
+  }
+  // Decision: -f tsv writes FORM, LEMMA, TAGS (and LABEL in types 3 and
+  // 131) per entry, as the lookups decode it. An entry of the '^' stem
+  // branch shows its form marked "^stem", decoded as a stem behind an empty
+  // prefix; one of the '!' prefix branch shows "!prefix" and empty fields, so
+  // that every entry of the listing has its line. An entry that does not
+  // decode (one a lookup drops) is left out and counted: the run then ends
+  // with a note and exit status 1.
+  const bool labels = figures.type == 3 || figures.type == 131;
+  output out(1);
+  entry_cursor cursor(dict.handle, 1 << 20);
   std::string line;
   unsigned long long undecoded = 0;
   const char* entry;
   size_t length;
   const fsa_record* record;
   for (;;) {
-    int got = fsa_entries_next(cursor.it, &entry, &length, tsv ? &record : nullptr);
+    const int got = fsa_entries_next(cursor.it, &entry, &length, tsv ? &record : nullptr);
     if (got == fsa_entries_end) break;
     if (got == fsa_entries_more) {
       out.flush();
@@ -156,9 +154,10 @@ int run_info(const std::vector<std::string>& args) {
   parsed_args parsed = parse_args(args, {});
   if (parsed.operands.size() != 1) throw usage_error("info wants one dictionary file");
   const std::string& path = parsed.operands[0];
-  dictionary dict(path);
+  dictionary dict(path, unchecked);
   fsa_figures figures;
   int fault = fsa_inspect(dict.handle, &figures);
+  integrity block = check_integrity(dict.handle);
 
   std::string text;
   auto field = [&](const char* name, const std::string& value) {
@@ -188,24 +187,46 @@ int run_info(const std::vector<std::string>& args) {
     field("arcs", std::to_string(figures.arcs));
     field("longest path", std::to_string(figures.longest_path) + " letters");
   } else {
-    // Decision: info reports what it could read and exits 0 once the file
-    // loads; judging a dictionary is the job of `vorla verify`.
     field("structure", "fault " + std::to_string(fault) + ": " + describe_fault(fault) +
                            " (no counts)");
+  }
+  if (block.status == fsa_integrity_absent) {
+    field("integrity", block.what);
+  } else {
+    field("integrity", std::string(integrity_name(block.status)) + ": " + block.what);
+  }
+  // Decision: values are shown one a line, a tab, a line end and a
+  // backslash written as \t, \n and \\ (the metadata file's escapes).
+  const size_t pairs = fsa_metadata_count(dict.handle);
+  if (pairs > 0) field("metadata", count_of(pairs, "pair", "pairs"));
+  for (size_t i = 0; i < pairs; ++i) {
+    const char *key, *value;
+    fsa_metadata_pair(dict.handle, i, &key, &value);
+    std::string shown;
+    for (const char* c = value; *c; ++c) {
+      if (*c == '\t') shown += "\\t";
+      else if (*c == '\n') shown += "\\n";
+      else if (*c == '\\') shown += "\\\\";
+      else shown += *c;
+    }
+    std::string name = std::string("  ") + key;
+    text += name;
+    text.append(name.size() < 20 ? 20 - name.size() : 1, ' ');
+    text += shown;
+    text += '\n';
   }
   output out(1);
   out.write(text);
   out.flush();
-  return exit_ok;
+  // Decision: info shows all it could read, then exits 1 when the structure
+  // or the metadata block holds a fault, so that scripts can rely on it.
+  const bool faulty = fault != fsa_sound || block.status == fsa_integrity_damaged ||
+                      block.status == fsa_integrity_truncated;
+  return faulty ? exit_failure : exit_ok;
 }
 
 // ------------------------------------------------------------------ verify
 namespace {
-
-// Entries verify looks up one by one before it relies on the structure
-// alone, and the arcs its cursor walks between two pauses.
-const unsigned long long default_verify_limit = 10000000;
-const unsigned long long arcs_per_pause = 1000;
 
 // Checks the entries of a listing as they come: the entries of one word form
 // stand together in the listing (they are the paths below "form:"), and an
@@ -215,17 +236,24 @@ class entry_checker {
   entry_checker(fsa* d, const fsa_figures& figures)
       : d_(d), figures_(figures), buffer_(fsa_buffer_size(d)) {}
 
-  void take(std::string_view entry) {
+  // One entry of the walk; false once a fault is found.
+  bool take(const char* entry, size_t length) {
+    line_.assign(entry, length);
     ++entries_;
-    take_entry(entry);
+    take_entry();
+    return fault_.empty();
   }
-  // After the last entry taken: the last group.
-  void finish() { check_group(); }
-  // True when entry belongs to the word form whose entries are being taken.
-  bool continues_group(std::string_view entry) const {
-    return group_size_ > 0 && entry.substr(0, entry.find(':')) == group_form_;
+  // After the walk: the last group. When the walk was stopped early the last
+  // group may be incomplete and is not checked.
+  void finish(bool whole) {
+    if (!whole) {
+      entries_ -= group_size_;
+      group_size_ = 0;
+    }
+    if (fault_.empty()) check_group();
   }
   const std::string& fault() const { return fault_; }
+  // Entries checked one by one (those of prefix and stem branches counted).
   unsigned long long entries() const { return entries_; }
 
  private:
@@ -234,7 +262,8 @@ class entry_checker {
     for (unsigned char b : latin2) append_utf8_of_latin2(text, b);
     return text;
   }
-  void take_entry(std::string_view entry) {
+  void take_entry() {
+    std::string_view entry(line_);
     // Paths of the prefix and stem branches are not entries of a word.
     if ((figures_.has_prefix_branch && !entry.empty() && entry[0] == '!') ||
         (figures_.has_stem_branch && !entry.empty() && entry[0] == '^'))
@@ -291,6 +320,7 @@ class entry_checker {
   fsa* d_;
   const fsa_figures& figures_;
   std::vector<char> buffer_;
+  std::string line_;
   unsigned long long entries_ = 0;
   std::string group_form_;
   std::string group_entry_;
@@ -303,20 +333,31 @@ class entry_checker {
 
 int run_verify(const std::vector<std::string>& args) {
   parsed_args parsed = parse_args(args, {{0, "limit", true}});
-  unsigned long long limit = default_verify_limit;
-  for (const parsed_option& o : parsed.options) {
-    char* end = nullptr;
-    errno = 0;
-    limit = std::strtoull(o.value.c_str(), &end, 10);
-    if (o.value.empty() || *end || errno || o.value[0] == '-' || limit == 0)
-      throw usage_error("--limit wants a number of entries above 0, not '" + o.value + "'");
+  // Decision: entries are checked one by one up to 10 million (twice the
+  // largest real dictionary at hand); a crafted file of a few hundred bytes
+  // can spell 2^60 entries, which no check can visit.
+  unsigned long long limit = 10000000;
+  for (const parsed_option& option : parsed.options) {
+    const std::string& v = option.value;
+    if (v.empty() || v.size() > 18 || v.find_first_not_of("0123456789") != std::string::npos)
+      throw usage_error("--limit wants a number of entries, not '" + v + "'");
+    limit = std::stoull(v);
   }
   if (parsed.operands.size() != 1) throw usage_error("verify wants one dictionary file");
   const std::string& path = parsed.operands[0];
-  dictionary dict(path);
+  dictionary dict(path, unchecked);
   output out(1);
 
-  // 1. The structural check, node by node: with it the entry count.
+  // 1. The metadata block: a damaged or truncated file is a fault.
+  integrity block = check_integrity(dict.handle);
+  if (block.status == fsa_integrity_damaged || block.status == fsa_integrity_truncated) {
+    out.write(path + ": fault: metadata block: " + integrity_name(block.status) + ": " +
+              block.what + "\n");
+    out.flush();
+    return exit_failure;
+  }
+
+  // 2. The structural check.
   fsa_figures figures;
   int fault = fsa_inspect(dict.handle, &figures);
   if (fault != fsa_sound) {
@@ -325,58 +366,54 @@ int run_verify(const std::vector<std::string>& args) {
     out.flush();
     return exit_failure;
   }
-  out.write(path + ": structure sound: " + count_of(figures.entries, "entry", "entries") + ", " +
-            count_of(figures.nodes, "state", "states") + ", " +
-            count_of(figures.arcs, "arc", "arcs") + "\n");
-  out.flush();
-  // 2. The type: the library's decoder knows only the dictionary types, so
-  //    it is tested before any lookup.
-  if (!is_known_type(figures.type)) {
-    out.write(path + ": fault: type " + std::to_string(figures.type) +
-              " is not a dictionary type; no entry can be decoded\n");
+  const std::string counts = count_of(figures.entries, "entry", "entries") + ", " +
+                             count_of(figures.nodes, "state", "states") + ", " +
+                             count_of(figures.arcs, "arc", "arcs");
+  // 3. Every entry, in listing order, decoded through a lookup, up to the
+  //    limit; the count is told first when the limit will cut the check.
+  const bool bounded = figures.entries > limit;
+  if (bounded) {
+    out.write(path + ": " + counts + ": more than the " + std::to_string(limit) +
+              " checked one by one (--limit N)\n");
     out.flush();
-    return exit_failure;
   }
-  // 3. The entries, in listing order, each form looked up, up to the limit.
-  //    Decision: the walk is bounded too, by arcs (a file can hold many
-  //    paths and few entries): at most `limit` pauses of the cursor.
   entry_checker checker(dict.handle, figures);
-  entry_cursor cursor(dict.handle, arcs_per_pause);
-  bool stopped = false;
-  unsigned long long pauses = 0;
+  // Decision: the walk is bounded as well, at 100 arcs an entry allowed (a
+  // file can hold many paths and few entries): the cursor pauses every 1000
+  // arcs, and limit / 10 pauses end the check.
+  entry_cursor cursor(dict.handle, 1000);
+  unsigned long long walked = 0, pauses = 0;
+  bool arcs_spent = false;
   const char* entry;
   size_t length;
   for (;;) {
-    int got = fsa_entries_next(cursor.it, &entry, &length, nullptr);
+    const int got = fsa_entries_next(cursor.it, &entry, &length, nullptr);
     if (got == fsa_entries_end) break;
     if (got == fsa_entries_more) {
-      if (++pauses > limit / 10 + 1) {
-        stopped = true;
+      if (++pauses > limit / 10) {
+        arcs_spent = true;
         break;
       }
       continue;
     }
-    std::string_view e(entry, length);
-    // The limit ends the check between two word forms, never inside one.
-    if (checker.entries() >= limit && !checker.continues_group(e)) {
-      stopped = true;
-      break;
-    }
-    checker.take(e);
-    if (!checker.fault().empty()) break;
+    if (!(++walked <= limit && checker.take(entry, length))) break;
   }
-  if (checker.fault().empty()) checker.finish();
+  if (arcs_spent && !bounded) {
+    out.write(path + ": " + counts + ": the walk stops after " + std::to_string(pauses * 1000) +
+              " arcs (--limit N allows 100 an entry)\n");
+    out.flush();
+  }
+  checker.finish(walked <= limit && !arcs_spent);
   if (!checker.fault().empty()) {
     out.write(path + ": fault: " + checker.fault() + "\n");
     out.flush();
     return exit_failure;
   }
-  if (stopped)
-    out.write(path + ": sound as far as checked: the first " +
-              count_of(checker.entries(), "entry", "entries") + " checked (--limit " +
-              std::to_string(limit) + "); beyond them only the structure, node by node\n");
+  if (bounded || arcs_spent)
+    out.write(path + ": sound: the structure of every state, and the first " +
+              std::to_string(checker.entries()) + " entries one by one\n");
   else
-    out.write(path + ": sound: " + (checker.entries() == 1 ? "the entry" : "all " + count_of(checker.entries(), "entry", "entries")) + " checked\n");
+    out.write(path + ": sound: " + counts + "\n");
   out.flush();
   return exit_ok;
 }

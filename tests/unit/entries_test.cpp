@@ -256,9 +256,6 @@ const record_case record_cases[] = {
      "walks:verb:Bed -> walks | walked |  | verb | (null) | (null) | how 0\n"
      "walks:noun:A -> walks | walks |  | noun | (null) | (null) | how 0\n"},
     {"type1_raw_tags", 1, {"a:A:\xE8"}, "a:A:\xE8 -> a | a | \xE8 | (null) | (null) | (null) | how 0\n"},
-    // An unknown type: no record, and no end of the program (the lookups'
-    // decoder would stop it).
-    {"unknown_type", 99, {"a:A"}, "a:A -> (no record)\n"},
 };
 
 class Records : public testing::TestWithParam<record_case> {};

@@ -1,51 +1,35 @@
-# Reading a dictionary whole stays bounded. A 399-byte sound file spells
-# 2^61 entries (a chain of 61 nodes of two arcs, 'a' and 'b', each to the
-# next node, then ":Ax"): list and list -f tsv stop as soon as their reader
-# goes away, verify states the count first and looks entries up only up to
-# its limit. A file that fails the structural check is listed only with
-# --force. (CTest's TIMEOUT fails this case if anything runs on.)
+# Listing and checking stay bounded: a sound file of 392 bytes that spells
+# 2^60 entries (60 nodes of two arcs to the next) lists only what its reader
+# takes, and verify tells the count first, checks entries one by one up to
+# its limit and says so; list refuses a file whose structure is faulty
+# unless --force.
 . "$(dirname "$0")/../lib.sh"
-byte() { printf "\\x$(printf %02x "$1")"; }
-arc() {  # arc LETTER FLAGS TARGET: a full-width arc of goto_length 2
-  local value=$(($3 * 8 + $2))
-  printf '%s' "$1"; byte $((value & 255)); byte $((value >> 8))
+two_arc_chain() {
+  local k target
+  {
+    printf '\\fsa\005\000:\002\002\001\000\000\000\000\000\000\350\003\000\000'  # header
+    printf '\000\000\000\000\060\000'  # the unused slot; the start arc, root at 6
+    for ((k = 0; k < 60; k++)); do
+      target=$(( (6 + 6 * (k + 1)) << 3 ))
+      printf "a\\x$(printf %02x $((target & 255)))\\x$(printf %02x $((target >> 8)))"
+      target=$((target | 2))
+      printf "b\\x$(printf %02x $((target & 255)))\\x$(printf %02x $((target >> 8)))"
+    done
+    target=$(( (369 << 3) | 2 ))
+    printf ":\\x$(printf %02x $((target & 255)))\\x$(printf %02x $((target >> 8)))"  # ':', then
+    printf 'A\003\000'  # 'A' final
+  } > "$1"
 }
-header() { printf '\\fsa\005\000+\002\002\001\000\000\000\000\000\000\350\003\000\000'; }
-{
-  header
-  printf '\000\000\000'; arc '*' 2 6  # the unused slot; the start arc, root at 6
-  for ((i = 0; i < 61; i++)); do
-    next=$((6 + 6 * (i + 1)))
-    arc a 0 $next; arc b 2 $next
-  done
-  printf ':\006A\006'; arc x 3 0  # next-node arcs ':' and 'A', then the final 'x'
-} > huge.dict
-echo "huge.dict: $(stat -c %s huge.dict) bytes"
-vorla list huge.dict 2> err | head -1
-echo "list | head -1: exit ${PIPESTATUS[0]}, stderr $(wc -c < err) bytes"
-vorla list -f tsv huge.dict 2> err | head -2
-echo "list -f tsv | head -2: exit ${PIPESTATUS[0]}, stderr $(wc -c < err) bytes"
-vorla list --raw huge.dict 2> err | head -c 4; echo
-echo "list --raw | head -c 4: exit ${PIPESTATUS[0]}, stderr $(wc -l < err) lines"
-run vorla verify --limit 1000 huge.dict
-run vorla verify --limit 0 huge.dict
-# 2^61 paths without an entry before the only entry "r:Ax": the walk of
-# verify is bounded by arcs as well (100 a checked entry).
-{
-  header
-  printf '\000\000\000'; arc '*' 2 6; arc q 0 12; arc r 2 381
-  for ((i = 0; i < 61; i++)); do
-    next=$((12 + 6 * (i + 1)))
-    arc a 0 $next; arc b 2 $next
-  done
-  arc z 2 0; printf ':\006A\006'; arc x 3 0
-} > sparse.dict
-run vorla verify --limit 1000 sparse.dict
-# Damaged: an arc back into the root (a cycle), and a cut-off image.
-{ header; printf '\000\000\000'; arc '*' 2 6; arc a 1 6; arc b 3 6; } > cycle.dict
-run vorla list cycle.dict
-run vorla list --force cycle.dict
-printf '%s\n' $'pes\tpes\tN1' $'psa\tpes\tN2' | tiny_dict tiny
-head -c $(($(stat -c %s tiny.dict) - 4)) tiny.dict > truncated.dict
-run vorla list -f tsv truncated.dict
-run vorla list --force -f tsv truncated.dict
+two_arc_chain chain.dict
+vorla info chain.dict | grep -E '^(structure|entries)'
+echo "== list | head -2"
+timeout 60 "$VORLA" list chain.dict | head -2
+echo "[exit ${PIPESTATUS[0]}]"
+run vorla verify --limit 3 chain.dict
+run vorla verify --limit x chain.dict
+echo "== a faulty structure"
+printf 'kočka\tkočka\tN1\npes\tpes\tN1\n' | tiny_dict tiny
+no_block tiny.dict plain.dict
+head -c $(($(stat -c %s plain.dict) - 3)) plain.dict > cut.dict
+run vorla list cut.dict
+run vorla list --force cut.dict

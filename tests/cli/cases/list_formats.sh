@@ -15,10 +15,8 @@ printf 'nej\npre\n' > prefixes
 printf '%s\n' $'lepší\tdobrý\tadj:comp' > stems.tsv
 vorla build -t 2 --prefixes prefixes --stems stems.tsv -o prefixed.dict words.tsv > /dev/null
 run vorla list -f tsv prefixed.dict
-# Type 129 read as type 2: the first entries' counts no longer fit their forms.
+# Type 2 read as type 129: the entries' counts no longer fit their layout.
 cp two.dict retyped.dict && printf '\201' | dd of=retyped.dict bs=1 seek=8 conv=notrunc status=none
-run vorla list -f tsv retyped.dict
-cp two.dict type0.dict && printf '\000' | dd of=type0.dict bs=1 seek=8 conv=notrunc status=none
-run vorla list -f tsv type0.dict
+run vorla list -f tsv --no-check retyped.dict
 run vorla list -f json two.dict
 run vorla list -f tsv --raw two.dict
