@@ -259,7 +259,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         continue;
       }
       ++entries;
-      FZ_CHECK(length >= 1 && length <= size_t(max_word_length) && std::strlen(entry) == length,
+      // (A damaged file's letter can be a NUL, which strlen would stop at.)
+      FZ_CHECK(length >= 1 && length <= size_t(max_word_length) && entry[length] == 0,
                "entry of " + std::to_string(length) + " letters");
       if (rec) {
         size_t bytes = std::strlen(rec->form) + std::strlen(rec->lemma) + std::strlen(rec->tags);

@@ -443,7 +443,8 @@ VORLA_API fsa_entries* fsa_entries_open(const fsa* aut, unsigned long long arcs_
 
 /* Moves the cursor to the next entry. Returns fsa_entries_entry and sets
  * *entry to the entry's bytes as stored (raw ISO-8859-2: the word form, ':'
- * and the encoded annotation; NUL-terminated) and *length to its letters;
+ * and the encoded annotation; NUL-terminated) and *length to its letters
+ * (every letter, also a NUL letter of a damaged file);
  * both stay valid until the next call on the cursor. Returns fsa_entries_end
  * after the last entry, fsa_entries_more when the call spent its allowance
  * (*entry NULL, *length 0, the cursor keeps its place).
