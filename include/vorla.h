@@ -85,6 +85,11 @@
  *   you pass in stays yours and must hold fsa_buffer_size() bytes. Nothing is
  *   allocated per lookup.
  *
+ * Running text. fsa_next_token cuts UTF-8 text into words (runs of letters
+ *   and digits of any script) and the text between them, with byte offsets;
+ *   given the dictionary it takes stored forms holding spaces or periods
+ *   ("m.in.") whole. See "Running text" below.
+ *
  * Threads. The library starts no threads, takes no locks and has no mutable
  *   global data. fsa_find (C) and fsa::find (C++) only read the object: any
  *   number of threads may call them at once on one object, each with its own
@@ -465,6 +470,75 @@ VORLA_API int fsa_entries_next(fsa_entries* it, const char** entry, size_t* leng
 /* Frees a cursor of fsa_entries_open. Accepts NULL. */
 VORLA_API void fsa_entries_close(fsa_entries* it);
 
+/*
+ * Running text: the tokenizer.
+ *
+ * fsa_next_token cuts UTF-8 text into tokens that cover it without gaps:
+ * words, and the other text between them (spaces, punctuation, line ends).
+ *
+ * A word is a maximal run of word characters: letters of any script
+ * (Unicode general category L), combining marks (M) after its first
+ * character, and decimal digits (Nd). Decision: digits belong to words, so
+ * "3x" and "r2d2" are one word each and a number is a word of its own,
+ * which type 1 dictionaries answer ("123" -> "123:k4"). Bytes that are not
+ * well-formed UTF-8 join the word they touch (or form one of their own): they
+ * are never read as other characters, so Latin-2 bytes cannot turn
+ * "\xAF\xF3\xB3w" into the word "w". Unicode 14.0 character classes.
+ *
+ * With a dictionary, a word may reach further than its letter run: at the
+ * word's start, the longest stored form that the text spells from there
+ * (as written, or with its first letter lower-cased) is taken when it ends
+ * beyond the run and does not end inside a word, so stored forms holding
+ * spaces, apostrophes, hyphens or periods ("Dąbrowie Górniczej", "AIM'em",
+ * "m.in.") are found in running text. Such a walk never crosses a control
+ * character (a line end, a tab) and stops at the 100 bytes a query may
+ * have. It costs about one exact lookup of the word.
+ */
+
+/* Token kinds: what fsa_next_token returns. */
+enum {
+  fsa_token_end = 0,   /* no token: offset is at (or past) the end */
+  fsa_token_word = 1,  /* a word */
+  fsa_token_other = 2  /* text between words: a run of other characters */
+};
+
+/* Bits of fsa_token.flags, for words. A word whose flags hold any of
+ * fsa_token_unsearchable cannot be looked up as written, so it has no
+ * analyses. */
+enum {
+  fsa_token_not_utf8 = 1,   /* it holds bytes that are not well-formed UTF-8 */
+  fsa_token_foreign = 2,    /* a character the dictionary cannot hold: outside
+                               ASCII and the 80 letters of ISO-8859-2 */
+  fsa_token_too_long = 4,   /* a character starts beyond its first 100 bytes */
+  fsa_token_extended = 8,   /* a stored form longer than the letter run */
+  fsa_token_unsearchable = 7
+};
+
+/* One token: text[start..end) in bytes. */
+typedef struct fsa_token {
+  size_t start;  /* offset of its first byte */
+  size_t end;    /* offset just behind its last byte */
+  int kind;      /* fsa_token_word or fsa_token_other */
+  int flags;     /* words: fsa_token_... bits; 0 for other text */
+} fsa_token;
+
+/* The token of text (length bytes, UTF-8, need not end in NUL; a NUL byte
+ * is other text) that starts at offset: fills *token (must not be NULL) and
+ * returns its kind; fsa_token_end, with start = end = offset, when offset >=
+ * length. The next token starts at token->end. aut: a loaded dictionary for
+ * the longest-match rule above, or NULL (or an object whose load failed)
+ * for plain word runs. Allocates nothing, writes nothing to standard error,
+ * only reads the object: threads may call it at once. */
+VORLA_API int fsa_next_token(const fsa* aut, const char* text, size_t length, size_t offset,
+                             fsa_token* token);
+
+/* The tokens of text from offset on, as fsa_next_token gives them one by
+ * one, into tokens[0..max) (the caller's); returns how many were written:
+ * max, or fewer when the text ends (0 at its end). Continue at the last
+ * one's end. For bindings, where a call costs more than a token. */
+VORLA_API size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length, size_t offset,
+                                 fsa_token* tokens, size_t max);
+
 #ifdef __cplusplus
 } /* extern "C" */
 
@@ -639,6 +713,11 @@ class VORLA_API fsa {
 
  private:
   VORLA_LOCAL void print_all_compl_rest(int depth, arc_pointer next_node) const;
+  /* The tokenizer's longest-match walk (text.cpp): the end of the longest
+   * stored form spelled by text from start that ends beyond run_end, or 0. */
+  VORLA_LOCAL size_t longest_form(const unsigned char* text, size_t length, size_t start,
+                                  size_t run_end, bool lower_first) const;
+  friend int fsa_next_token(const fsa*, const char*, size_t, size_t, fsa_token*);
 
   /* Navigation primitives: every traversal reads the image through these. */
   arc_pointer first_node() const { return dict + goto_length + 1; }
