@@ -2,7 +2,8 @@
 # sound file spells 2^61 entries (a chain of 61 nodes of two arcs, 'a' and
 # 'b', each to the next node, then ":Ax"): list -f tsv and --raw stop as
 # soon as their reader goes away. A file of 2^61 paths and one entry
-# behind them: verify's walk stops by arcs as well. A cycle, listed with
+# behind them: verify's walk stops by arcs as well, and a listing whose
+# reader has gone ends although it writes nothing. A cycle, listed with
 # --force. (CTest's TIMEOUT fails this case if anything runs on.)
 . "$(dirname "$0")/../lib.sh"
 byte() { printf "\\x$(printf %02x "$1")"; }
@@ -38,6 +39,10 @@ run vorla verify --limit 1000 huge.dict
   arc z 2 0; printf ':\006A\006'; arc x 3 0
 } > sparse.dict
 run vorla verify --limit 1000 sparse.dict
+# Its listing writes nothing for 2^61 paths: it still ends as soon as its
+# reader has gone away.
+vorla list sparse.dict 2> err | true
+echo "list sparse.dict | true: exit ${PIPESTATUS[0]}, stderr $(wc -c < err) bytes"
 # Damaged: an arc back into the root (a cycle).
 { header; printf '\000\000\000'; arc '*' 2 6; arc a 1 6; arc b 3 6; } > cycle.dict
 run vorla list cycle.dict
