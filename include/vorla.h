@@ -306,7 +306,9 @@ typedef int (*fsa_entry_fn)(void* context, const char* entry, size_t length);
  * the walk of a dictionary of billions of entries when it has what it
  * wants. Only reads the object (its buffers are on the stack): any number
  * of walks and lookups may run at once. Writes nothing. NULL, a failed
- * object or a NULL fn gives 0 without a call. */
+ * object or a NULL fn gives 0 without a call. fsa_entries_open (below) is
+ * the same walk as a cursor, with each entry's record and a bound on the
+ * arcs one step examines. */
 VORLA_API int fsa_for_each_entry(const fsa* aut, fsa_entry_fn fn, void* context);
 
 /*
@@ -413,6 +415,68 @@ typedef struct fsa_word_answer {
 VORLA_API size_t fsa_find_records_many(const fsa* aut, const char* words, size_t word_count,
                                        char flags, void* buffer, size_t buffer_size,
                                        const fsa_record** records, fsa_word_answer* answers);
+
+/*
+ * The entries, one by one: a cursor over every stored entry, in the order of
+ * the listing of fsa::print_all (depth first, an entry before the longer ones
+ * that continue it, siblings in stored order), the same entries: paths of at
+ * most 100 letters, arcs back into a node on the current path not followed.
+ * It stops whenever its caller does, so a listing can end as soon as its
+ * reader goes away.
+ *
+ * Example (C):
+ *   fsa_entries* it = fsa_entries_open(d, 0);
+ *   const char* entry;
+ *   size_t length;
+ *   const fsa_record* r;
+ *   while (fsa_entries_next(it, &entry, &length, &r) == fsa_entries_entry)
+ *     if (r) printf("%s\t%s\t%s\n", r->form, r->lemma, r->tags);
+ *   fsa_entries_close(it);
+ */
+typedef struct fsa_entries fsa_entries;
+
+/* What fsa_entries_next returns. */
+enum {
+  fsa_entries_end = 0,   /* no more entries (and every later call says so) */
+  fsa_entries_entry = 1, /* an entry was handed over */
+  fsa_entries_more = 2   /* no entry within the call's allowance of arcs; call again */
+};
+
+/* Opens a cursor on the loaded object aut, before its first entry. The
+ * cursor borrows aut, which must outlive it, and owns all the space the walk
+ * needs (a path of 101 levels and one record's strings), allocated here once:
+ * nothing is allocated per entry. arcs_per_call bounds the arcs one call of
+ * fsa_entries_next examines before it returns fsa_entries_more (0: no bound),
+ * so that a caller stays in control on a file whose paths are many and whose
+ * entries are few. The cursor only reads the object: any number of cursors
+ * and lookups may run at once on one object, each cursor in one thread at a
+ * time. Returns NULL for NULL, an object whose load failed, or when memory
+ * runs out. Writes nothing to standard error. */
+VORLA_API fsa_entries* fsa_entries_open(const fsa* aut, unsigned long long arcs_per_call);
+
+/* Moves the cursor to the next entry. Returns fsa_entries_entry and sets
+ * *entry to the entry's bytes as stored (raw ISO-8859-2: the word form, ':'
+ * and the encoded annotation; NUL-terminated) and *length to its letters
+ * (every letter, also a NUL letter of a damaged file);
+ * both stay valid until the next call on the cursor. Returns fsa_entries_end
+ * after the last entry, fsa_entries_more when the call spent its allowance
+ * (*entry NULL, *length 0, the cursor keeps its place).
+ *
+ * When record is not NULL, *record gets the entry decoded by the decoder of
+ * the lookups (fsa_find_records; the pointers stay valid until the next
+ * call), with how fsa_how_as_written, or NULL for an entry that does not
+ * decode: one without ':', one whose annotation does not fit its type (the
+ * entries a lookup drops), and the entries of the '!' prefix branch ("!prefix:", no annotation). An entry
+ * of the '^' stem branch ("^stem:annotation") decodes as the prefix route
+ * decodes a stem behind an empty prefix: form and stem are the stem without
+ * its '^', prefix is "", how is fsa_how_prefix.
+ *
+ * NULL gives fsa_entries_end. */
+VORLA_API int fsa_entries_next(fsa_entries* it, const char** entry, size_t* length,
+                               const fsa_record** record);
+
+/* Frees a cursor of fsa_entries_open. Accepts NULL. */
+VORLA_API void fsa_entries_close(fsa_entries* it);
 
 /*
  * Running text: the tokenizer.
@@ -659,6 +723,9 @@ class VORLA_API fsa {
    * sought up into the free space [res.result, res.records) that the caller
    * set in res, leaving the records below res.records and res.stopped set. */
   VORLA_LOCAL int find_records(const char* sought, char flags, thread_specific& res) const;
+  /* Used by fsa_entries_next; see there. */
+  VORLA_LOCAL int next_entry(fsa_entries& walk, bool decode) const;
+  VORLA_LOCAL fsa_record* decode_entry(fsa_entries& walk) const;
 
  private:
   VORLA_LOCAL void print_all_compl_rest(int depth, arc_pointer next_node) const;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 #include "cli.h"
 
@@ -605,7 +606,15 @@ std::string resolve_dictionary(const std::string& option_value) {
   }
   tried.push_back(VORLA_SAMPLE_INSTALLED);
   for (const std::string& path : tried)
-    if (is_regular_file(path)) return path;
+    if (is_regular_file(path)) {
+      // Decision: someone typing at a terminal learns that the answers come
+      // from the small sample; pipelines and scripts (standard input not a
+      // terminal) see nothing new.
+      if (isatty(0))
+        std::cerr << "vorla: using the sample dictionary " << path
+                  << " (no -d DICT, VORLA_DICTIONARY not set)" << std::endl;
+      return path;
+    }
   std::string message = "no dictionary: no -d DICT, VORLA_DICTIONARY is not set, and no sample "
                         "dictionary at ";
   for (size_t i = 0; i < tried.size(); ++i) message += (i ? ", " : "") + tried[i];

@@ -143,10 +143,14 @@ const command_help commands[] = {
      "                               [{\"lemma\": ..., \"forms\": [{\"form\", \"tags\"}]}]}\n"
      "      --no-check         use files whose metadata block is damaged\n"
      "  -h, --help             print this help\n"},
-    {"list", "vorla list [--raw] [--no-check] [--force] DICT",
+    {"list", "vorla list [--raw | -f FORMAT] [--no-check] [--force] DICT",
      "Writes every entry of the dictionary, one a line, as stored: the word form,\n"
      "':' and the encoded annotation, converted from ISO-8859-2 to UTF-8.\n"
      "\n"
+     "  -f, --format FORMAT    entries  the entries as stored (the default)\n"
+     "                         tsv      FORM<TAB>LEMMA<TAB>TAGS per entry, decoded as\n"
+     "                                  a lookup decodes it, and <TAB>LABEL in types\n"
+     "                                  3 and 131; stems as ^FORM, prefixes as !PREFIX\n"
      "      --raw              write exactly what the library's listing writes: the\n"
      "                         entries in ISO-8859-2, and four header figures on\n"
      "                         standard error\n"
@@ -173,7 +177,8 @@ const command_help commands[] = {
      "\n"
      "      --limit N          check at most N entries one by one (default 10000000);\n"
      "                         beyond it, verify tells the entry count first and checks\n"
-     "                         only the structure of every state, and says so\n"
+     "                         only the structure of every state, and says so; the\n"
+     "                         walk stops after 100 arcs an entry as well\n"
      "  -h, --help             print this help\n"},
 };
 
