@@ -15,6 +15,7 @@ from typing import Union
 
 from . import _native, _records
 from ._records import Analysis
+from .tokenize import decode_input, tokens, tokens_bytes
 
 StrPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
@@ -366,14 +367,16 @@ class Dictionary:
         return [r.decode("utf-8", "surrogateescape")
                 for r in self._find(query, flag, self._thread_buffer())]
 
-    def lookup_bytes(self, word: str | bytes, mode: str = "exact") -> list[bytes]:
+    def lookup_bytes(self, word: str | bytes, mode: str = "exact",
+                     encoding: str = "utf-8") -> list[bytes]:
         """As lookup, but the analyses as the library returns them, undecoded.
 
-        word may also be bytes, passed to the library as they are (UTF-8).
+        word may also be bytes, passed to the library as they are (UTF-8), or
+        converted from ISO-8859-2 first with encoding="latin2".
         """
         flag = _flag(mode)
         if isinstance(word, (bytes, bytearray, memoryview)):
-            query: bytes | None = bytes(word)
+            query: bytes | None = decode_input(bytes(word), encoding)
             if b"\0" in query:
                 query = None
         else:
@@ -558,6 +561,14 @@ class Dictionary:
                 for _ in range(answered):
                     at = joined.index(b"\0", at) + 1
         return out
+
+    def tokens(self, text: str | bytes, encoding: str = "utf-8") -> list:
+        """The words of running text, cut by the library's tokenizer with this
+        dictionary's stored forms (see vorla.tokenize): str words for a str,
+        UTF-8 bytes for bytes (ISO-8859-2 converted with encoding="latin2")."""
+        if isinstance(text, str):
+            return tokens(text, self)
+        return tokens_bytes(bytes(text), self, encoding)
 
     # ------------------------------------------------------------- figures
     def verify(self) -> int:

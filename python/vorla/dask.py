@@ -166,11 +166,13 @@ def _lookup(dictionary: Dictionary, token: Text, mode: str) -> tuple:
     return tuple(dictionary.lookup_bytes(token, mode))
 
 
-def _split(item: Text) -> list:
+def _split(item: Text, dictionary: Dictionary) -> list:
+    # With the dictionary, as the tool cuts text: its stored forms holding
+    # spaces or periods are taken whole.
     if isinstance(item, str):
-        return tokens(item)
+        return tokens(item, dictionary)
     if isinstance(item, (bytes, bytearray, memoryview)):
-        return tokens_bytes(bytes(item))
+        return tokens_bytes(bytes(item), dictionary)
     raise TypeError(f"running text must be a str or bytes, not {type(item).__name__}")
 
 
@@ -185,7 +187,7 @@ def _records(dictionary: Dictionary, items: Iterable[Text], mode: str, text: boo
     found: list[Text] = []
     for item in items:
         if text:
-            found.extend(_split(item))
+            found.extend(_split(item, dictionary))
         else:
             found.append(item)
     # The partition's new str tokens in one pass of the batch lookup.
