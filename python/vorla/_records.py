@@ -15,6 +15,7 @@ from __future__ import annotations
 import collections
 import ctypes
 import itertools
+import operator
 from collections.abc import Iterable, Iterator, Sequence
 from functools import partial
 from itertools import islice
@@ -197,8 +198,9 @@ def read_strings(buffer: Buffer, records_address: int, total: int,
         return parts[0::3][:total] if len(parts) == 3 * total + 1 else None
     # Each record is form NUL lemma NUL tags NUL; with the NUL ahead of the
     # tags made a ':', the split gives form, "lemma:tags", form, ...
-    _consume(map(data.__setitem__, map((base + 1).__rsub__, words[2::_Q].tolist()),
-                 _COLONS))
+    # (operator's functions are fast calls; bound slot methods are not.)
+    _consume(map(operator.setitem, itertools.repeat(data),
+                 map(operator.sub, words[2::_Q].tolist(), itertools.repeat(base + 1)), _COLONS))
     # An entry without tags now shows as ":" NUL (as may tags ending in
     # ':'): those are for inexact_records to judge.
     if b":\0" in data:
