@@ -381,7 +381,7 @@ enum {
  * filled it and stays valid until that buffer is reused. */
 typedef struct fsa_record {
   const char* form;   /* the stored form that matched */
-  const char* lemma;  /* the lemma ("" when the layout rebuilds none) */
+  const char* lemma;  /* the lemma (type 130, which stores none: the form) */
   const char* tags;   /* the tags: raw bytes as stored in types 1, 4, 129 and 132,
                          converted in the others; "" when the entry has none */
   const char* label;  /* types 3 and 131: the label; NULL in the other types */
