@@ -159,6 +159,7 @@ int run_build(const std::vector<std::string>& args);
 int run_list(const std::vector<std::string>& args);
 int run_info(const std::vector<std::string>& args);
 int run_verify(const std::vector<std::string>& args);
+int run_import(const std::vector<std::string>& args);
 
 }  // namespace vorla_cli
 
