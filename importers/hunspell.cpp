@@ -564,12 +564,32 @@ class expander {
   std::string tags_of(const dictionary_word& w, const std::vector<const affix_rule*>& parts) const {
     std::string tags;
     if (fields_) {
-      tags = tag_fields(w.fields);
-      for (const affix_rule* r : parts) {
-        std::string f = tag_fields(r->fields);
-        if (f.empty()) continue;
+      // Decision: a field given twice (po:adjective by the word and by the
+      // suffix) is written once, and the values of one key are joined by
+      // ',' in the order they come ("is:comparative,plural"): the entries
+      // stay short enough for a lookup's 100-letter path.
+      std::vector<std::pair<std::string, std::string>> keyed;
+      auto take = [&](const std::string& fields) {
+        std::istringstream in(tag_fields(fields));
+        std::string f;
+        while (in >> f) {
+          size_t colon = f.find(':');
+          std::string key = f.substr(0, colon == std::string::npos ? 0 : colon + 1);
+          std::string value = f.substr(key.size());
+          auto it = std::find_if(keyed.begin(), keyed.end(), [&](const auto& k) { return k.first == key; });
+          if (it == keyed.end()) {
+            keyed.emplace_back(key, value);
+            continue;
+          }
+          std::string listed = "," + it->second + ",";
+          if (listed.find("," + value + ",") == std::string::npos) it->second += "," + value;
+        }
+      };
+      take(w.fields);
+      for (const affix_rule* r : parts) take(r->fields);
+      for (const auto& [key, value] : keyed) {
         if (!tags.empty()) tags += ' ';
-        tags += f;
+        tags += key + value;
       }
       return tags;
     }

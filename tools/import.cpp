@@ -67,11 +67,11 @@ class list_file {
   std::unique_ptr<output> out_;
 };
 
-// Keeps the entries the compiler stores (as type 2, the default of `vorla
-// build`) and counts the rest by reason.
+// Keeps the entries the compiler stores in a dictionary of the given type
+// (-t, default 2 as for `vorla build`) and counts the rest by reason.
 class entry_filter {
  public:
-  explicit entry_filter(output& out) : out_(out), src_("<import>", empty_) {}
+  entry_filter(output& out, int type) : out_(out), src_("<import>", empty_) { opt_.type = type; }
 
   void operator()(const vorla_import::word_entry& e) {
     ++seen_;
@@ -179,10 +179,11 @@ void report(const std::string& text) {
   std::fputs(("vorla import: " + text + "\n").c_str(), stderr);
 }
 
-int import_hunspell(const parsed_args& parsed, const std::string& output_path, vorla_import::hunspell_tags tags) {
+int import_hunspell(const parsed_args& parsed, const std::string& output_path, int type,
+                    vorla_import::hunspell_tags tags) {
   if (parsed.operands.size() != 3) throw usage_error("import hunspell wants AFF and DIC");
   list_file file(output_path);
-  entry_filter filter(file.out());
+  entry_filter filter(file.out(), type);
   progress_line progress("expanding");
   vorla_import::hunspell_summary sum = vorla_import::import_hunspell(
       parsed.operands[1], parsed.operands[2], tags, std::ref(filter), progress.callback());
@@ -204,10 +205,10 @@ int import_hunspell(const parsed_args& parsed, const std::string& output_path, v
   return exit_ok;
 }
 
-int import_lttoolbox(const parsed_args& parsed, const std::string& output_path) {
+int import_lttoolbox(const parsed_args& parsed, const std::string& output_path, int type) {
   if (parsed.operands.size() != 2) throw usage_error("import lttoolbox wants one ANALYSER file");
   list_file file(output_path);
-  entry_filter filter(file.out());
+  entry_filter filter(file.out(), type);
   progress_line progress("paths");
   vorla_import::lttoolbox_summary sum =
       vorla_import::import_lttoolbox(parsed.operands[1], std::ref(filter), progress.callback());
@@ -227,11 +228,20 @@ int import_lttoolbox(const parsed_args& parsed, const std::string& output_path) 
 }  // namespace
 
 int run_import(const std::vector<std::string>& args) {
-  parsed_args parsed = parse_args(args, {{'o', "output", true}, {0, "tags", true}});
+  parsed_args parsed = parse_args(args, {{'o', "output", true}, {0, "tags", true}, {'t', "type", true}});
   std::string output_path;
+  int type = 2;
   vorla_import::hunspell_tags tags = vorla_import::hunspell_tags::automatic;
   for (const parsed_option& option : parsed.options) {
     if (option.name == "output") output_path = option.value;
+    if (option.name == "type") {
+      type = option.value.size() <= 3 && !option.value.empty() &&
+                     option.value.find_first_not_of("0123456789") == std::string::npos
+                 ? std::stoi(option.value)
+                 : 0;
+      if (!is_known_type(type))
+        throw usage_error("-t wants a dictionary type, 1 to 7 or 129 to 135, not '" + option.value + "'");
+    }
     if (option.name == "tags") {
       if (option.value == "auto") tags = vorla_import::hunspell_tags::automatic;
       else if (option.value == "rules") tags = vorla_import::hunspell_tags::rules;
@@ -242,8 +252,8 @@ int run_import(const std::vector<std::string>& args) {
   if (parsed.operands.empty()) throw usage_error("import wants a source kind: hunspell or lttoolbox");
   const std::string& kind = parsed.operands[0];
   try {
-    if (kind == "hunspell") return import_hunspell(parsed, output_path, tags);
-    if (kind == "lttoolbox") return import_lttoolbox(parsed, output_path);
+    if (kind == "hunspell") return import_hunspell(parsed, output_path, type, tags);
+    if (kind == "lttoolbox") return import_lttoolbox(parsed, output_path, type);
   } catch (const vorla_import::import_error& e) {
     throw tool_error(e.what());
   }

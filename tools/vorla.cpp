@@ -86,8 +86,8 @@ const command_help commands[] = {
      "the first fault with its place; the exit status is 0 only for a sound file.\n"
      "\n"
      "  -h, --help             print this help\n"},
-    {"import", "vorla import hunspell [--tags auto|rules|fields] AFF DIC [-o OUT.tsv]\n"
-               "       vorla import lttoolbox ANALYSER.bin [-o OUT.tsv]",
+    {"import", "vorla import hunspell [-t TYPE] [--tags auto|rules|fields] AFF DIC [-o OUT.tsv]\n"
+               "       vorla import lttoolbox [-t TYPE] ANALYSER.bin [-o OUT.tsv]",
      "Turns a lexical source into a word list (form<TAB>lemma<TAB>tags, UTF-8) for\n"
      "'vorla build'.\n"
      "\n"
@@ -106,6 +106,8 @@ const command_help commands[] = {
      "                         'take out'; in a joined analysis a<pr>+b<det> the\n"
      "                         part from '+' on stays in the tags; loops are not\n"
      "                         followed\n"
+     "  -t, --type TYPE        the dictionary type the list is for (as 'vorla build -t');\n"
+     "                         lines it cannot store are dropped; default 2\n"
      "  -o, --output OUT.tsv   the word list to write (replaced only on success);\n"
      "                         default standard output\n"
      "  -h, --help             print this help\n"
