@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -95,12 +98,16 @@ class section_walker {
   }
   bool empty() const { return !have_start_; }
 
-  // Every path from the start, depth first, without following an arc to a
-  // state already on the path.
+  // Every path from the start, depth first. Decision: no arc inside a
+  // cycle is followed (the loops of number and punctuation patterns); only
+  // skipping the arc that closes the current path would still walk every
+  // simple path through a cycle's states, which for a number pattern is
+  // billions.
   void walk(const std::vector<symbol>& symbols) {
     if (!have_start_) return;
     sum_.sections++;
     sum_.states += arcs_.size();
+    drop_cyclic_arcs();
     struct frame {
       uint32_t state;
       size_t next_arc;
@@ -108,19 +115,16 @@ class section_walker {
       uint32_t surface_tags;
     };
     std::vector<frame> stack;
-    std::vector<char> on_path(arcs_.size(), 0);
     std::string surface, analysis;
     uint32_t surface_tags = 0;
     auto enter = [&](uint32_t state) {
       stack.push_back({state, 0, surface.size(), analysis.size(), surface_tags});
-      on_path[state] = 1;
       if (final_[state]) finish(surface, analysis, surface_tags);
     };
     enter(start_);
     while (!stack.empty()) {
       frame& f = stack.back();
       if (f.next_arc == arcs_[f.state].size()) {
-        on_path[f.state] = 0;
         stack.pop_back();
         if (!stack.empty()) {
           const frame& up = stack.back();
@@ -131,10 +135,6 @@ class section_walker {
         continue;
       }
       const arc& a = arcs_[f.state][f.next_arc++];
-      if (on_path[a.target]) {
-        ++sum_.loops;
-        continue;
-      }
       surface.resize(f.surface_len);
       analysis.resize(f.analysis_len);
       surface_tags = f.surface_tags;
@@ -147,6 +147,56 @@ class section_walker {
   }
 
  private:
+  // Removes every arc whose ends lie in the same strongly connected
+  // component (Tarjan's algorithm, iterative); self-loops included.
+  void drop_cyclic_arcs() {
+    const uint32_t n = uint32_t(arcs_.size()), none = UINT32_MAX;
+    std::vector<uint32_t> index(n, none), low(n, 0), component(n, none);
+    std::vector<uint32_t> stack, call;
+    std::vector<size_t> next(n, 0);
+    std::vector<char> on_stack(n, 0);
+    uint32_t counter = 0, components = 0;
+    for (uint32_t root = 0; root < n; ++root) {
+      if (index[root] != none) continue;
+      call.push_back(root);
+      while (!call.empty()) {
+        uint32_t v = call.back();
+        if (next[v] == 0 && index[v] == none) {
+          index[v] = low[v] = counter++;
+          stack.push_back(v);
+          on_stack[v] = 1;
+        }
+        if (next[v] < arcs_[v].size()) {
+          uint32_t w = arcs_[v][next[v]++].target;
+          if (index[w] == none) call.push_back(w);
+          else if (on_stack[w]) low[v] = std::min(low[v], index[w]);
+          continue;
+        }
+        call.pop_back();
+        if (!call.empty()) low[call.back()] = std::min(low[call.back()], low[v]);
+        if (low[v] == index[v]) {
+          uint32_t w;
+          do {
+            w = stack.back();
+            stack.pop_back();
+            on_stack[w] = 0;
+            component[w] = components;
+          } while (w != v);
+          ++components;
+        }
+      }
+    }
+    for (uint32_t v = 0; v < n; ++v) {
+      std::vector<arc>& out = arcs_[v];
+      size_t kept = 0;
+      for (const arc& a : out) {
+        if (component[a.target] == component[v]) ++sum_.loops;
+        else out[kept++] = a;
+      }
+      out.resize(kept);
+    }
+  }
+
   void grow(uint32_t state) {
     if (state >= arcs_.size()) {
       arcs_.resize(size_t(state) + 1);

@@ -16,8 +16,8 @@
 //   do<pr>+on<prn><p3>         lemma "do",       tags "<pr>+on<prn><p3>"
 //                              (a joined analysis: the first lemma; the
 //                              rest, from the '+', stays in the tags)
-// Not followed: an arc back to a state on the current path (the loops of
-// number and punctuation patterns); counted. Dropped, with counts: paths
+// Not followed: any arc that lies on a cycle (the loops of number and
+// punctuation patterns), so every path is finite; counted. Dropped, with counts: paths
 // whose surface has no letter, and paths whose surface holds a tag symbol.
 #ifndef VORLA_IMPORTERS_LTTOOLBOX_H
 #define VORLA_IMPORTERS_LTTOOLBOX_H
@@ -36,7 +36,7 @@ struct lttoolbox_summary {
   uint64_t arcs = 0;
   uint64_t paths = 0;           // complete paths seen
   uint64_t entries = 0;         // handed to the sink
-  uint64_t loops = 0;           // arcs not followed because they close a loop
+  uint64_t loops = 0;           // arcs not followed: they lie on a cycle
   uint64_t no_letter = 0;       // paths dropped: no letter in the surface
   uint64_t surface_symbol = 0;  // paths dropped: a tag symbol in the surface
   uint64_t no_analysis = 0;     // paths dropped: empty analysis
