@@ -3,6 +3,7 @@
 #include "lttoolbox.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -341,23 +342,42 @@ lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& si
 
   const char* lt_print = std::getenv("VORLA_LT_PRINT");
   std::string program = lt_print && *lt_print ? lt_print : "lt-print";
-  std::string command = shell_quoted(program) + " -H " + shell_quoted(path);
+  // lt-print writes a line per section on standard error; it is kept aside
+  // and shown only when the run fails.
+  char messages_path[] = "/tmp/vorla-lt-print.XXXXXX";
+  int messages_fd = mkstemp(messages_path);
+  if (messages_fd < 0) throw import_error(path, 0, std::string("cannot create a temporary file: ") + std::strerror(errno));
+  close(messages_fd);
+  std::string command = shell_quoted(program) + " -H " + shell_quoted(path) + " 2>" + shell_quoted(messages_path);
+  auto first_message = [&] {
+    std::ifstream m(messages_path);
+    std::string line;
+    std::getline(m, line);
+    unlink(messages_path);
+    return line;
+  };
   FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) throw import_error(path, 0, std::string("cannot run lt-print: ") + std::strerror(errno));
-  // The whole text first: a failed run must not produce entries. lt-print's
-  // own messages go to standard error as they come.
+  if (!pipe) {
+    unlink(messages_path);
+    throw import_error(path, 0, std::string("cannot run lt-print: ") + std::strerror(errno));
+  }
+  // The whole text first: a failed run must not produce entries.
   std::string text;
   char buffer[1 << 16];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
   int status = pclose(pipe);
+  std::string message = first_message();
   if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
       throw import_error(path, 0,
                          "cannot run " + program +
                              ": it is not installed (Debian: apt-get install lttoolbox-dev) or not on PATH");
-    throw import_error(path, 0, program + " could not read the file as a compiled lttoolbox transducer");
+    throw import_error(path, 0, program + " failed: " + message);
   }
+  // Decision: lt-print reads a file that is no transducer as an empty one
+  // and succeeds; an analyser without a single arc is refused instead.
+  if (text.empty()) throw import_error(path, 0, "not a compiled lttoolbox transducer (lt-print finds no arc in it)");
   std::istringstream in(text);
   return import_att(in, path + " (through " + program + ")", sink, progress);
 }

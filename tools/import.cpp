@@ -3,6 +3,7 @@
 // (form, lemma, tags) triples; this file keeps only the lines the compiler
 // stores, counts the others by reason, and writes the list atomically.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,16 @@
 namespace vorla_cli {
 namespace {
 
+// The temporary file being written, removed when a signal ends the run
+// (a destructor would not run then).
+char temp_to_remove[4096];
+
+void remove_temp_and_die(int sig) {
+  if (temp_to_remove[0]) unlink(temp_to_remove);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
 // The output: standard output, or a temporary file beside OUT renamed over
 // it once everything is written (removed on any failure).
 class list_file {
@@ -36,8 +47,13 @@ class list_file {
     if (fd_ < 0) throw tool_error("cannot create " + temp_ + ": " + std::strerror(errno));
     fchmod(fd_, 0644);
     out_ = std::make_unique<output>(fd_);
+    if (temp_.size() < sizeof temp_to_remove) {
+      std::memcpy(temp_to_remove, temp_.c_str(), temp_.size() + 1);
+      for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, remove_temp_and_die);
+    }
   }
   ~list_file() {
+    temp_to_remove[0] = 0;
     if (fd_ >= 0) {
       out_.reset();
       close(fd_);
@@ -55,6 +71,7 @@ class list_file {
       throw tool_error("cannot write " + path_ + ": " + std::strerror(errno));
     }
     fd_ = -1;
+    temp_to_remove[0] = 0;
     if (rename(temp_.c_str(), path_.c_str()) != 0) {
       unlink(temp_.c_str());
       throw tool_error("cannot rename " + temp_ + " to " + path_ + ": " + std::strerror(errno));
