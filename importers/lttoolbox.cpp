@@ -23,7 +23,7 @@ namespace vorla_import {
 void split_analysis(const std::string& analysis, std::string& lemma, std::string& tags) {
   size_t first_tag = analysis.find('<');
   size_t hash = analysis.find('#');
-  size_t lemma_end = std::min(first_tag, hash);
+  size_t lemma_end = std::min({first_tag, hash, analysis.size()});
   lemma = analysis.substr(0, lemma_end);
   tags.clear();
   size_t j = lemma_end;
