@@ -114,7 +114,8 @@ class entry_filter {
     try {
       vorla_build::parse_word_line(opt_, line_, vorla_build::entry_kind::word, src_);
     } catch (const vorla_build::build_error& error) {
-      if (dropped_other_++ == 0) first_other_ = "\"" + e.form + "\": " + error.message();
+      if (dropped_other_++ == 0)
+        first_other_ = "\"" + (e.form.size() > 40 ? e.form.substr(0, 40) + "..." : e.form) + "\": " + error.message();
       return;
     }
     line_ += '\n';
@@ -232,7 +233,7 @@ int import_lttoolbox(const parsed_args& parsed, const std::string& output_path, 
   file.commit();
   progress.clear();
   std::string text = (output_path.empty() ? std::string("standard output") : output_path) + ": " +
-                     grouped(sum.sections) + " sections, " + grouped(sum.states) + " states, " +
+                     count_of(sum.sections, "section", "sections") + ", " + grouped(sum.states) + " states, " +
                      grouped(sum.arcs) + " arcs, " + grouped(sum.paths) + " paths (" + grouped(sum.entries) +
                      " entries; dropped " + grouped(sum.no_letter) + " without a letter, " +
                      grouped(sum.surface_symbol) + " with a tag in the surface, " + grouped(sum.no_analysis) +
