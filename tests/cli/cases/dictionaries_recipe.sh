@@ -1,0 +1,12 @@
+# dictionaries/build --custom on the in-repository fixtures: import, build,
+# verify and install into PREFIX/share/vorla, then a lookup in the result.
+# (The real recipes need the Debian packages and minutes; they are not run
+# here.)
+. "$(dirname "$0")/../lib.sh"
+export PREFIX=$PWD/prefix WORK=$PWD/work VORLA
+LANGUAGE=en LICENCE=MIT bash "$DICTIONARIES/build" --custom tiny-en hunspell "$IMPORT_DATA/suffix.aff" "$IMPORT_DATA/suffix.dic" 2>&1 |
+  sed "s|$PWD|.|g; s/, [0-9.]* s\$/, N s/; /has no --\|build without metadata/d"
+ls prefix/share/vorla
+run vorla lookup -d prefix/share/vorla/tiny-en.dict skies
+bash "$DICTIONARIES/build" klingon-hunspell 2>&1
+echo "[exit $?]"
