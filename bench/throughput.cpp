@@ -37,6 +37,7 @@
 #define VORLA_HAVE_CALLGRIND 1
 #endif
 
+#include "../src/crc32c.h"
 #include "vorla.h"
 #include "workload.h"
 
@@ -114,7 +115,9 @@ struct options {
   double min_time = 0.25;         // seconds one timed row runs per round, at least
   long callgrind = 0;             // > 0: instruction-count mode over this many tokens
   bool callgrind_verify = false;  // instruction-count mode of one fsa_verify
+  bool callgrind_records = false; // instruction-count mode through fsa_find_records
   int mode = 0;
+  bool load_only = false;         // only the load rows (--load-only 1)
 };
 
 [[noreturn]] void usage() {
@@ -122,8 +125,9 @@ struct options {
                "usage: vorla-bench --dict D --tokens T [--wordlist W] [--raw-dict D1]\n"
                "         [--prefix-dict DP --prefix-queries Q] [--threads 1,2,4]\n"
                "         [--reps N] [--min-time S]\n"
-               "       vorla-bench --callgrind N --dict D --tokens T [--mode M]\n"
-               "       vorla-bench --callgrind-verify 1 --dict D --tokens T\n");
+               "       vorla-bench --callgrind N --dict D --tokens T [--mode M] [--records]\n"
+               "       vorla-bench --callgrind-verify 1 --dict D --tokens T\n"
+               "       vorla-bench --load-only 1 --dict D\n");
   std::exit(2);
 }
 
@@ -131,6 +135,10 @@ options parse(int argc, char** argv) {
   options o;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--records") {
+      o.callgrind_records = true;
+      continue;
+    }
     if (i + 1 >= argc) usage();
     const char* value = argv[++i];
     if (arg == "--dict")
@@ -155,6 +163,8 @@ options parse(int argc, char** argv) {
       o.callgrind_verify = std::atoi(value) != 0;
     else if (arg == "--mode")
       o.mode = std::atoi(value);
+    else if (arg == "--load-only")
+      o.load_only = std::atoi(value) != 0;
     else if (arg == "--threads") {
       for (const char* p = value; *p;) {
         o.threads.push_back(std::max(1, std::atoi(p)));
@@ -165,7 +175,7 @@ options parse(int argc, char** argv) {
       usage();
     }
   }
-  if (o.dict.empty() || o.tokens.empty()) usage();
+  if (o.dict.empty() || (o.tokens.empty() && !o.load_only)) usage();
   return o;
 }
 
@@ -257,7 +267,16 @@ int run_callgrind(const options& o) {
   CALLGRIND_ZERO_STATS;
   CALLGRIND_TOGGLE_COLLECT;
 #endif
-  const long long results = run_words(*d, words, buffer.data(), char(o.mode));
+  std::vector<char> records_buffer(o.callgrind_records ? fsa_records_buffer_size(d.get()) : 0);
+  long long results = 0;
+  if (o.callgrind_records) {
+    const fsa_record* r = nullptr;
+    for (const char* w : words)
+      results += fsa_find_records(d.get(), w, char(o.mode), records_buffer.data(),
+                                  records_buffer.size(), &r, nullptr);
+  } else {
+    results = run_words(*d, words, buffer.data(), char(o.mode));
+  }
 #ifdef VORLA_HAVE_CALLGRIND
   CALLGRIND_TOGGLE_COLLECT;
 #endif
@@ -279,7 +298,7 @@ void run_load(const std::string& path, int reps) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return;
   const size_t size = size_t(st.st_size);
-  std::vector<double> raw, construct, check;
+  std::vector<double> raw, construct, check, integrity, tables, instruction;
   for (int round = 0; round < std::max(reps, 7); ++round) {
     auto start = clock_type::now();
     {
@@ -300,10 +319,33 @@ void run_load(const std::string& path, int reps) {
     fsa* d = fsa_new(path.c_str());
     construct.push_back(seconds_since(start));
     start = clock_type::now();
+    char what[256];
+    const int block = fsa_check_integrity(d, what, sizeof what);
+    integrity.push_back(seconds_since(start));
+    if (block != fsa_integrity_sound) std::fprintf(stderr, "fsa_check_integrity: %d, %s\n", block, what);
+    start = clock_type::now();
     const int verdict = fsa_verify(d);
     check.push_back(seconds_since(start));
     if (verdict != fsa_sound) std::fprintf(stderr, "fsa_verify: fault %d\n", verdict);
     fsa_delete(d);
+
+    // The two ways of computing the block's CRC-32C, over the file's bytes.
+    std::string bytes(size, '\0');
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (read(fd, &bytes[0], size) != ssize_t(size)) std::fprintf(stderr, "short read\n");
+    close(fd);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    start = clock_type::now();
+    volatile uint32_t sink = vorla_crc::crc_portable(~0u, p, size);
+    tables.push_back(seconds_since(start));
+#ifdef VORLA_CRC_SSE42
+    if (__builtin_cpu_supports("sse4.2")) {
+      start = clock_type::now();
+      sink = vorla_crc::crc_sse42(~0u, p, size);
+      instruction.push_back(seconds_since(start));
+    }
+#endif
+    (void)sink;
   }
   const double r = median(raw), c = median(construct), v = median(check);
   emit("load.file_bytes", double(size));
@@ -313,6 +355,12 @@ void run_load(const std::string& path, int reps) {
   emit("load.construct_over_raw", c / r);
   emit("load.construct_and_verify_over_raw", (c + v) / r);
   emit("load.verify_share", v / (c + v));
+  const double i = median(integrity);
+  emit("load.integrity_ms", i * 1e3);
+  emit("load.integrity_over_raw", i / r);
+  emit("load.construct_and_integrity_over_raw", (c + i) / r);
+  emit("crc.tables_gb_per_s", double(size) / median(tables) / 1e9);
+  if (!instruction.empty()) emit("crc.sse42_gb_per_s", double(size) / median(instruction) / 1e9);
 }
 
 void emit_figures(const std::string& prefix, const fsa& d) {
@@ -403,6 +451,10 @@ void run_threads(const fsa& d, const std::vector<const char*>& words, const opti
 int main(int argc, char** argv) {
   const options o = parse(argc, argv);
   if (o.callgrind > 0 || o.callgrind_verify) return run_callgrind(o);
+  if (o.load_only) {
+    run_load(o.dict, o.reps);
+    return 0;
+  }
 
   // 1. Inputs and dictionaries, with the memory each load takes.
   const std::vector<std::string> tokens = bench::read_lines(o.tokens);
@@ -498,6 +550,37 @@ int main(int argc, char** argv) {
     add("lookup.prefix_only.mode2", *dp, w_prefix, 2);
     add("lookup.tokens_prefix_dict.mode0", *dp, token_words, 0);
   }
+  // Records on the same stream: one call a word, and the batch call.
+  std::vector<char> records_buffer(fsa_records_buffer_size(d2.get()));
+  for (int mode : {0, 1, 3})
+    rows.emplace_back("lookup.tokens_records.mode" + std::to_string(mode), token_words.size(), [&, mode] {
+      long long results = 0;
+      const fsa_record* r = nullptr;
+      for (const char* w : token_words)
+        results += fsa_find_records(d2.get(), w, char(mode), records_buffer.data(),
+                                    records_buffer.size(), &r, nullptr);
+      return results;
+    });
+  std::string joined_tokens;
+  for (const char* w : token_words) joined_tokens.append(w).push_back('\0');
+  std::vector<char> batch_buffer(size_t(1) << 20);
+  std::vector<fsa_word_answer> answers(token_words.size());
+  rows.emplace_back("lookup.tokens_records_many.mode0", token_words.size(), [&] {
+    long long results = 0;
+    const char* next = joined_tokens.data();
+    size_t left = token_words.size();
+    while (left > 0) {
+      const fsa_record* r = nullptr;
+      size_t n = fsa_find_records_many(d2.get(), next, left, 0, batch_buffer.data(),
+                                       batch_buffer.size(), &r, answers.data());
+      for (size_t i = 0; i < n; ++i) {
+        results += answers[i].count;
+        next += std::strlen(next) + 1;
+      }
+      left -= n;
+    }
+    return results;
+  });
   // The C entry point on the same stream, to show the wrapper costs nothing.
   rows.emplace_back("lookup.tokens_c_api.mode0", token_words.size(), [&] {
     long long results = 0;

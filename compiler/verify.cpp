@@ -50,6 +50,11 @@ class verifier {
       fail("the library's structural check of " + path + " fails with fault " + std::to_string(fault));
       return;
     }
+    char what[256];
+    if (fsa_check_integrity(dict_.get(), what, sizeof what) != fsa_integrity_sound) {
+      fail("the metadata block of " + path + " does not check: " + what);
+      return;
+    }
     buffer_.resize(fsa_buffer_size(dict_.get()));
     loaded_ = true;
   }

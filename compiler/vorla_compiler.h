@@ -38,6 +38,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorla_build {
@@ -51,7 +52,27 @@ struct options {
    * sizes) keeps in memory before sorted runs go to temporary files; the
    * build's memory is at most about twice this plus the automaton. */
   size_t sort_memory = size_t(256) << 20;
+  /* What the dictionary is, recorded in its metadata block as "kind":
+   * "analyser" (form -> lemma and tags), "generator" or "guesser". */
+  std::string kind = "analyser";
+  /* The user's metadata pairs, in order, recorded after the compiler's own
+   * (kind, entries, created, builder): language (BCP 47), licence (SPDX),
+   * source, tagset, description, or any other. A key is non-empty, without
+   * '=' or control characters, and not one of the compiler's four; keys and
+   * values are UTF-8 without NUL; a key given twice is an error. */
+  std::vector<std::pair<std::string, std::string>> metadata;
 };
+
+/* Reads KEY=VALUE into key and value (the first '=' splits). Throws
+ * build_error naming where (file and line, or "" and 0 for an option) when
+ * there is no '=' or the pair is not a valid metadata pair. */
+void parse_metadata_pair(const std::string& text, std::string& key, std::string& value,
+                         const std::string& where_file = "", uint64_t where_line = 0);
+
+/* The pairs of a metadata file: one KEY=VALUE a line (a final "\r" dropped;
+ * empty lines and lines starting with '#' skipped; "\t", "\n" and "\\" in a
+ * value stand for a tab, a line end and a backslash). Throws build_error. */
+std::vector<std::pair<std::string, std::string>> read_metadata_file(const std::string& path);
 
 struct summary {
   uint64_t lines = 0;       /* lines read, from every file */
@@ -63,13 +84,19 @@ struct summary {
   uint64_t arcs = 0;
   uint64_t next_node_arcs = 0;  /* arcs written with the next-node flag */
   uint64_t image_bytes = 0;
-  uint64_t file_bytes = 0;      /* header + image */
+  uint64_t file_bytes = 0;      /* header + image + metadata block */
   int goto_length = 0;
   uint16_t max_result = 0;         /* header fields as written */
   uint16_t max_results_count = 0;
   uint32_t max_results_size = 0;
   size_t sort_spills = 0;  /* sorted runs written to temporary files */
   double seconds = 0;      /* wall time of the build */
+  /* The form whose lookup walks the most arcs to enumerate its entries, and
+   * that count: past vorla_max_arcs_per_lookup its lookups stop early. */
+  std::string heaviest_form;
+  uint64_t heaviest_form_arcs = 0;
+  /* Some lemma and some tags hold ':': records split such lemmas wrongly. */
+  bool colon_in_lemma_and_tags = false;
 };
 
 /* An error in the input or the options. file is empty and line 0 when it

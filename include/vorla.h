@@ -26,6 +26,8 @@
  *      9  image too short for its first arc slot and its start arc
  *     10  max_results_size + 204 does not fit in 32 bits
  *     11  max_results_size above vorla_max_results_size_cap
+ *     12  the type byte is none of the fourteen dictionary types (the line
+ *         reads "Invalid dictionary file (cannot interpret file of type N)")
  *
  * Looking up. A lookup takes a UTF-8 word and one flag byte:
  *
@@ -33,11 +35,16 @@
  *       0    exact          the word as written, then with the rest lower-cased
  *                           (when it holds capitals after its first letter),
  *                           then with its first letter lower-cased
- *       1    accents        as 0, but a plain letter also matches its accented
- *                           forms in the same case (c finds c and c-caron)
+ *       1    accents        as 0, but accents are ignored on both sides, case
+ *                           kept: c and c-caron each find c and c-caron
  *       2    case           the word lower-cased; any case in the dictionary
  *       3    accents-case   the word lower-cased; any case and any accent
  *       4    as-written     the word exactly as written, no retries
+ *
+ *   Folding modes (1, 2, 3) fold the query's letters by the same row as the
+ *   stored ones, so an accented query finds what its plain spelling finds
+ *   (a query without accents answers exactly as in earlier releases, which
+ *   folded only the stored letters).
  *
  *   Any other flag value is refused: empty result list, count 0. When nothing
  *   is found, the word is also tried as a stored prefix followed by a stored
@@ -53,10 +60,14 @@
  *   "DIGITS:k4" (count 1), when that fits in the buffer; a longer one is
  *   refused. Lookups never write to standard error.
  *
+ *   A query holding ':' selects a label in types 3 and 131 ("word:label");
+ *   in the other types it is refused (empty result list, count 0), since it
+ *   would run on into the stored annotations.
+ *
  *   Entries are paths of at most 101 letters (word, ':', annotation), so a
  *   query of 100 letters has no results. An entry whose annotation does not
- *   fit its dictionary type (a damaged file, or a query holding ':' in types
- *   other than 3 and 131) gives no result and is not counted. When the next
+ *   fit its dictionary type (a damaged file) gives no result and is not
+ *   counted. When the next
  *   result, with the list's closing NUL, would not fit in the result area
  *   (the header's max_results_size), the lookup stops: the results so far
  *   stay, the list is closed and counted. In types 1, 4, 129 and 132 a tail
@@ -81,7 +92,16 @@
  *   object's cursor; print_all writes the object's listing buffer: serialise
  *   those calls on one object yourself.
  *
- * Safety on any file. The loader makes cheap checks (codes 8 to 11, no pass
+ * Metadata and integrity. Files built by the compiler end with a metadata
+ *   block behind the image, where no arc leads (lookups never see it): UTF-8
+ *   key/value pairs (kind, entries, created, builder, language, licence,
+ *   ...) and a CRC-32C of the header and the image. Loading never looks at
+ *   it; fsa_check_integrity tells a sound, absent, damaged or truncated
+ *   file (a file cut short still loads: check it before trusting it), and
+ *   fsa_metadata_pair reads the pairs. The vorla tool and the Python binding
+ *   check it at load and refuse a damaged or truncated file.
+ *
+ * Safety on any file. The loader makes cheap checks (codes 8 to 12, no pass
  *   over the image). Every traversal stays inside the image whatever its arcs
  *   say: a target outside the image reads as an empty node, a node cannot run
  *   past the end, no path is followed beyond 101 letters (100 in the listing),
@@ -112,6 +132,12 @@
 #define VORLA_VERSION_MAJOR 0
 #define VORLA_VERSION_MINOR 1
 #define VORLA_VERSION_PATCH 0
+#define VORLA_STRINGIFY_(x) #x
+#define VORLA_STRINGIFY(x) VORLA_STRINGIFY_(x)
+/* "0.1.0": what the compiler records as the builder of a dictionary. */
+#define VORLA_VERSION                                                 \
+  VORLA_STRINGIFY(VORLA_VERSION_MAJOR) "." VORLA_STRINGIFY(VORLA_VERSION_MINOR) "." \
+      VORLA_STRINGIFY(VORLA_VERSION_PATCH)
 
 /* Largest header max_results_size the loader accepts (status 11 above it):
  * 16 MiB, thousands of times what the largest real dictionary asks for. It
@@ -188,7 +214,7 @@ typedef struct fsa_figures {
   unsigned max_results_count;
   unsigned max_results_size;        /* the header's result area size */
   int goto_length;                  /* width of an arc's goto field */
-  unsigned long long image_bytes;   /* file size less the header */
+  unsigned long long image_bytes;   /* file size less the header (metadata block included) */
   int has_prefix_branch;            /* the root holds a '!' arc */
   int has_stem_branch;              /* the root holds a '^' arc */
   /* Filled only when the structural check passes (else 0): */
@@ -197,6 +223,52 @@ typedef struct fsa_figures {
   unsigned long long entries;       /* paths ending in a final arc (saturates) */
   int longest_path;                 /* letters of the longest path */
 } fsa_figures;
+
+/* Results of fsa_check_integrity. */
+enum {
+  fsa_integrity_sound = 0,      /* the block is whole and both checksums match */
+  fsa_integrity_absent = 1,     /* the file has no metadata block (and says none) */
+  fsa_integrity_damaged = 2,    /* a checksum, length or mark does not match */
+  fsa_integrity_truncated = 3,  /* the header announces a block the file does not end with */
+  fsa_integrity_not_loaded = 4  /* the object's load failed, or NULL */
+};
+
+/* Checks the metadata block that the compiler appends to a dictionary file
+ * (after the image, where no arc leads; lookups ignore it): its marks and
+ * length, its own checksum, and the CRC-32C of the header and the image it
+ * records. A file cut short is told by the header's flag (byte 5, bit 1),
+ * which the compiler sets when it appends a block. Returns one of the
+ * values above and, when what is not NULL, writes one line (no newline,
+ * NUL-terminated, cut to what_size bytes) saying what was found: "checksum
+ * of header and image matches", "no metadata block", or what failed. Reads
+ * the whole image once (a CRC-32C pass: SSE4.2 when the processor has it).
+ * Only reads the object; safe while other threads look up. Writes nothing
+ * to standard error. A file without a block loads and works as before:
+ * absent is not a fault. */
+VORLA_API int fsa_check_integrity(const fsa* aut, char* what, size_t what_size);
+
+/* The number of key/value pairs in the metadata block; 0 when there is no
+ * block, or when its structure or its own checksum does not hold (then
+ * fsa_check_integrity says why). Does not check the image's checksum. */
+VORLA_API size_t fsa_metadata_count(const fsa* aut);
+
+/* Pair index (0 .. count-1) of the metadata block: sets *key and *value to
+ * NUL-terminated UTF-8 strings inside the loaded object (valid while it
+ * lives; they may hold tabs and newlines but no NUL) and returns 1; returns
+ * 0 and sets both to NULL for an index out of range. key or value may be
+ * NULL when not wanted. The compiler writes kind (analyser, generator,
+ * guesser), entries, created (UTC, ISO 8601), builder (library version) and
+ * the pairs its user gives (language, licence, source, tagset, ...). */
+VORLA_API int fsa_metadata_pair(const fsa* aut, size_t index, const char** key,
+                                const char** value);
+
+/* The value of the first pair whose key is key, or NULL. */
+VORLA_API const char* fsa_metadata_value(const fsa* aut, const char* key);
+
+/* CRC-32C (Castagnoli, reflected, the iSCSI one) of size bytes at data,
+ * continuing from crc: start with 0, pass each result on to chain pieces
+ * ("123456789" gives 0xE3069283). The checksum the metadata block records. */
+VORLA_API unsigned fsa_crc32c(unsigned crc, const void* data, size_t size);
 
 /* Full structural check: walks every node reachable from the start arc once,
  * without recursion, and returns fsa_sound or the first fault (enum above).
@@ -208,6 +280,115 @@ VORLA_API int fsa_verify(const fsa* aut);
 /* fsa_verify, and the header figures and counts into *figures (which must
  * not be NULL). Returns what fsa_verify returns. */
 VORLA_API int fsa_inspect(const fsa* aut, fsa_figures* figures);
+
+/* Called with each stored entry: its letters in ISO-8859-2 as stored, NUL
+ * terminated (length bytes before the NUL). Returns 0 to go on, anything
+ * else to stop the walk. */
+typedef int (*fsa_entry_fn)(void* context, const char* entry, size_t length);
+
+/* Hands every stored entry to fn, in the order and with the limits of the
+ * listing (print_all): pre-order, siblings in stored order, paths up to 100
+ * letters, no arc back into a node on the current path. Returns 0 when the
+ * walk ends, or the first nonzero value fn returned, at once: a caller stops
+ * the walk of a dictionary of billions of entries when it has what it
+ * wants. Only reads the object (its buffers are on the stack): any number
+ * of walks and lookups may run at once. Writes nothing. NULL, a failed
+ * object or a NULL fn gives 0 without a call. */
+VORLA_API int fsa_for_each_entry(const fsa* aut, fsa_entry_fn fn, void* context);
+
+/*
+ * Records: each analysis with its parts apart.
+ *
+ * fsa_find_records looks a word up exactly as fsa_find does (the same
+ * searches in the same order, the same flags) and hands each result over as
+ * an fsa_record: the stored form that matched, the lemma, the tags, the label
+ * (types 3 and 131), the prefix and stem (prefix route) and how the analysis
+ * was found. Its strings are NUL-terminated UTF-8 inside the caller's buffer;
+ * the string result of fsa_find for the same entry is, in the layouts with
+ * tags, label ":" lemma ":" tags (types 3 and 131), lemma ":" tags (the
+ * others), the form alone in type 130.
+ *
+ * The lemma ends at the first ':' of the entry's tail, since tags often hold
+ * ':' ("subst:sg:nom"). A dictionary whose lemmas hold ':' and whose tags
+ * hold none has bit 0 of header byte 5 set by the compiler: the lemma then
+ * ends at the last ':', so "ko:t" stays whole.
+ *
+ * Example (C):
+ *   char buffer[65536];
+ *   const fsa_record* r;
+ *   int n = fsa_find_records(d, "ženy", 0, buffer, sizeof buffer, &r, NULL);
+ *   for (int i = 0; i < n; ++i)
+ *     printf("%s %s %s\n", r[i].form, r[i].lemma, r[i].tags);
+ */
+
+/* How an analysis was found (fsa_record.how). */
+enum {
+  fsa_how_as_written = 0, /* the stored form is the query's letters as given */
+  fsa_how_case = 1,       /* it differs from the query in case only */
+  fsa_how_accents = 2,    /* it differs in accents (and perhaps case) */
+  fsa_how_prefix = 3,     /* a stored prefix followed by a stored stem */
+  fsa_how_guess = 4       /* proposed from the word's ending (a guesser) */
+};
+
+/* Why an answer is incomplete (the bits of *stopped). */
+enum {
+  fsa_stopped_full = 1,  /* the buffer (or the result area) had no room for more */
+  fsa_stopped_arcs = 2   /* the lookup spent its vorla_max_arcs_per_lookup arcs */
+};
+
+/* One analysis. Every pointer points into the buffer given to the call that
+ * filled it and stays valid until that buffer is reused. */
+typedef struct fsa_record {
+  const char* form;   /* the stored form that matched */
+  const char* lemma;  /* the lemma ("" when the layout rebuilds none) */
+  const char* tags;   /* the tags: raw bytes as stored in types 1, 4, 129 and 132,
+                         converted in the others; "" when the entry has none */
+  const char* label;  /* types 3 and 131: the label; NULL in the other types */
+  const char* prefix; /* how == fsa_how_prefix: the stored prefix; else NULL */
+  const char* stem;   /* how == fsa_how_prefix: the stored stem; else NULL */
+  int how;            /* fsa_how_... */
+  double score;       /* 1 for an analysis found; a guess's score in (0, 1] */
+} fsa_record;
+
+/* A buffer size that holds the records of any answer whose string results
+ * fit the dictionary's result area, for dictionaries this library's compiler
+ * built. 0 for an object whose load failed or NULL. */
+VORLA_API size_t fsa_records_buffer_size(const fsa* aut);
+
+/* One lookup of the UTF-8 word, as fsa_find with the same flags, into the
+ * caller's buffer of buffer_size bytes (any size and alignment;
+ * fsa_records_buffer_size() bytes hold every complete answer). Returns the
+ * number of records and sets *records (must not be NULL) to an array of that
+ * many inside the buffer, in the order of fsa_find's result list; 0 when
+ * nothing was found or the query was refused. When stopped is not NULL,
+ * *stopped gets 0 for a complete answer, else fsa_stopped_... bits: the
+ * records returned are then the first ones of the answer. Allocates nothing
+ * and writes nothing to standard error. Only reads the object: threads may
+ * call it at once on one object, each with its own buffer. NULL or an object
+ * whose load failed gives 0 and *records NULL. */
+VORLA_API int fsa_find_records(const fsa* aut, const char* word, char flags, void* buffer,
+                               size_t buffer_size, const fsa_record** records, int* stopped);
+
+/* Where one word's records stand in the array of fsa_find_records_many. */
+typedef struct fsa_word_answer {
+  int first;   /* index of the word's first record */
+  int count;   /* the word's number of records */
+  int stopped; /* as *stopped of fsa_find_records */
+} fsa_word_answer;
+
+/* Many lookups in one call: word_count NUL-terminated UTF-8 words back to
+ * back from words ("ženy\0hrad\0"), each looked up as fsa_find_records does
+ * with the same flags, all records into one array in the caller's buffer,
+ * *records set to it; answers (word_count entries, caller's) tells which are
+ * whose. Returns how many words were answered, from the first on: fewer than
+ * word_count when the buffer filled up (call again with the rest). A first
+ * word whose answer alone does not fit is answered in part and flagged
+ * fsa_stopped_full, so every call with word_count > 0 answers at least one
+ * word. Allocates nothing, writes nothing to standard error; thread safety
+ * as fsa_find_records. NULL or an object whose load failed answers no word. */
+VORLA_API size_t fsa_find_records_many(const fsa* aut, const char* words, size_t word_count,
+                                       char flags, void* buffer, size_t buffer_size,
+                                       const fsa_record** records, fsa_word_answer* answers);
 
 #ifdef __cplusplus
 } /* extern "C" */
@@ -262,6 +443,13 @@ struct thread_specific {
   size_t input_len;           /* letters of the converted query, without ':' */
   unsigned char* result_end;  /* end of the result area */
   size_t arcs_left;           /* arcs this lookup may still examine; 0 stops it */
+  int stopped;                /* fsa_stopped_... bits once the lookup stopped early */
+  int prefix_len;             /* letters of the stored prefix on the prefix route, else 0 */
+  /* Records only (fsa_find_records): the query's letters as given, and the
+   * records, which grow down from the buffer's end towards res.result. Null
+   * query: the lookup writes result strings. */
+  const unsigned char* query;
+  struct fsa_record* records;
 };
 
 /*
@@ -306,6 +494,9 @@ class VORLA_API fsa {
   /* Used by fsa_inspect; see there. */
   int inspect(fsa_figures* figures) const;
 
+  /* fsa_for_each_entry; see there. */
+  int for_each_entry(fsa_entry_fn fn, void* context) const;
+
  private:
   arc_pointer dict;             /* the image, then guard bytes; owned */
   unsigned char type;           /* dictionary type */
@@ -325,6 +516,9 @@ class VORLA_API fsa {
   unsigned char table2[256];    /* second UTF-8 byte of each Latin-2 byte */
   unsigned char table3[3][256]; /* Latin-2 byte of each pair C3..C5 xx */
   size_t image_size;            /* bytes of the image, without the guard */
+  unsigned char header_flags;   /* header byte 5: bit 0, a lemma may hold ':' (records
+                                   then end the lemma at the tail's last ':'); bit 1, a
+                                   metadata block ends the file */
   char empty_list;              /* the empty string the cursor starts on */
   arc_pointer* listing_path;    /* nodes on the listing's current path, while it runs */
   arc_pointer root_arc[256];    /* first root arc for each letter, or null */
@@ -333,6 +527,10 @@ class VORLA_API fsa {
    * up to fold_root_begin[r][q + 1]. fold_root_arcs is owned. */
   uint32_t fold_root_begin[3][257];
   arc_pointer* fold_root_arcs;
+
+  unsigned char header_bytes[20]; /* the file's header as read (the block's checksum covers it) */
+
+  friend struct metadata_reader;  /* src/metadata.cpp: the metadata block */
 
   VORLA_LOCAL int read_fsa(const char* dict_file_name);
   VORLA_LOCAL void fill_tables();
@@ -349,7 +547,19 @@ class VORLA_API fsa {
                           arc_pointer start_node2, const unsigned char* accent_table,
                           thread_specific& res) const;
   VORLA_LOCAL void find_prefixed(unsigned char* copy, thread_specific& res) const;
+  VORLA_LOCAL int convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
+                                     thread_specific& res) const;
+  struct layout;  /* one entry's pieces, as the decoder reads them */
   VORLA_LOCAL bool process_result(thread_specific& res, size_t candidate_length) const;
+  VORLA_LOCAL bool append_record(thread_specific& res, const layout& out,
+                                 const unsigned char* tail_end) const;
+ public:
+  /* Used by fsa_find_records and fsa_find_records_many; see there. Looks
+   * sought up into the free space [res.result, res.records) that the caller
+   * set in res, leaving the records below res.records and res.stopped set. */
+  VORLA_LOCAL int find_records(const char* sought, char flags, thread_specific& res) const;
+
+ private:
   VORLA_LOCAL void print_all_compl_rest(int depth, arc_pointer next_node) const;
 
   /* Navigation primitives: every traversal reads the image through these. */

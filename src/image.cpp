@@ -76,6 +76,7 @@ int fsa::read_fsa(const char* dict_file_name) {
     report("Cannot read a signature of dictionary file ", dict_file_name);
     return 4;
   }
+  std::memcpy(header_bytes, &header, sizeof header);  // for the metadata block's checksum
   // 5. Magic number: a backslash and "fsa".
   static const unsigned char magic[4] = {0x5C, 0x66, 0x73, 0x61};
   if (std::memcmp(header.sig, magic, 4) != 0) {
@@ -102,6 +103,9 @@ int fsa::read_fsa(const char* dict_file_name) {
   type = header.type;
   version_minor = uint16_t(read_le(header.version_minor, 2));
   goto_length = header.goto_length & 0x0F;
+  // Decision: the byte after the automaton version carries flags for the
+  // records decoder; the lookups and the listing do not read it.
+  header_flags = header.filler;
 
   // 10. The image, with one read, into a block with the guard behind it.
   size_t image_bytes = size_t(file_size) - sizeof header;
@@ -129,6 +133,14 @@ int fsa::read_fsa(const char* dict_file_name) {
   } else if (_max_results_size > vorla_max_results_size_cap) {
     fault = "Invalid dictionary file (max_results_size above the library's cap): ";
     status = 11;
+  } else if (!((type >= 1 && type <= 7) || (type >= 129 && type <= 135))) {
+    // Decision: a type the decoder cannot interpret is refused here, with
+    // the decoder's own line, instead of ending the caller's process at
+    // the first entry a lookup reaches.
+    delete[] block;
+    std::cerr << "Invalid dictionary file (cannot interpret file of type " << unsigned(type) << ")"
+              << std::endl;
+    return 12;
   }
   if (fault) {
     delete[] block;
@@ -157,6 +169,7 @@ fsa::fsa(const char* dict_name)
       start1(nullptr),
       start2(nullptr),
       image_size(0),
+      header_flags(0),
       empty_list(0),
       listing_path(nullptr),
       fold_root_arcs(nullptr) {

@@ -1,4 +1,5 @@
 // The C entry points, the result iteration and the dictionary listing.
+#include <cstdint>
 #include <iostream>
 
 #include "vorla.h"
@@ -39,7 +40,94 @@ char* fsa_find_next(fsa* aut) {
   return aut->iter;
 }
 
+size_t fsa_records_buffer_size(const fsa* aut) {
+  if (!aut || aut->state != 0) return 0;
+  // Each result string takes at least its NUL in the result area, so an
+  // answer that fits it has at most that many records; each adds its record,
+  // a form and a prefix and stem of at most 100 letters (two bytes each) and
+  // their NULs to the bytes of its string.
+  const size_t area = aut->max_results_size - 2 * (max_word_length + 2);
+  const size_t per_record = sizeof(fsa_record) + 2 * (2 * max_word_length + 1) + 8;
+  return area * (1 + per_record) + alignof(fsa_record);
+}
+
+namespace {
+
+// The free space of a records call: strings from the bottom up, records
+// from the (aligned) top down; they meet when it is full.
+void set_space(thread_specific& res, void* buffer, size_t size) {
+  unsigned char* bottom = static_cast<unsigned char*>(buffer);
+  uintptr_t top = reinterpret_cast<uintptr_t>(bottom + size);
+  top -= top % alignof(fsa_record);
+  res.result = bottom;
+  res.records = reinterpret_cast<fsa_record*>(top);
+  if (reinterpret_cast<unsigned char*>(res.records) < bottom) res.records = reinterpret_cast<fsa_record*>(bottom);
+}
+
+// The records came out top down: turn them into reading order.
+void reverse_records(fsa_record* first, fsa_record* last) {
+  while (first < last) {
+    --last;
+    fsa_record swap = *first;
+    *first++ = *last;
+    *last = swap;
+  }
+}
+
+}  // namespace
+
+int fsa_find_records(const fsa* aut, const char* word, char flags, void* buffer,
+                     size_t buffer_size, const fsa_record** records, int* stopped) {
+  *records = nullptr;
+  if (stopped) *stopped = 0;
+  if (!aut || aut->state != 0) return 0;
+  thread_specific res;
+  set_space(res, buffer, buffer_size);
+  fsa_record* top = res.records;
+  int count = aut->find_records(word, flags, res);
+  reverse_records(res.records, top);
+  *records = res.records;
+  if (stopped) *stopped = res.stopped;
+  return count;
+}
+
+size_t fsa_find_records_many(const fsa* aut, const char* words, size_t word_count, char flags,
+                             void* buffer, size_t buffer_size, const fsa_record** records,
+                             fsa_word_answer* answers) {
+  *records = nullptr;
+  if (!aut || aut->state != 0) return 0;
+  thread_specific res;
+  set_space(res, buffer, buffer_size);
+  fsa_record* top = res.records;
+  size_t answered = 0;
+  int total = 0;
+  for (const char* word = words; answered < word_count; word += std::strlen(word) + 1) {
+    unsigned char* strings_before = res.result;
+    fsa_record* records_before = res.records;
+    int count = aut->find_records(word, flags, res);
+    // Decision: a later word that does not fit whole is left for the next
+    // call, so every word but a lone first one is answered completely.
+    if ((res.stopped & fsa_stopped_full) && answered > 0) {
+      res.result = strings_before;
+      res.records = records_before;
+      break;
+    }
+    answers[answered].first = total;
+    answers[answered].count = count;
+    answers[answered].stopped = res.stopped;
+    total += count;
+    ++answered;
+  }
+  reverse_records(res.records, top);
+  *records = res.records;
+  return answered;
+}
+
 int fsa_verify(const fsa* aut) { return aut ? aut->inspect(nullptr) : fsa_fault_not_loaded; }
+
+int fsa_for_each_entry(const fsa* aut, fsa_entry_fn fn, void* context) {
+  return aut ? aut->for_each_entry(fn, context) : 0;
+}
 
 int fsa_inspect(const fsa* aut, fsa_figures* figures) {
   if (!aut) {
@@ -64,6 +152,44 @@ void fsa::print_all() {
   delete[] candidate;
   listing_path = nullptr;
   candidate = nullptr;
+}
+
+// The listing's walk without recursion and without writing the object, so
+// that the caller can stop it: the arc being looked at on each level, and
+// each level's node for the cycle test.
+int fsa::for_each_entry(fsa_entry_fn fn, void* context) const {
+  if (state != 0 || !fn) return 0;
+  unsigned char text[max_word_length + 1];
+  arc_pointer node_at[max_word_length];
+  arc_pointer arc_at[max_word_length];
+  arc_pointer first = set_next_node(start);
+  if (first == dict) return 0;
+  int depth = 0;
+  node_at[0] = arc_at[0] = first;
+  for (;;) {
+    const arc_pointer arc = arc_at[depth];
+    text[depth] = get_letter(arc);
+    if (is_final(arc)) {
+      text[depth + 1] = 0;
+      const int stop = fn(context, reinterpret_cast<const char*>(text), size_t(depth) + 1);
+      if (stop) return stop;
+    }
+    // Below this arc first, as print_all does.
+    if (depth + 1 < max_word_length) {
+      const arc_pointer child = set_next_node(arc);
+      bool skip = child == dict;
+      for (int i = 0; !skip && i <= depth; ++i) skip = node_at[i] == child;
+      if (!skip) {
+        ++depth;
+        node_at[depth] = arc_at[depth] = child;
+        continue;
+      }
+    }
+    // Then the next sibling, on this level or the nearest one above.
+    while (is_last(arc_at[depth]))
+      if (depth-- == 0) return 0;
+    arc_at[depth] += goto_length + 1;
+  }
 }
 
 // Pre-order: a path is written when its final arc is reached, before the

@@ -81,6 +81,8 @@ int run_build(const std::vector<std::string>& args) {
                                          {0, "verify", false},
                                          {0, "minor", true},
                                          {0, "goto", true},
+                                         {0, "meta", true},
+                                         {0, "meta-file", true},
                                          {'o', "output", true}});
   vorla_build::options opt;  // Decision: type 2 (lemma:tags) unless -t says otherwise
   bool verify = false;
@@ -109,6 +111,17 @@ int run_build(const std::vector<std::string>& args) {
       verify = true;
     } else if (option.name == "output") {
       output_path = option.value;
+    } else if (option.name == "meta") {
+      std::string key, value;
+      try {
+        vorla_build::parse_metadata_pair(option.value, key, value);
+      } catch (const vorla_build::build_error& e) {
+        throw usage_error("--meta: " + e.message());
+      }
+      opt.metadata.emplace_back(key, value);
+    } else if (option.name == "meta-file") {
+      // In command-line order with the --meta pairs.
+      for (auto& pair : vorla_build::read_metadata_file(option.value)) opt.metadata.push_back(pair);
     }
   }
   if (output_path.empty()) throw usage_error("build wants an output file (-o OUT)");
@@ -133,6 +146,16 @@ int run_build(const std::vector<std::string>& args) {
     report = ", verified (" + std::to_string(checked.checked) + " lookups)";
   }
   progress.clear();
+  if (sum.heaviest_form_arcs > vorla_max_arcs_per_lookup)
+    std::fprintf(stderr,
+                 "vorla build: warning: a lookup of \"%s\" walks about %llu arcs through its "
+                 "analyses, more than a lookup may (%u): its answers will be cut short\n",
+                 sum.heaviest_form.c_str(), static_cast<unsigned long long>(sum.heaviest_form_arcs),
+                 vorla_max_arcs_per_lookup);
+  if (sum.colon_in_lemma_and_tags)
+    std::fputs("vorla build: warning: some lemmas and some tags hold ':'; string results are "
+               "exact, but records end such lemmas at their first ':'\n",
+               stderr);
 
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f", sum.seconds);

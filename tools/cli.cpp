@@ -259,10 +259,33 @@ std::string resolve_dictionary(const std::string& option_value) {
   throw tool_error(message);
 }
 
-dictionary::dictionary(const std::string& path) : handle(fsa_new(path.c_str())) {
+dictionary::dictionary(const std::string& path, block_check check) : handle(fsa_new(path.c_str())) {
   if (fsa_state(handle) != 0) {
     fsa_delete(handle);
     throw tool_error("");
+  }
+  if (check == unchecked) return;
+  integrity found = check_integrity(handle);
+  if (found.status == fsa_integrity_damaged || found.status == fsa_integrity_truncated) {
+    fsa_delete(handle);
+    throw tool_error(path + " is " + integrity_name(found.status) + ": " + found.what +
+                     "; --no-check uses it anyway");
+  }
+}
+
+integrity check_integrity(fsa* d) {
+  char what[256];
+  int status = fsa_check_integrity(d, what, sizeof what);
+  return {status, what};
+}
+
+const char* integrity_name(int status) {
+  switch (status) {
+    case fsa_integrity_sound: return "sound";
+    case fsa_integrity_absent: return "absent";
+    case fsa_integrity_damaged: return "damaged";
+    case fsa_integrity_truncated: return "truncated";
+    default: return "not loaded";
   }
 }
 
@@ -281,7 +304,7 @@ std::string describe_type(int type) {
     case 133: what = "lemma:tags, prefix added"; break;
     case 134: what = "lemma:tags, front letters removed"; break;
     case 135: what = "lemma:tags, prefix added and front letters removed"; break;
-    default: what = "unknown: lookups that reach an entry end the program"; break;
+    default: what = "unknown"; break;
   }
   return std::to_string(type) + " (" + what + ")";
 }

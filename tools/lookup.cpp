@@ -650,9 +650,11 @@ int run_lookup(const std::vector<std::string>& args) {
                                          {'m', "mode", true},
                                          {'f', "format", true},
                                          {'j', "jobs", true},
-                                         {0, "text", false}});
+                                         {0, "text", false},
+                                         {0, "no-check", false}});
   lookup_settings settings;
   std::string dictionary_option;
+  bool check = true;
   for (const parsed_option& option : parsed.options) {
     if (option.name == "dictionary") {
       if (option.value.empty()) throw usage_error("-d wants a dictionary file");
@@ -682,10 +684,12 @@ int run_lookup(const std::vector<std::string>& args) {
       settings.jobs = parse_jobs(option.value);
     } else if (option.name == "text") {
       settings.text_mode = true;
+    } else if (option.name == "no-check") {
+      check = false;
     }
   }
 
-  dictionary dict(resolve_dictionary(dictionary_option));
+  dictionary dict(resolve_dictionary(dictionary_option), check ? checked : unchecked);
   output out(1);
   lookup_engine lookups(dict.handle, settings, out);
 

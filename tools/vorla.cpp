@@ -22,7 +22,7 @@ struct command_help {
 };
 
 const command_help commands[] = {
-    {"lookup", "vorla [lookup] [-d DICT] [-m MODE] [-f FORMAT] [-j N] [--text] [WORD...]",
+    {"lookup", "vorla [lookup] [-d DICT] [-m MODE] [-f FORMAT] [-j N] [--text] [--no-check] [WORD...]",
      "Looks each WORD up and prints its analyses; without words, looks up each\n"
      "line of standard input (a CR before the line end is dropped).\n"
      "\n"
@@ -45,11 +45,14 @@ const command_help commands[] = {
      "  -j, --jobs N           look up with N threads; the output keeps the input's order\n"
      "      --text             split the input into words: runs of ASCII letters, digits\n"
      "                         and the letters of ISO-8859-2; anything else separates\n"
+     "      --no-check         use a dictionary whose metadata block says it is damaged\n"
+     "                         or cut short (refused otherwise)\n"
      "  -h, --help             print this help\n"
      "\n"
      "A word that is not valid UTF-8, holds characters outside ISO-8859-2 or is\n"
      "longer than 100 bytes gets no analyses.\n"},
-    {"build", "vorla build [-t TYPE] [--raw] [--prefixes FILE] [--stems FILE] [--verify] -o OUT INPUT...",
+    {"build", "vorla build [-t TYPE] [--raw] [--prefixes FILE] [--stems FILE] [--meta KEY=VALUE]\n"
+              "                   [--meta-file FILE] [--verify] -o OUT INPUT...",
      "Compiles word lists into a dictionary file.\n"
      "\n"
      "  -t, --type TYPE        the dictionary type: 1 to 7 or 129 to 135; default 2,\n"
@@ -60,31 +63,52 @@ const command_help commands[] = {
      "      --stems FILE       a word list of stems, found behind any prefix\n"
      "      --minor N          the header's version_minor (default 0)\n"
      "      --goto N           goto_length 1 to 8 (default: the smallest that fits)\n"
+     "      --meta KEY=VALUE   a pair for the dictionary's metadata block (repeatable):\n"
+     "                         language (BCP 47), licence (SPDX), source, tagset,\n"
+     "                         description, or any other key without '='\n"
+     "      --meta-file FILE   pairs from FILE, one KEY=VALUE a line ('#' comments;\n"
+     "                         \\n, \\t and \\\\ in a value for a line end, a tab, a\n"
+     "                         backslash)\n"
      "      --verify           look every input line up in the result afterwards;\n"
      "                         exit status 3 when that fails\n"
      "  -o, --output OUT       the dictionary file to write (replaced only on success)\n"
      "  -h, --help             print this help\n"
      "\n"
      "Input is UTF-8, one entry a line. Ends with a one-line summary; on a terminal,\n"
-     "standard error shows the phase and count while it works.\n"},
-    {"list", "vorla list [--raw] DICT",
+     "standard error shows the phase and count while it works. The file ends with a\n"
+     "metadata block: kind, entries, created (UTC; $SOURCE_DATE_EPOCH when set),\n"
+     "builder, the --meta pairs, and a CRC-32C of header and image.\n"},
+    {"list", "vorla list [--raw] [--no-check] [--force] DICT",
      "Writes every entry of the dictionary, one a line, as stored: the word form,\n"
      "':' and the encoded annotation, converted from ISO-8859-2 to UTF-8.\n"
      "\n"
      "      --raw              write exactly what the library's listing writes: the\n"
      "                         entries in ISO-8859-2, and four header figures on\n"
      "                         standard error\n"
-     "  -h, --help             print this help\n"},
+     "      --no-check         list a dictionary whose metadata block says it is\n"
+     "                         damaged or cut short (refused otherwise)\n"
+     "      --force            list a dictionary whose structural check fails (its\n"
+     "                         listing can run on for billions of lines)\n"
+     "  -h, --help             print this help\n"
+     "\n"
+     "The listing stops as soon as its reader goes away (`vorla list D | head`).\n"},
     {"info", "vorla info DICT",
-     "Shows the dictionary's header fields, its load status, and the figures of its\n"
-     "automaton (entries, states, arcs, longest path), which need a sound structure.\n"
+     "Shows the dictionary's header fields, its load status, the figures of its\n"
+     "automaton (entries, states, arcs, longest path), which need a sound structure,\n"
+     "the check of its metadata block and the block's pairs (a tab, a line end and a\n"
+     "backslash in a value shown as \\t, \\n and \\\\). Exits 1 when the structure or\n"
+     "the block holds a fault.\n"
      "\n"
      "  -h, --help             print this help\n"},
-    {"verify", "vorla verify DICT",
-     "Checks the whole dictionary: its structure, then every entry, by looking up\n"
-     "each word form as written and expecting one result per stored entry. Reports\n"
+    {"verify", "vorla verify [--limit N] DICT",
+     "Checks the whole dictionary: its metadata block (when it has one), its\n"
+     "structure, then every entry, by looking up each word form as written and\n"
+     "expecting one result per stored entry. Reports\n"
      "the first fault with its place; the exit status is 0 only for a sound file.\n"
      "\n"
+     "      --limit N          check at most N entries one by one (default 10000000);\n"
+     "                         beyond it, verify tells the entry count first and checks\n"
+     "                         only the structure of every state, and says so\n"
      "  -h, --help             print this help\n"},
     {"import", "vorla import hunspell [-t TYPE] [--tags auto|rules|fields] AFF DIC [-o OUT.tsv]\n"
                "       vorla import lttoolbox [-t TYPE] ANALYSER.bin [-o OUT.tsv]",

@@ -12,9 +12,11 @@ else the system's libvorla.so.0 (see ``library_path``).
 """
 
 from ._dictionary import (
+    DAMAGED,
     FAULTS,
     KNOWN_TYPES,
     MODES,
+    TRUNCATED,
     UNSUPPORTED_TYPE,
     Dictionary,
     DictionaryError,
@@ -26,9 +28,11 @@ from ._native import library_path
 __version__ = "0.1.0"
 
 __all__ = [
+    "DAMAGED",
     "FAULTS",
     "KNOWN_TYPES",
     "MODES",
+    "TRUNCATED",
     "UNSUPPORTED_TYPE",
     "Dictionary",
     "DictionaryError",

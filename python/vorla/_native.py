@@ -51,6 +51,12 @@ def _declare(lib: ctypes.CDLL) -> None:
         "fsa_find": (ctypes.c_int, [fsa_p, ctypes.c_char_p, char_buffer, ctypes.c_char]),
         "fsa_verify": (ctypes.c_int, [fsa_p]),
         "fsa_inspect": (ctypes.c_int, [fsa_p, ctypes.POINTER(FsaFigures)]),
+        "fsa_check_integrity": (ctypes.c_int, [fsa_p, char_buffer, ctypes.c_size_t]),
+        "fsa_metadata_count": (ctypes.c_size_t, [fsa_p]),
+        "fsa_metadata_pair": (
+            ctypes.c_int,
+            [fsa_p, ctypes.c_size_t, ctypes.POINTER(ctypes.c_char_p), ctypes.POINTER(ctypes.c_char_p)],
+        ),
     }
     for name, (restype, argtypes) in prototypes.items():
         function = getattr(lib, name)

@@ -19,6 +19,14 @@ static int failures = 0;
     }                                                                 \
   } while (0)
 
+/* fsa_for_each_entry's callback: counts the entries, stops at the second. */
+static int count_two(void* context, const char* entry, size_t length) {
+  int* seen = (int*)context;
+  (void)entry;
+  (void)length;
+  return ++*seen == 2 ? 9 : 0;
+}
+
 /* Appends one arc of goto width 3: letter, then (target << 3 | flags) LE. */
 static size_t put_arc(unsigned char* img, size_t at, unsigned char letter, unsigned flags, unsigned target) {
   unsigned value = (target << 3) | flags;
@@ -107,6 +115,19 @@ int main(void) {
     CHECK(fig.entries == 3);
     CHECK(fig.has_prefix_branch == 0);
   }
+  {
+    /* A file written without a metadata block: absent, no pairs. */
+    char what[64];
+    const char *key = "x", *value = "x";
+    int seen = 0;
+    CHECK(fsa_check_integrity(d, what, sizeof what) == fsa_integrity_absent);
+    CHECK(strcmp(what, "no metadata block") == 0);
+    CHECK(fsa_metadata_count(d) == 0);
+    CHECK(fsa_metadata_pair(d, 0, &key, &value) == 0 && key == NULL && value == NULL);
+    CHECK(fsa_metadata_value(d, "kind") == NULL);
+    CHECK(fsa_crc32c(0, "123456789", 9) == 0xE3069283u);
+    CHECK(fsa_for_each_entry(d, count_two, &seen) == 9 && seen == 2);
+  }
 
   /* The cursor starts on an empty string. */
   r = fsa_find_next(d);
@@ -149,6 +170,24 @@ int main(void) {
   r = fsa_find_first(d, "nic", 3);
   CHECK(*r == '\0');
   CHECK(fsa_find_next(d) == r);
+
+  /* Records, one word and a batch: lemma and tags apart, how found. */
+  {
+    static char space[8192];
+    const fsa_record* rec = NULL;
+    fsa_word_answer answers[3];
+    int stopped = -1;
+    CHECK(fsa_find_records(d, "Ko", 0, space, sizeof space, &rec, &stopped) == 3);
+    CHECK(stopped == 0);
+    CHECK(strcmp(rec[0].form, "Ko") == 0 && strcmp(rec[0].lemma, "Koz") == 0);
+    CHECK(rec[0].how == fsa_how_as_written && rec[1].how == fsa_how_case);
+    CHECK(rec[0].label == NULL && rec[0].prefix == NULL && rec[0].stem == NULL);
+    CHECK(fsa_find_records_many(d, "ko\0nic\0KO\0", 3, 4, space, sizeof space, &rec, answers) == 3);
+    CHECK(answers[0].first == 0 && answers[0].count == 2);
+    CHECK(answers[1].count == 0 && answers[2].count == 0);
+    CHECK(strcmp(rec[1].lemma, "koy") == 0);
+    CHECK(fsa_records_buffer_size(d) > sizeof(fsa_record));
+  }
 
   free(buffer);
   fsa_delete(d);
