@@ -1,12 +1,14 @@
 # dictionaries/build --custom on the in-repository fixtures: import, build,
-# verify and install into PREFIX/share/vorla, then a lookup in the result.
+# verify and install into PREFIX/share/vorla with the metadata, then a
+# lookup in the result.
 # (The real recipes need the Debian packages and minutes; they are not run
 # here.)
 . "$(dirname "$0")/../lib.sh"
 export PREFIX=$PWD/prefix WORK=$PWD/work VORLA
-LANGUAGE=en LICENCE=MIT bash "$DICTIONARIES/build" --custom tiny-en hunspell "$IMPORT_DATA/suffix.aff" "$IMPORT_DATA/suffix.dic" 2>&1 |
+SOURCE_DATE_EPOCH=0 LANGUAGE=en LICENCE=MIT SOURCE="suffix fixture" bash "$DICTIONARIES/build" --custom tiny-en hunspell "$IMPORT_DATA/suffix.aff" "$IMPORT_DATA/suffix.dic" 2>&1 |
   sed "s|$PWD|.|g; s/, [0-9.]* s\$/, N s/; /has no --\|build without metadata/d"
 ls prefix/share/vorla
+vorla info prefix/share/vorla/tiny-en.dict | sed -n '/^metadata/,$p' | grep -v builder
 run vorla lookup -d prefix/share/vorla/tiny-en.dict skies
 bash "$DICTIONARIES/build" klingon-hunspell 2>&1
 echo "[exit $?]"
