@@ -683,7 +683,10 @@ hunspell_summary import_hunspell(std::istream& aff, const std::string& aff_name,
   parser_context ctx(dic_name);
 
   // Pass 1: the expected count, whether the words carry fields, and the
-  // forms of the forbidden words, which no other word may then give.
+  // forms of the forbidden words. Decision: a form that a FORBIDDENWORD
+  // word gives is dropped whichever word gives it (hunspell forbids the
+  // form, "affixed forms are also forbidden"); the word and its affixed
+  // forms are not entries themselves.
   std::string line;
   text t;
   dictionary_word w;
@@ -715,6 +718,9 @@ hunspell_summary import_hunspell(std::istream& aff, const std::string& aff_name,
     if (!tag_fields(w.fields).empty()) words_have_fields = true;
     if (has(w.flags, a.forbidden)) forbidden_words.push_back(w);
   }
+  // Decision: automatic tags are the fields only when the words carry them;
+  // fields on a few affixes alone (negation, superlative) would leave most
+  // forms with no tags, so the rule names are kept then.
   sum.tags_are_fields = tags == hunspell_tags::fields || (tags == hunspell_tags::automatic && words_have_fields);
   expander ex(a, sum.tags_are_fields);
   for (dictionary_word& f : forbidden_words) {

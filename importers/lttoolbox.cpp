@@ -20,6 +20,11 @@
 
 namespace vorla_import {
 
+// Decision: the lemma is the first analysis's letters, with the invariable
+// part of a multiword ('#') put back at its end, as the dictionary writes
+// the lemma ("take out"); the rest, a joined analysis ('+') included, stays
+// in the tags as lt-proc prints it, so lemma and tags together lose
+// nothing.
 void split_analysis(const std::string& analysis, std::string& lemma, std::string& tags) {
   size_t first_tag = analysis.find('<');
   size_t hash = analysis.find('#');
@@ -69,6 +74,8 @@ struct arc {
 
 // True when the UTF-8 text holds a letter: an ASCII letter, or a character
 // of the Latin, Greek or Cyrillic letter blocks.
+// Decision: a path with no letter (numbers, punctuation) is no word and is
+// dropped; a lookup of such a token could only come from a pattern.
 bool has_letter(const std::string& s) {
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char b = static_cast<unsigned char>(s[i]);

@@ -86,6 +86,9 @@ class list_file {
 
 // Keeps the entries the compiler stores in a dictionary of the given type
 // (-t, default 2 as for `vorla build`) and counts the rest by reason.
+// Decision: the compiler's own line check decides, so no line is written
+// that `vorla build -t TYPE` would refuse; the cheap reasons (letters
+// outside ISO-8859-2, ':' in the form) are told apart first for the counts.
 class entry_filter {
  public:
   entry_filter(output& out, int type) : out_(out), src_("<import>", empty_) { opt_.type = type; }
@@ -193,6 +196,8 @@ class progress_line {
   std::chrono::steady_clock::time_point last_;
 };
 
+// Decision: the summary goes to standard error even with -o, so that it
+// reads the same whether the list goes to a file or down a pipe.
 void report(const std::string& text) {
   std::fputs(("vorla import: " + text + "\n").c_str(), stderr);
 }
