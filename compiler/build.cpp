@@ -24,6 +24,7 @@
 
 #include "automaton.h"
 #include "encode.h"
+#include "generator.h"
 #include "latin2.h"
 #include "sort.h"
 #include "vorla_compiler.h"
@@ -185,8 +186,7 @@ class pipeline {
   void read_main(line_source& src) {
     std::string line;
     while (src.next(line))
-      add(opt_.raw ? parse_raw_line(opt_, line, src) : parse_word_line(opt_, line, entry_kind::word, src),
-          src);
+      add(parse_main_line(opt_, line, src), src);
   }
 
   // Steps 2 to 5; returns header and image.
@@ -467,6 +467,7 @@ summary build_file(const std::vector<std::string>& inputs, const std::string& pr
                    const std::string& output_path, const progress_fn& progress) {
   auto t0 = std::chrono::steady_clock::now();
   pipeline p(opt, progress);
+  if (is_generator(opt)) check_generator_options(opt, !prefixes_file.empty(), !stems_file.empty());
   // Prefixes and stems first: the stem check needs the longest prefix only
   // at the end, but reading them first keeps the files' errors in order.
   if (!prefixes_file.empty()) {
@@ -497,6 +498,7 @@ std::string build_in_memory(const std::string& words, const std::string& prefixe
                             const std::string& stems, const options& opt, summary* result) {
   auto t0 = std::chrono::steady_clock::now();
   pipeline p(opt, {});
+  if (is_generator(opt)) check_generator_options(opt, !prefixes.empty(), !stems.empty());
   std::istringstream prefix_in(prefixes), stem_in(stems), word_in(words);
   line_source prefix_src("<prefixes>", prefix_in), stem_src("<stems>", stem_in),
       word_src("<words>", word_in);

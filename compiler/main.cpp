@@ -1,6 +1,6 @@
 // main.cpp: vorla-build, a small command-line driver of the compiler.
 //
-//   vorla-build -t TYPE [--raw] [--prefixes FILE] [--stems FILE]
+//   vorla-build -t TYPE [--raw | --generator] [--prefixes FILE] [--stems FILE]
 //               [--minor N] [--goto N] [--meta KEY=VALUE]... [--verify]
 //               -o OUT INPUT...
 //
@@ -18,11 +18,12 @@
 namespace {
 
 const char usage[] =
-    "usage: vorla-build -t TYPE [--raw] [--prefixes FILE] [--stems FILE]\n"
+    "usage: vorla-build -t TYPE [--raw | --generator] [--prefixes FILE] [--stems FILE]\n"
     "                   [--minor N] [--goto N] [--meta KEY=VALUE]... [--verify]\n"
     "                   -o OUT INPUT...\n"
     "  -t TYPE          dictionary type: 1..7, 129..135 (default 2)\n"
     "  --raw            input lines are word:annotation already\n"
+    "  --generator      key the entries by the lemma: a lookup gives form:tags\n"
     "  --prefixes FILE  one prefix a line\n"
     "  --stems FILE     word list of stems that may follow a prefix\n"
     "  --minor N        version_minor of the header (default 0)\n"
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
       opt.type = static_cast<int>(n);
     } else if (arg == "--raw") {
       opt.raw = true;
+    } else if (arg == "--generator") {
+      opt.kind = "generator";
     } else if (arg == "--prefixes") {
       prefixes = value("--prefixes");
     } else if (arg == "--stems") {

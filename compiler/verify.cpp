@@ -165,7 +165,7 @@ verify_report run(const std::string& dictionary_path, const std::vector<input>& 
   verifier v(dictionary_path, opt, progress);
   if (!v.loaded()) return v.report();
   auto parse_main = [&opt](std::string_view line, const line_source& src) {
-    return opt.raw ? parse_raw_line(opt, line, src) : parse_word_line(opt, line, entry_kind::word, src);
+    return parse_main_line(opt, line, src);
   };
   auto parse_stem = [&opt](std::string_view line, const line_source& src) {
     return parse_word_line(opt, line, entry_kind::stem, src);

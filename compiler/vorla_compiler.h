@@ -21,6 +21,16 @@
  * Output: a minimal automaton whose exact lookup of a form yields lemma ":"
  * tags (label ":" lemma for types 3 and 131; the form for type 130).
  *
+ * Generators (options.kind "generator"): the same word lists, keyed the
+ * other way: an exact lookup of a lemma yields form ":" tags, once for each
+ * line of that lemma, so fsa_find_records gives the form as the record's
+ * lemma and the stored lemma as its form. The annotation rebuilds the form
+ * from the lemma with the type's layout (any type with tags: not 3, 130 or
+ * 131); raw entries, prefixes and stems have no meaning there and are
+ * refused. The lemma is the stored key and obeys a form's rules (not empty,
+ * no ':', no leading '!' or '^', within a query's 100 bytes); a line that
+ * breaks them is an error naming its file and line.
+ *
  * Errors in the input throw build_error, naming the file and line; nothing
  * is written then, and an existing output file is left as it was.
  *

@@ -319,6 +319,17 @@ VORLA_API int fsa_for_each_entry(const fsa* aut, fsa_entry_fn fn, void* context)
  *   int n = fsa_find_records(d, "ženy", 0, buffer, sizeof buffer, &r, NULL);
  *   for (int i = 0; i < n; ++i)
  *     printf("%s %s %s\n", r[i].form, r[i].lemma, r[i].tags);
+ *
+ * Generators. A dictionary built with `vorla build --generator` holds the
+ * same word list keyed by the lemma: a lookup of a lemma gives one record
+ * per form, with record.form the stored lemma that matched, record.lemma
+ * the form and record.tags its tags (fsa_find gives "form:tags"). Filter
+ * by tags yourself; the flags choose how the lemma is matched, as for words:
+ *   size_t size = fsa_records_buffer_size(gen);
+ *   void* buf = malloc(size);
+ *   const fsa_record* r;
+ *   int n = fsa_find_records(gen, "žena", 4, buf, size, &r, NULL);
+ *   for (int i = 0; i < n; ++i) printf("%s\t%s\n", r[i].lemma, r[i].tags);
  */
 
 /* How an analysis was found (fsa_record.how). */

@@ -79,6 +79,7 @@ int run_build(const std::vector<std::string>& args) {
                                          {0, "prefixes", true},
                                          {0, "stems", true},
                                          {0, "verify", false},
+                                         {0, "generator", false},
                                          {0, "minor", true},
                                          {0, "goto", true},
                                          {0, "meta", true},
@@ -103,6 +104,8 @@ int run_build(const std::vector<std::string>& args) {
       opt.goto_length = int(width);
     } else if (option.name == "raw") {
       opt.raw = true;
+    } else if (option.name == "generator") {
+      opt.kind = "generator";
     } else if (option.name == "prefixes") {
       prefixes = option.value;
     } else if (option.name == "stems") {
@@ -126,6 +129,15 @@ int run_build(const std::vector<std::string>& args) {
   }
   if (output_path.empty()) throw usage_error("build wants an output file (-o OUT)");
   if (parsed.operands.empty()) throw usage_error("build wants at least one input file");
+  if (opt.kind == "generator") {
+    // The compiler refuses these too; here they are wrong usage.
+    if (opt.raw) throw usage_error("--generator builds from word lists; --raw does not apply");
+    if (!prefixes.empty() || !stems.empty())
+      throw usage_error("--generator takes no --prefixes or --stems");
+    if (opt.type == 3 || opt.type == 130 || opt.type == 131)
+      throw usage_error("--generator needs a type whose entries carry tags (1, 2, 4 to 7, 129, 132 to 135), not " +
+                        std::to_string(opt.type));
+  }
 
   progress_display progress;
   vorla_build::summary sum = vorla_build::build_file(parsed.operands, prefixes, stems, opt,

@@ -322,4 +322,51 @@ const char* describe_fault(int fault) {
   }
 }
 
+char parse_mode(const std::string& name) {
+  static const std::pair<const char*, char> modes[] = {
+      {"exact", 0}, {"as-written", 4}, {"accents", 1}, {"case", 2}, {"accents-case", 3}};
+  for (const auto& mode : modes)
+    if (name == mode.first) return mode.second;
+  throw usage_error("unknown mode '" + name + "' (exact, as-written, accents, case, accents-case)");
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char b = s[i];
+    if (b >= 0x80) {
+      const size_t length = utf8_char_length(s + i, text.size() - i);
+      if (length == 0) {
+        out += "\\ufffd";
+        ++i;
+      } else {
+        out.append(text.substr(i, length));
+        i += length;
+      }
+      continue;
+    }
+    switch (b) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (b < 0x20) {
+          out += "\\u00";
+          out += hex[b >> 4];
+          out += hex[b & 15];
+        } else {
+          out += static_cast<char>(b);
+        }
+    }
+    ++i;
+  }
+  out += '"';
+}
+
 }  // namespace vorla_cli

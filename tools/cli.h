@@ -157,6 +157,14 @@ const char* integrity_name(int status);
 // One text for each fsa_verify result.
 const char* describe_fault(int fault);
 
+// The lookup flag byte of a mode name (exact, as-written, accents, case,
+// accents-case); throws usage_error naming the modes for any other.
+char parse_mode(const std::string& name);
+
+// Appends text as a JSON string, quotes included. Decision: bytes that are
+// not well-formed UTF-8 (raw tags may hold any) become U+FFFD.
+void append_json_string(std::string& out, std::string_view text);
+
 // ------------------------------------------------------------- subcommands
 // Each gets the arguments after its name and returns the exit status.
 int run_lookup(const std::vector<std::string>& args);
@@ -165,6 +173,8 @@ int run_list(const std::vector<std::string>& args);
 int run_info(const std::vector<std::string>& args);
 int run_verify(const std::vector<std::string>& args);
 int run_import(const std::vector<std::string>& args);
+int run_generate(const std::vector<std::string>& args);  // generate.cpp
+int run_lexeme(const std::vector<std::string>& args);    // generate.cpp
 
 }  // namespace vorla_cli
 

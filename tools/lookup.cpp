@@ -690,6 +690,15 @@ int run_lookup(const std::vector<std::string>& args) {
   }
 
   dictionary dict(resolve_dictionary(dictionary_option), check ? checked : unchecked);
+  // Decision: a generator (its metadata says so) is looked up as asked, with
+  // one warning: its keys are lemmas and its answers forms with their tags.
+  if (const char* kind = fsa_metadata_value(dict.handle, "kind"))
+    if (std::strcmp(kind, "generator") == 0) {
+      static const char warning[] =
+          "vorla lookup: warning: the dictionary is a generator: words are looked up as "
+          "lemmas and the answers are forms (vorla generate)\n";
+      write_all(2, warning, sizeof warning - 1);
+    }
   output out(1);
   lookup_engine lookups(dict.handle, settings, out);
 

@@ -1,7 +1,8 @@
 // vorla: the command-line tool. Looks words up, builds, lists, describes and
-// verifies dictionaries. This file picks the subcommand, prints the help and
-// turns errors into exit statuses; the subcommands live in lookup.cpp,
-// build.cpp and listing.cpp.
+// verifies dictionaries, generates word forms and imports lexical sources.
+// This file picks the subcommand, prints the help and turns errors into exit
+// statuses; the subcommands live in lookup.cpp, build.cpp, listing.cpp,
+// generate.cpp and import.cpp.
 #include <signal.h>
 
 #include <cstdio>
@@ -59,6 +60,9 @@ const command_help commands[] = {
      "                         whose entries decode to lemma:tags\n"
      "      --raw              the inputs hold entries \"form:annotation\" already in the\n"
      "                         type's layout, not \"form<TAB>lemma<TAB>tags\" lines\n"
+     "      --generator        build a generator: the same lines keyed by the lemma,\n"
+     "                         for 'vorla generate' (types with tags only; no --raw,\n"
+     "                         --prefixes or --stems)\n"
      "      --prefixes FILE    prefixes, one a line, for the prefix + stem route\n"
      "      --stems FILE       a word list of stems, found behind any prefix\n"
      "      --minor N          the header's version_minor (default 0)\n"
@@ -78,6 +82,46 @@ const command_help commands[] = {
      "standard error shows the phase and count while it works. The file ends with a\n"
      "metadata block: kind, entries, created (UTC; $SOURCE_DATE_EPOCH when set),\n"
      "builder, the --meta pairs, and a CRC-32C of header and image.\n"},
+    {"generate", "vorla generate -d GEN [-m MODE] [-f FORMAT] [--tags PATTERN] [--no-check] [QUERY...]",
+     "Gives the word forms of each lemma from a generator (vorla build --generator).\n"
+     "A QUERY is a lemma, or a lemma, a TAB and a tag pattern; without queries, each\n"
+     "line of standard input is one.\n"
+     "\n"
+     "  -d, --dictionary GEN   the generator\n"
+     "  -m, --mode MODE        how the lemma is matched, as in lookup: exact (the\n"
+     "                         default), as-written, accents, case, accents-case\n"
+     "  -f, --format FORMAT    text  LEMMA<TAB>FORM:TAGS per form, LEMMA<TAB>+? when\n"
+     "                               none matches, a blank line after each query\n"
+     "                               (the default)\n"
+     "                         tsv   STORED-LEMMA<TAB>FORM<TAB>TAGS per form,\n"
+     "                               LEMMA<TAB>+?<TAB> when none matches\n"
+     "                         json  one line per query: {\"lemma\": ..., \"tags\": ...,\n"
+     "                               \"forms\": [{\"lemma\", \"form\", \"tags\"}, ...]}\n"
+     "      --tags PATTERN     the tag pattern of queries that give none\n"
+     "      --no-check         use a file whose metadata block is damaged\n"
+     "  -h, --help             print this help\n"
+     "\n"
+     "A tag pattern is the exact tag string or a pattern over the whole of it:\n"
+     "* any run, ? one character, [abc] [a-z] one of a set, [!abc] or [^abc] one\n"
+     "not in it, \\c the character c. Forms come in stored order. A bad query on\n"
+     "standard input is reported with its line number and skipped (exit status 1).\n"},
+    {"lexeme", "vorla lexeme [-d DICT] -g GEN [-m MODE] [-f FORMAT] [--no-check] [WORD...]",
+     "Gives the whole paradigm of each lemma of each WORD: analyses it with DICT,\n"
+     "then generates every lemma found with GEN; without words, one per line of\n"
+     "standard input.\n"
+     "\n"
+     "  -d, --dictionary DICT  the analysing dictionary; default $VORLA_DICTIONARY,\n"
+     "                         else the bundled sample dictionary\n"
+     "  -g, --generator GEN    the generator built from the same word lists\n"
+     "  -m, --mode MODE        how the word is analysed, as in lookup\n"
+     "  -f, --format FORMAT    text  WORD<TAB>LEMMA, then <TAB>FORM<TAB>TAGS per form,\n"
+     "                               a blank line after each word (the default)\n"
+     "                         tsv   WORD<TAB>LEMMA<TAB>FORM<TAB>TAGS per form;\n"
+     "                               WORD<TAB>+? when it has no analysis\n"
+     "                         json  one line per word: {\"word\": ..., \"lexemes\":\n"
+     "                               [{\"lemma\": ..., \"forms\": [{\"form\", \"tags\"}]}]}\n"
+     "      --no-check         use files whose metadata block is damaged\n"
+     "  -h, --help             print this help\n"},
     {"list", "vorla list [--raw] [--no-check] [--force] DICT",
      "Writes every entry of the dictionary, one a line, as stored: the word form,\n"
      "':' and the encoded annotation, converted from ISO-8859-2 to UTF-8.\n"
@@ -167,7 +211,8 @@ std::string tool_help() {
       "\n"
       "Commands:\n"
       "  lookup   look words up (the default when the first argument is no command)\n"
-      "  build    compile word lists into a dictionary\n"
+      "  build    compile word lists into a dictionary\n"      "  generate give the word forms of a lemma (a generator)\n"
+      "  lexeme   give the whole paradigm of a word\n"
       "  list     write every entry of a dictionary\n"
       "  info     show a dictionary's header and figures\n"
       "  verify   check a dictionary whole\n"
@@ -194,6 +239,8 @@ int run(const std::string& command, const std::vector<std::string>& args) {
     return exit_ok;
   }
   if (command == "build") return run_build(args);
+  if (command == "generate") return run_generate(args);
+  if (command == "lexeme") return run_lexeme(args);
   if (command == "list") return run_list(args);
   if (command == "info") return run_info(args);
   if (command == "verify") return run_verify(args);

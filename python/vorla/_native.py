@@ -40,6 +40,21 @@ class FsaFigures(ctypes.Structure):
     ]
 
 
+class FsaRecord(ctypes.Structure):
+    """Mirror of struct fsa_record in vorla.h: same fields, order and C types."""
+
+    _fields_ = [
+        ("form", ctypes.c_char_p),
+        ("lemma", ctypes.c_char_p),
+        ("tags", ctypes.c_char_p),
+        ("label", ctypes.c_char_p),
+        ("prefix", ctypes.c_char_p),
+        ("stem", ctypes.c_char_p),
+        ("how", ctypes.c_int),
+        ("score", ctypes.c_double),
+    ]
+
+
 def _declare(lib: ctypes.CDLL) -> None:
     fsa_p = ctypes.c_void_p
     char_buffer = ctypes.POINTER(ctypes.c_char)
@@ -51,6 +66,11 @@ def _declare(lib: ctypes.CDLL) -> None:
         "fsa_find": (ctypes.c_int, [fsa_p, ctypes.c_char_p, char_buffer, ctypes.c_char]),
         "fsa_verify": (ctypes.c_int, [fsa_p]),
         "fsa_inspect": (ctypes.c_int, [fsa_p, ctypes.POINTER(FsaFigures)]),
+        "fsa_records_buffer_size": (ctypes.c_size_t, [fsa_p]),
+        "fsa_find_records": (ctypes.c_int, [fsa_p, ctypes.c_char_p, ctypes.c_char, ctypes.c_void_p,
+                                            ctypes.c_size_t,
+                                            ctypes.POINTER(ctypes.POINTER(FsaRecord)),
+                                            ctypes.POINTER(ctypes.c_int)]),
         "fsa_check_integrity": (ctypes.c_int, [fsa_p, char_buffer, ctypes.c_size_t]),
         "fsa_metadata_count": (ctypes.c_size_t, [fsa_p]),
         "fsa_metadata_pair": (
