@@ -330,6 +330,10 @@ const char* const compound_directives[] = {
     "COMPOUNDSYLLABLE", "SYLLABLENUM",       "COMPOUNDMORESUFFIXES", "FORCEUCASE",
     "COMPLEXPREFIXES",  "IGNORE",            "ICONV",            "OCONV"};
 
+// The directives the expansion reads; every other line is left undecoded.
+const std::string read_directives[] = {"FLAG", "AF", "AM", "NEEDAFFIX", "PSEUDOROOT", "FORBIDDENWORD",
+                                       "ONLYINCOMPOUND", "CIRCUMFIX", "FULLSTRIP", "PFX", "SFX"};
+
 affix_data parse_affixes(std::istream& in, const std::string& name) {
   affix_data a;
   parser_context ctx(name);
@@ -365,7 +369,25 @@ affix_data parse_affixes(std::istream& in, const std::string& name) {
   std::vector<std::string> found_left_out;
   for (const auto& [number, line] : lines) {
     ctx.at(number);
-    if (!dec.decode(line, t)) ctx.fail("the line is not valid " + a.encoding);
+    // Decision: only the lines the expansion reads are decoded. Affix files
+    // keep comments and names in another encoding than their own (hu_HU's
+    // Latin-2 header and NAME line in a UTF-8 file), which hunspell never
+    // decodes either; an undecodable comment after a rule is cut off.
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    std::string raw_key = line.substr(first, line.find_first_of(" \t", first) - first);
+    if (std::find(std::begin(read_directives), std::end(read_directives), raw_key) == std::end(read_directives)) {
+      for (const char* d : compound_directives)
+        if (raw_key == d && std::find(found_left_out.begin(), found_left_out.end(), raw_key) == found_left_out.end())
+          found_left_out.push_back(raw_key);
+      continue;
+    }
+    if (!dec.decode(line, t)) {
+      size_t hash = line.find(" #");
+      if (hash == std::string::npos) hash = line.find("\t#");
+      if (hash == std::string::npos || !dec.decode(line.substr(0, hash), t))
+        ctx.fail("the line is not valid " + a.encoding);
+    }
     std::vector<text> f = fields_of(t);
     if (f.empty() || f[0][0] == '#') continue;
     std::string key = utf8_of(f[0]);
@@ -441,10 +463,6 @@ affix_data parse_affixes(std::istream& in, const std::string& name) {
       r.cond = parse_condition(f.size() > 4 ? f[4] : text(U"."), ctx);
       r.fields = parse_fields(a, f, 5, ctx);
       a.rules.push_back(std::move(r));
-    } else {
-      for (const char* d : compound_directives)
-        if (key == d && std::find(found_left_out.begin(), found_left_out.end(), key) == found_left_out.end())
-          found_left_out.push_back(key);
     }
   }
   for (const auto& [key, b] : blocks)
