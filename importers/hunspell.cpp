@@ -118,17 +118,30 @@ class decoder {
   iconv_t cd_ = iconv_t(-1);
 };
 
-// Splits on spaces and TABs.
-std::vector<text> fields_of(const text& line) {
-  std::vector<text> out;
+// Splits raw bytes on spaces and TABs (ASCII in every encoding hunspell
+// takes), dropping a comment: the fields from the first one starting with
+// '#'. Decision: a '#' field begins a comment to the end of the line (Czech
+// rule lines carry such remarks after the condition).
+std::vector<std::string> raw_fields(const std::string& line) {
+  std::vector<std::string> out;
   size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
     size_t start = i;
     while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
+    if (i == start) continue;
+    if (line[start] == '#') break;
+    out.push_back(line.substr(start, i - start));
   }
   return out;
+}
+
+// Each byte as one character: the flags of FLAG char and long are bytes,
+// whatever the SET encoding (hu_HU writes Latin-2 flags in a UTF-8 file).
+text bytes_as_text(const std::string& raw) {
+  text t;
+  for (char c : raw) t.push_back(static_cast<unsigned char>(c));
+  return t;
 }
 
 // ----------------------------------------------------------------- affixes
@@ -168,17 +181,6 @@ struct affix_data {
   std::string encoding = "ISO8859-1";
   std::vector<std::string> left_out;
 };
-
-// Decision: a field starting with '#' begins a comment to the end of the
-// line (Czech rule lines carry such remarks after the condition).
-std::vector<text> without_comment(std::vector<text> f) {
-  for (size_t i = 0; i < f.size(); ++i)
-    if (!f[i].empty() && f[i][0] == '#') {
-      f.resize(i);
-      break;
-    }
-  return f;
-}
 
 bool all_digits(const text& t) {
   return !t.empty() && std::all_of(t.begin(), t.end(), [](char32_t c) { return c >= '0' && c <= '9'; });
@@ -239,9 +241,23 @@ flag_set parse_flags(const affix_data& a, const text& field, const parser_contex
   return out;
 }
 
-flag_t parse_one_flag(const affix_data& a, const text& field, const parser_context& ctx) {
+// The flags of a raw field: bytes for FLAG char and long, characters for
+// FLAG UTF-8, digits for FLAG num.
+text flag_text(const affix_data& a, const std::string& raw, const parser_context& ctx) {
+  if (a.mode != flag_mode::utf8) return bytes_as_text(raw);
+  text t;
+  if (!decode_utf8(raw, t)) ctx.fail("the flags \"" + raw + "\" are not valid UTF-8 (FLAG UTF-8)");
+  return t;
+}
+
+// Decision: where one flag is expected, the first one counts, as in
+// hunspell (a two-byte letter as a FLAG char flag names its first byte).
+flag_t parse_one_flag(const affix_data& a, const std::string& raw, const parser_context& ctx) {
+  text field = flag_text(a, raw, ctx);
+  if (a.mode == flag_mode::single && !field.empty()) field.resize(1);
+  if (a.mode == flag_mode::long_pairs && field.size() > 2) field.resize(2);
   flag_set f = parse_flags(a, field, ctx, false);
-  if (f.size() != 1) ctx.fail("expected one flag, found \"" + utf8_of(field) + "\"");
+  if (f.empty()) ctx.fail("expected a flag");
   return f[0];
 }
 
@@ -359,7 +375,7 @@ affix_data parse_affixes(std::istream& in, const std::string& name) {
   dec.set(a.encoding, name, 0);
 
   struct block {
-    size_t expected = 0, seen = 0;
+    size_t expected = 0, seen = 0, numbered = 0;
     bool prefix = false, cross = false;
     std::string flag_name;
   };
@@ -382,14 +398,18 @@ affix_data parse_affixes(std::istream& in, const std::string& name) {
           found_left_out.push_back(raw_key);
       continue;
     }
-    if (!dec.decode(line, t)) {
-      size_t hash = line.find(" #");
-      if (hash == std::string::npos) hash = line.find("\t#");
-      if (hash == std::string::npos || !dec.decode(line.substr(0, hash), t))
-        ctx.fail("the line is not valid " + a.encoding);
-    }
-    std::vector<text> f = fields_of(t);
-    if (f.empty() || f[0][0] == '#') continue;
+    std::vector<std::string> rf = raw_fields(line);
+    if (rf.empty()) continue;
+    // Text fields are decoded; a field that is not valid in the encoding
+    // (flags in another one) is kept byte for byte and may only be flags.
+    std::vector<text> f(rf.size());
+    std::vector<char> undecoded(rf.size(), 0);
+    for (size_t i = 0; i < rf.size(); ++i)
+      if (!dec.decode(rf[i], f[i])) undecoded[i] = 1, f[i] = bytes_as_text(rf[i]);
+    auto text_fields = [&](size_t from) {
+      for (size_t i = from; i < rf.size(); ++i)
+        if (undecoded[i]) ctx.fail("the line is not valid " + a.encoding);
+    };
     std::string key = utf8_of(f[0]);
     if (key == "FLAG") {
       std::string v = f.size() > 1 ? utf8_of(f[1]) : "";
@@ -409,15 +429,16 @@ affix_data parse_affixes(std::istream& in, const std::string& name) {
       } else {
         if (have > expected) ctx.fail("more " + key + " lines than the " + std::to_string(expected) + " announced");
         if (is_af) {
-          a.af.push_back(f.size() > 1 ? parse_flags(a, f[1], ctx, false) : flag_set{});
+          a.af.push_back(f.size() > 1 ? parse_flags(a, flag_text(a, rf[1], ctx), ctx, false) : flag_set{});
         } else {
-          a.am.push_back(parse_fields(affix_data{}, without_comment(f), 1, ctx));
+          text_fields(1);
+          a.am.push_back(parse_fields(affix_data{}, f, 1, ctx));
         }
       }
     } else if (key == "NEEDAFFIX" || key == "PSEUDOROOT" || key == "FORBIDDENWORD" ||
                key == "ONLYINCOMPOUND" || key == "CIRCUMFIX") {
       if (f.size() < 2) ctx.fail(key + " wants a flag");
-      flag_t fl = parse_one_flag(a, f[1], ctx);
+      flag_t fl = parse_one_flag(a, rf[1], ctx);
       if (key == "NEEDAFFIX" || key == "PSEUDOROOT") a.needaffix = fl;
       if (key == "FORBIDDENWORD") a.forbidden = fl;
       if (key == "ONLYINCOMPOUND") a.only_in_compound = fl;
@@ -427,16 +448,19 @@ affix_data parse_affixes(std::istream& in, const std::string& name) {
     } else if (key == "PFX" || key == "SFX") {
       bool prefix = key == "PFX";
       if (f.size() < 4) ctx.fail(key + " line wants at least 4 fields, found " + std::to_string(f.size()));
-      flag_t fl = parse_one_flag(a, f[1], ctx);
+      flag_t fl = parse_one_flag(a, rf[1], ctx);
       block& b = blocks[{prefix, fl}];
-      bool header_shaped = (f[2] == U"Y" || f[2] == U"N") && all_digits(f[3]) &&
-                           (f.size() == 4 || f[4][0] == '#');
+      bool header_shaped = (f[2] == U"Y" || f[2] == U"N") && all_digits(f[3]) && f.size() == 4;
       if (b.flag_name.empty() || (b.seen == b.expected && header_shaped)) {
         // The header: PFX flag Y|N count. Decision: a second header for the
         // same flag adds its rules to the block, numbered on.
+        // A rule is named by its own header's flag as written: two FLAG
+        // char flags that share their first byte (Czech 'é' and 'í' in
+        // UTF-8) are one flag to hunspell, but keep their names.
         if (!header_shaped) ctx.fail(key + " header wants: " + key + " flag Y|N count");
         b.cross = f[2] == U"Y";
         b.expected += std::stoul(utf8_of(f[3]));
+        if (utf8_of(f[1]) != b.flag_name) b.numbered = 0;
         b.flag_name = utf8_of(f[1]);
         b.prefix = prefix;
         continue;
@@ -444,20 +468,21 @@ affix_data parse_affixes(std::istream& in, const std::string& name) {
       if (b.seen == b.expected)
         ctx.fail("more " + key + " " + b.flag_name + " rules than the " + std::to_string(b.expected) +
                  " its header announces");
-      f = without_comment(f);
+      if (undecoded[2]) ctx.fail("the line is not valid " + a.encoding);
+      text_fields(4);
       if (f.size() < 4) ctx.fail(key + " rule wants: " + key + " flag strip add condition");
       affix_rule r;
       r.prefix = prefix;
       r.cross = b.cross;
       r.flag = fl;
-      r.name = b.flag_name + std::to_string(++b.seen);
+      ++b.seen;
+      r.name = b.flag_name + std::to_string(++b.numbered);
       if (f[2] != U"0") r.strip = f[2];
-      text add = f[3];
-      size_t slash = add.find('/');
-      if (slash != text::npos) {
-        r.cont = parse_flags(a, add.substr(slash + 1), ctx, true);
-        add.resize(slash);
-      }
+      // add[/continuation flags]: the flags are read from the raw bytes.
+      size_t slash = rf[3].find('/');
+      text add;
+      if (!dec.decode(rf[3].substr(0, slash), add)) ctx.fail("the line is not valid " + a.encoding);
+      if (slash != std::string::npos) r.cont = parse_flags(a, flag_text(a, rf[3].substr(slash + 1), ctx), ctx, true);
       if (add != U"0") r.add = add;
       // Decision: a rule without a condition applies everywhere, as '.'.
       r.cond = parse_condition(f.size() > 4 ? f[4] : text(U"."), ctx);
@@ -652,8 +677,11 @@ class expander {
 // Splits a dictionary line into word, flags and fields the way hunspell
 // does: the fields start at the first TAB, or at the blank in front of the
 // first "xx:" field; the flags follow the first '/' not escaped as "\/".
-bool parse_dic_line(const affix_data& a, const text& line, dictionary_word& w, const parser_context& ctx) {
-  size_t end = text::npos;
+// The split is made on the raw bytes (its marks are ASCII in every
+// encoding); the word and the fields are decoded, the flags are not.
+bool parse_dic_line(const affix_data& a, decoder& dec, const std::string& line, dictionary_word& w,
+                    const parser_context& ctx) {
+  size_t end = std::string::npos;
   for (size_t i = 3; i < line.size(); ++i)
     if (line[i] == ':' && (line[i - 3] == ' ' || line[i - 3] == '\t')) {
       size_t k = i - 3;
@@ -662,27 +690,32 @@ bool parse_dic_line(const affix_data& a, const text& line, dictionary_word& w, c
       break;
     }
   size_t tab = line.find('\t');
-  if (tab != text::npos && tab < end) end = tab;
-  text head = line.substr(0, end);
-  std::vector<text> rest;
-  if (end != text::npos) rest = without_comment(fields_of(line.substr(end)));
+  if (tab != std::string::npos && tab < end) end = tab;
+  std::string head = line.substr(0, end);
   while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.pop_back();
-  size_t slash = text::npos;
+  size_t slash = std::string::npos;
   for (size_t i = 1; i < head.size(); ++i)
     if (head[i] == '/' && head[i - 1] != '\\') {
       slash = i;
       break;
     }
   w.flags.clear();
-  if (slash != text::npos) {
-    w.flags = parse_flags(a, head.substr(slash + 1), ctx, true);
+  if (slash != std::string::npos) {
+    w.flags = parse_flags(a, flag_text(a, head.substr(slash + 1), ctx), ctx, true);
     head.resize(slash);
   }
-  w.word.clear();
+  std::string word;
   for (size_t i = 0; i < head.size(); ++i) {
     if (head[i] == '\\' && i + 1 < head.size() && head[i + 1] == '/') continue;
-    w.word.push_back(head[i]);
+    word += head[i];
   }
+  if (!dec.decode(word, w.word)) ctx.fail("the line is not valid " + a.encoding);
+  std::vector<text> rest;
+  if (end != std::string::npos)
+    for (const std::string& field : raw_fields(line.substr(end))) {
+      rest.emplace_back();
+      if (!dec.decode(field, rest.back())) ctx.fail("the line is not valid " + a.encoding);
+    }
   w.fields = parse_fields(a, rest, 0, ctx);
   return !w.word.empty();
 }
@@ -716,18 +749,16 @@ hunspell_summary import_hunspell(std::istream& aff, const std::string& aff_name,
     if (!read_line(dic, line, number, dic_name)) return false;
     ctx.at(number);
     is_word = false;
-    if (!dec.decode(line, t)) ctx.fail("the line is not valid " + a.encoding);
     if (number == 1) {
       // The first line gives the number of words.
-      std::string s = utf8_of(t);
-      size_t b = s.find_first_not_of(" \t");
-      if (b != std::string::npos && std::isdigit(static_cast<unsigned char>(s[b]))) {
-        total = std::stoull(s.substr(b));
+      size_t b = line.find_first_not_of(" \t");
+      if (b != std::string::npos && std::isdigit(static_cast<unsigned char>(line[b]))) {
+        total = std::stoull(line.substr(b));
         return true;
       }
     }
-    if (t.find_first_not_of(U" \t") == text::npos) return true;
-    is_word = parse_dic_line(a, t, w, ctx);
+    if (line.find_first_not_of(" \t") == std::string::npos) return true;
+    is_word = parse_dic_line(a, dec, line, w, ctx);
     return true;
   };
   bool is_word;
