@@ -346,6 +346,18 @@ const char* const compound_directives[] = {
     "COMPOUNDSYLLABLE", "SYLLABLENUM",       "COMPOUNDMORESUFFIXES", "FORCEUCASE",
     "COMPLEXPREFIXES",  "IGNORE",            "ICONV",            "OCONV"};
 
+// Decision: a rule is named by its flag as written when that is ASCII or
+// Latin-2 letters, so that the names are storable tags; any other flag (a
+// byte outside the encoding, a Cyrillic letter) by its number in brackets.
+std::string rule_flag_name(const text& written, bool undecoded, flag_t flag) {
+  static const text latin2 =
+      U"ĄŁĽŚŠŞŤŹŽŻąłľśšşťźžżŔÁÂĂÄĹĆÇČÉĘËĚÍÎĎĐŃŇÓÔŐÖŘŮÚŰÜÝŢŕáâăäĺćçčéęëěíîďđńňóôőöřůúűüýţ";
+  bool storable = !undecoded && !written.empty();
+  for (char32_t c : written)
+    if (c >= 0x80 && latin2.find(c) == text::npos) storable = false;
+  return storable ? utf8_of(written) : "[" + std::to_string(flag) + "]";
+}
+
 // The directives the expansion reads; every other line is left undecoded.
 const std::string read_directives[] = {"FLAG", "AF", "AM", "NEEDAFFIX", "PSEUDOROOT", "FORBIDDENWORD",
                                        "ONLYINCOMPOUND", "CIRCUMFIX", "FULLSTRIP", "PFX", "SFX"};
@@ -460,8 +472,9 @@ affix_data parse_affixes(std::istream& in, const std::string& name) {
         if (!header_shaped) ctx.fail(key + " header wants: " + key + " flag Y|N count");
         b.cross = f[2] == U"Y";
         b.expected += std::stoul(utf8_of(f[3]));
-        if (utf8_of(f[1]) != b.flag_name) b.numbered = 0;
-        b.flag_name = utf8_of(f[1]);
+        std::string written = rule_flag_name(f[1], undecoded[1], fl);
+        if (written != b.flag_name) b.numbered = 0;
+        b.flag_name = written;
         b.prefix = prefix;
         continue;
       }

@@ -53,13 +53,15 @@ TEST_P(hunspell_fixture, expands_as_expected) {
 // prefix: prefixes with strip and condition, cross products allowed (Y) or
 // not (N), a prefix whose continuation class enables a suffix; twofold: a
 // second suffix from a continuation class, a prefix in front of both;
-// flaglong, flagnum, flagutf8: the three other FLAG kinds; alias: AF and AM;
+// flaglong, flagnum, flagutf8: the three other FLAG kinds; flagbytes: FLAG
+// char flags are bytes (a flag outside the encoding, two UTF-8 letters that
+// share their first byte); alias: AF and AM;
 // fields: morphological fields, st:, a field given twice, no field at all;
 // control: NEEDAFFIX, FORBIDDENWORD, ONLYINCOMPOUND, CIRCUMFIX; misc:
 // FULLSTRIP, an escaped '/', a second header for one flag; latin2: SET
 // ISO8859-2.
 INSTANTIATE_TEST_SUITE_P(features, hunspell_fixture,
-                         testing::Values("suffix", "prefix", "twofold", "flaglong", "flagnum", "flagutf8", "alias",
+                         testing::Values("suffix", "prefix", "twofold", "flaglong", "flagnum", "flagutf8", "flagbytes", "alias",
                                          "fields", "control", "misc", "latin2"));
 
 TEST(hunspell, summary_counts_what_it_skips) {
