@@ -1,7 +1,8 @@
 // vorla: the command-line tool. Looks words up, builds, lists, describes and
-// verifies dictionaries, and generates word forms. This file picks the
-// subcommand, prints the help and turns errors into exit statuses; the
-// subcommands live in lookup.cpp, build.cpp, listing.cpp and generate.cpp.
+// verifies dictionaries, generates word forms and imports lexical sources.
+// This file picks the subcommand, prints the help and turns errors into exit
+// statuses; the subcommands live in lookup.cpp, build.cpp, listing.cpp,
+// generate.cpp and import.cpp.
 #include <signal.h>
 
 #include <cstdio>
@@ -180,6 +181,35 @@ const command_help commands[] = {
      "                         only the structure of every state, and says so; the\n"
      "                         walk stops after 100 arcs an entry as well\n"
      "  -h, --help             print this help\n"},
+    {"import", "vorla import hunspell [-t TYPE] [--tags auto|rules|fields] AFF DIC [-o OUT.tsv]\n"
+               "       vorla import lttoolbox [-t TYPE] ANALYSER.bin [-o OUT.tsv]",
+     "Turns a lexical source into a word list (form<TAB>lemma<TAB>tags, UTF-8) for\n"
+     "'vorla build'.\n"
+     "\n"
+     "  hunspell AFF DIC       every form the dictionary accepts outside compounds:\n"
+     "                         prefixes, suffixes, cross products, a second suffix;\n"
+     "                         the lemma is the dictionary word (or its st: field)\n"
+     "      --tags auto        morphological fields when the words carry them, else\n"
+     "                         rule names (the default)\n"
+     "      --tags rules       rule names: affix flag and the rule's place in its\n"
+     "                         block, prefix first, joined by '+'; '-' for the word\n"
+     "      --tags fields      the morphological fields (po:, is:...) of the word and\n"
+     "                         its affixes\n"
+     "  lttoolbox ANALYSER     every path of a compiled analyser (read through\n"
+     "                         lt-print -H, or its AT&T text): kot<n><sg> gives lemma\n"
+     "                         kot, tags <n><sg>; take<vblex># out gives lemma\n"
+     "                         'take out'; in a joined analysis a<pr>+b<det> the\n"
+     "                         part from '+' on stays in the tags; loops are not\n"
+     "                         followed\n"
+     "  -t, --type TYPE        the dictionary type the list is for (as 'vorla build -t');\n"
+     "                         lines it cannot store are dropped; default 2\n"
+     "  -o, --output OUT.tsv   the word list to write (replaced only on success);\n"
+     "                         default standard output\n"
+     "  -h, --help             print this help\n"
+     "\n"
+     "Entries that 'vorla build' would refuse are dropped and counted: characters\n"
+     "outside ISO-8859-2, ':' in the form, a form too long for a lookup. The summary\n"
+     "goes to standard error; on a terminal, so does the progress.\n"},
 };
 
 const command_help& help_of(const std::string& name) {
@@ -213,6 +243,7 @@ std::string tool_help() {
       "  list     write every entry of a dictionary\n"
       "  info     show a dictionary's header and figures\n"
       "  verify   check a dictionary whole\n"
+      "  import   turn a hunspell dictionary or an lttoolbox analyser into a word list\n"
       "\n"
       "'vorla COMMAND --help' describes one command. Lookups use -d DICT, else\n"
       "$VORLA_DICTIONARY, else the bundled sample dictionary.\n";
@@ -240,6 +271,7 @@ int run(const std::string& command, const std::vector<std::string>& args) {
   if (command == "list") return run_list(args);
   if (command == "info") return run_info(args);
   if (command == "verify") return run_verify(args);
+  if (command == "import") return run_import(args);
   return run_lookup(args);
 }
 
