@@ -71,6 +71,28 @@ long parse_number(const std::string& value, long lo, long hi) {
 // (as the compiler's driver vorla-build has it).
 const int exit_verify_failed = 3;
 
+// vorla build --guesser: the ending statistics of the word lists.
+int build_guesser(const std::vector<std::string>& inputs, const vorla_build::options& opt,
+                  int longest_ending, bool case_classes, const std::string& output_path) {
+  vorla_build::guesser_options g;
+  g.longest_ending = longest_ending;
+  g.case_classes = case_classes;
+  g.version_minor = opt.version_minor;
+  g.goto_length = opt.goto_length;
+  vorla_build::guesser_summary sum = vorla_build::build_guesser_file(inputs, g, output_path);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", sum.seconds);
+  output out(1);
+  out.write(output_path + ": guesser, " + count_of(sum.lines, "line", "lines") + " (" +
+            std::to_string(sum.skipped) + " skipped), endings up to " +
+            std::to_string(longest_ending) + " letters, " +
+            count_of(sum.endings - sum.pruned, "ending", "endings") + " stored (" +
+            std::to_string(sum.pruned) + " pruned), " + count_of(sum.entries, "entry", "entries") +
+            ", " + count_of(sum.file_bytes, "byte", "bytes") + ", " + seconds + " s\n");
+  out.flush();
+  return exit_ok;
+}
+
 }  // namespace
 
 int run_build(const std::vector<std::string>& args) {
@@ -81,9 +103,14 @@ int run_build(const std::vector<std::string>& args) {
                                          {0, "verify", false},
                                          {0, "minor", true},
                                          {0, "goto", true},
+                                         {0, "guesser", false},
+                                         {0, "ending", true},
+                                         {0, "no-case-classes", false},
                                          {'o', "output", true}});
   vorla_build::options opt;  // Decision: type 2 (lemma:tags) unless -t says otherwise
-  bool verify = false;
+  bool verify = false, guesser = false;
+  int longest_ending = -1;
+  bool case_classes = true;
   std::string prefixes, stems, output_path;
   for (const parsed_option& option : parsed.options) {
     if (option.name == "type") {
@@ -109,10 +136,25 @@ int run_build(const std::vector<std::string>& args) {
       verify = true;
     } else if (option.name == "output") {
       output_path = option.value;
+    } else if (option.name == "no-case-classes") {
+      case_classes = false;
+    } else if (option.name == "guesser") {
+      guesser = true;
+    } else if (option.name == "ending") {
+      longest_ending = int(parse_number(option.value, 0, 30));
+      if (longest_ending < 0)
+        throw usage_error("--ending wants a number of letters from 0 to 30, not '" + option.value + "'");
     }
   }
   if (output_path.empty()) throw usage_error("build wants an output file (-o OUT)");
   if (parsed.operands.empty()) throw usage_error("build wants at least one input file");
+  if (guesser) {
+    if (verify || opt.raw || !prefixes.empty() || !stems.empty() || opt.type != 2)
+      throw usage_error("--guesser takes word lists only (no -t, --raw, --prefixes, --stems, --verify)");
+    if (longest_ending < 0) longest_ending = vorla_build::guesser_options().longest_ending;
+    return build_guesser(parsed.operands, opt, longest_ending, case_classes, output_path);
+  }
+  if (longest_ending >= 0) throw usage_error("--ending goes with --guesser");
 
   progress_display progress;
   vorla_build::summary sum = vorla_build::build_file(parsed.operands, prefixes, stems, opt,
