@@ -114,6 +114,7 @@ struct options {
   double min_time = 0.25;         // seconds one timed row runs per round, at least
   long callgrind = 0;             // > 0: instruction-count mode over this many tokens
   bool callgrind_verify = false;  // instruction-count mode of one fsa_verify
+  bool callgrind_records = false; // instruction-count mode through fsa_find_records
   int mode = 0;
 };
 
@@ -122,7 +123,7 @@ struct options {
                "usage: vorla-bench --dict D --tokens T [--wordlist W] [--raw-dict D1]\n"
                "         [--prefix-dict DP --prefix-queries Q] [--threads 1,2,4]\n"
                "         [--reps N] [--min-time S]\n"
-               "       vorla-bench --callgrind N --dict D --tokens T [--mode M]\n"
+               "       vorla-bench --callgrind N --dict D --tokens T [--mode M] [--records]\n"
                "       vorla-bench --callgrind-verify 1 --dict D --tokens T\n");
   std::exit(2);
 }
@@ -131,6 +132,10 @@ options parse(int argc, char** argv) {
   options o;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--records") {
+      o.callgrind_records = true;
+      continue;
+    }
     if (i + 1 >= argc) usage();
     const char* value = argv[++i];
     if (arg == "--dict")
@@ -257,7 +262,16 @@ int run_callgrind(const options& o) {
   CALLGRIND_ZERO_STATS;
   CALLGRIND_TOGGLE_COLLECT;
 #endif
-  const long long results = run_words(*d, words, buffer.data(), char(o.mode));
+  std::vector<char> records_buffer(o.callgrind_records ? fsa_records_buffer_size(d.get()) : 0);
+  long long results = 0;
+  if (o.callgrind_records) {
+    const fsa_record* r = nullptr;
+    for (const char* w : words)
+      results += fsa_find_records(d.get(), w, char(o.mode), records_buffer.data(),
+                                  records_buffer.size(), &r, nullptr);
+  } else {
+    results = run_words(*d, words, buffer.data(), char(o.mode));
+  }
 #ifdef VORLA_HAVE_CALLGRIND
   CALLGRIND_TOGGLE_COLLECT;
 #endif
@@ -498,6 +512,37 @@ int main(int argc, char** argv) {
     add("lookup.prefix_only.mode2", *dp, w_prefix, 2);
     add("lookup.tokens_prefix_dict.mode0", *dp, token_words, 0);
   }
+  // Records on the same stream: one call a word, and the batch call.
+  std::vector<char> records_buffer(fsa_records_buffer_size(d2.get()));
+  for (int mode : {0, 1, 3})
+    rows.emplace_back("lookup.tokens_records.mode" + std::to_string(mode), token_words.size(), [&, mode] {
+      long long results = 0;
+      const fsa_record* r = nullptr;
+      for (const char* w : token_words)
+        results += fsa_find_records(d2.get(), w, char(mode), records_buffer.data(),
+                                    records_buffer.size(), &r, nullptr);
+      return results;
+    });
+  std::string joined_tokens;
+  for (const char* w : token_words) joined_tokens.append(w).push_back('\0');
+  std::vector<char> batch_buffer(size_t(1) << 20);
+  std::vector<fsa_word_answer> answers(token_words.size());
+  rows.emplace_back("lookup.tokens_records_many.mode0", token_words.size(), [&] {
+    long long results = 0;
+    const char* next = joined_tokens.data();
+    size_t left = token_words.size();
+    while (left > 0) {
+      const fsa_record* r = nullptr;
+      size_t n = fsa_find_records_many(d2.get(), next, left, 0, batch_buffer.data(),
+                                       batch_buffer.size(), &r, answers.data());
+      for (size_t i = 0; i < n; ++i) {
+        results += answers[i].count;
+        next += std::strlen(next) + 1;
+      }
+      left -= n;
+    }
+    return results;
+  });
   // The C entry point on the same stream, to show the wrapper costs nothing.
   rows.emplace_back("lookup.tokens_c_api.mode0", token_words.size(), [&] {
     long long results = 0;

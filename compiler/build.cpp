@@ -152,6 +152,8 @@ class pipeline {
     ++lines_;
     if (progress_ && lines_ % 65536 == 0) progress_(phase::reading, lines_);
     if (p.kind == entry_kind::prefix) longest_prefix_ = std::max(longest_prefix_, p.word_length);
+    lemma_colon_ = lemma_colon_ || p.lemma_colon;
+    tags_colon_ = tags_colon_ || p.tags_colon;
     if (opt_.type == 1) check_digit_pair(p, src);
     if (p.kind == entry_kind::stem && p.entry.size() - 1 > longest_stem_) {
       longest_stem_ = p.entry.size() - 1;
@@ -197,6 +199,7 @@ class pipeline {
   record_sorter entries_;
   digit_part digit_prefix_, digit_stem_;
   uint64_t lines_ = 0;
+  bool lemma_colon_ = false, tags_colon_ = false;
   size_t longest_prefix_ = 0;
   size_t longest_stem_ = 0;  // letters of the longest stem entry, without '^'
   std::string longest_stem_file_;
@@ -222,7 +225,7 @@ std::string pipeline::finish(summary& sum) {
   record_sorter sizes(opt_.sort_memory);
   std::string previous;
   bool have_previous = false;
-  uint64_t unique = 0, same_form = 0, most_same_form = 0;
+  uint64_t unique = 0, same_form = 0, most_same_form = 0, form_arcs = 0;
   size_t longest = 0;
   entries_.drain([&](std::string_view entry) {
     if (have_previous && entry == previous) {
@@ -238,6 +241,18 @@ std::string pipeline::finish(summary& sum) {
     }
     same_form = same ? same_form + 1 : 1;
     most_same_form = std::max(most_same_form, same_form);
+    // The arcs a lookup of the form pays to enumerate its entries: one for
+    // each distinct beginning of them, so each entry adds what it does not
+    // share with the one before.
+    size_t shared = 0;
+    if (same)
+      while (shared < previous.size() && shared < entry.size() && previous[shared] == entry[shared])
+        ++shared;
+    form_arcs = same ? form_arcs + (entry.size() - shared) : entry.size();
+    if (form_arcs > sum.heaviest_form_arcs) {
+      sum.heaviest_form_arcs = form_arcs;
+      sum.heaviest_form = latin2_to_utf8(entry.substr(0, form_end));
+    }
     builder.add(entry);
     ++unique;
     longest = std::max(longest, entry.size());
@@ -315,6 +330,11 @@ std::string pipeline::finish(summary& sum) {
   // Decision: a count past 65535 is written as 65535; no lookup reads it.
   h.max_results_count = static_cast<uint16_t>(std::min<uint64_t>(most_same_form, 65535));
   h.max_results_size = static_cast<uint32_t>(area);
+  // Decision: records end a lemma at the tail's first ':' (tags often hold
+  // ':'); when lemmas hold ':' and no tags do, the header tells the reader
+  // to end it at the last one instead. With both, no reader can tell.
+  h.flags = lemma_colon_ && !tags_colon_ ? 1 : 0;
+  sum.colon_in_lemma_and_tags = lemma_colon_ && tags_colon_;
 
   sum.nodes = a.node_count();
   sum.arcs = a.arc_count();

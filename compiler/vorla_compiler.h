@@ -70,6 +70,12 @@ struct summary {
   uint32_t max_results_size = 0;
   size_t sort_spills = 0;  /* sorted runs written to temporary files */
   double seconds = 0;      /* wall time of the build */
+  /* The form whose lookup walks the most arcs to enumerate its entries, and
+   * that count: past vorla_max_arcs_per_lookup its lookups stop early. */
+  std::string heaviest_form;
+  uint64_t heaviest_form_arcs = 0;
+  /* Some lemma and some tags hold ':': records split such lemmas wrongly. */
+  bool colon_in_lemma_and_tags = false;
 };
 
 /* An error in the input or the options. file is empty and line 0 when it

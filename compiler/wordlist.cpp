@@ -119,6 +119,8 @@ parsed_line parse_word_line(const options& opt, std::string_view line, entry_kin
     src.fail(e.what());
   }
   p.word_length = form.size();
+  p.lemma_colon = lemma.find(':') != std::string::npos;
+  p.tags_colon = !has_label(opt.type) && cols[2].find(':') != std::string_view::npos;
   if (kind == entry_kind::stem) p.entry += '^';
   p.entry += form;
   p.entry += ':';

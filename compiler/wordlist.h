@@ -42,6 +42,8 @@ struct parsed_line {
   size_t word_length = 0;  // letters of the form (of the prefix or stem)
   std::string query;       // the form as written, UTF-8
   std::string expected;    // what an exact lookup of query must give, UTF-8
+  bool lemma_colon = false;  // the lemma holds ':'
+  bool tags_colon = false;   // the tags hold ':'
 };
 
 // form TAB lemma TAB tags, for the main list (word) or the stems (stem).

@@ -21,7 +21,7 @@ std::string header_bytes(const header_fields& h) {
   out[2] = 's';
   out[3] = 'a';
   out[4] = 5;    // automaton format version
-  out[5] = 0;    // filler
+  out[5] = static_cast<char>(h.flags);  // flags for the records decoder
   out[6] = ':';  // annotation separator; lookups always use ':'
   out[7] = static_cast<char>(h.goto_length);
   out[8] = static_cast<char>(h.type);

@@ -28,6 +28,7 @@ struct header_fields {
   uint16_t max_result = 0;
   uint16_t max_results_count = 0;
   uint32_t max_results_size = 0;
+  unsigned char flags = 0;  // byte 5: bit 0, lemmas may hold ':' (the tags hold none)
 };
 
 // The 20 header bytes.

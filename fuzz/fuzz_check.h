@@ -263,6 +263,8 @@ class probe {
     if (shortcut && flags <= 4 && count == 1 && std::strlen(query) + 5 <= size_)
       FZ_CHECK(list[0] == std::string(query) + ":k4", context());
 
+    check_records(query, flags, list, at, context);
+
     // The C iteration: the same strings up to the first empty one.
     if (!iterate) return list;
     char* first = fsa_find_first(dict_, query, char(flags));
@@ -278,7 +280,54 @@ class probe {
   }
 
  private:
+  // The records of the same lookup: inside their buffer, valid UTF-8 where
+  // converted, and each one, joined again, the string result at its place.
+  // The string side may stop earlier (its result area is smaller), never
+  // later.
+  template <typename context_fn>
+  void check_records(const char* query, unsigned char flags, const std::vector<std::string>& list,
+                     size_t list_bytes, const context_fn& context) {
+    if (records_.empty()) {
+      const size_t wanted = std::min<size_t>(fsa_records_buffer_size(dict_), size_t(1) << 18);
+      records_.assign(wanted + guard_size, 0);
+    }
+    const size_t size = records_.size() - guard_size;
+    std::memset(records_.data() + size, guard_byte, guard_size);
+    const fsa_record* r = nullptr;
+    int stopped = -1;
+    const int n = fsa_find_records(dict_, query, char(flags), records_.data(), size, &r, &stopped);
+    for (size_t i = 0; i < guard_size; ++i)
+      FZ_CHECK(records_[size + i] == guard_byte, "records written past their buffer, " + context());
+    FZ_CHECK(n >= 0 && (stopped & ~3) == 0, context());
+    const char* low = reinterpret_cast<const char*>(records_.data());
+    auto inside = [&](const char* p) { return p == nullptr || (p >= low && p < low + size); };
+    for (int i = 0; i < n; ++i) {
+      const fsa_record& x = r[i];
+      FZ_CHECK(inside(x.form) && inside(x.lemma) && inside(x.tags) && inside(x.label) &&
+                   inside(x.prefix) && inside(x.stem) && x.form && x.lemma && x.tags,
+               "record outside its buffer, " + context());
+      FZ_CHECK(x.how >= fsa_how_as_written && x.how <= fsa_how_prefix && x.score == 1.0, context());
+      FZ_CHECK((x.prefix == nullptr) == (x.stem == nullptr), context());
+      FZ_CHECK(short_utf8(reinterpret_cast<const unsigned char*>(x.form), std::strlen(x.form)) &&
+                   short_utf8(reinterpret_cast<const unsigned char*>(x.lemma), std::strlen(x.lemma)),
+               "record not UTF-8, " + context());
+      if (size_t(i) >= list.size()) continue;
+      // A query "word:label" names the label itself: its strings hold none.
+      const bool label_written = x.label && !std::strchr(query, ':');
+      std::string joined = label_written ? std::string(x.label) + ":" : std::string();
+      joined += x.lemma;
+      const bool same = joined == list[size_t(i)] || joined + ":" + x.tags == list[size_t(i)];
+      FZ_CHECK(same, "record " + std::to_string(i) + " joins to " + hex(joined + ":" + x.tags) +
+                         ", not " + hex(list[size_t(i)]) + ", " + context());
+    }
+    // Both complete: the same count. The string side surely had room when
+    // its list plus one more result of the longest kind still fits.
+    const bool strings_complete = list_bytes + 2 * 102 + 2 < figures_.max_results_size;
+    if (stopped == 0 && strings_complete) FZ_CHECK(size_t(n) == list.size(), "record count, " + context());
+  }
+
   fsa* dict_;
+  std::vector<unsigned char> records_;
   std::string name_;
   fsa_figures figures_;
   unsigned size_ = 0;

@@ -33,11 +33,16 @@
  *       0    exact          the word as written, then with the rest lower-cased
  *                           (when it holds capitals after its first letter),
  *                           then with its first letter lower-cased
- *       1    accents        as 0, but a plain letter also matches its accented
- *                           forms in the same case (c finds c and c-caron)
+ *       1    accents        as 0, but accents are ignored on both sides, case
+ *                           kept: c and c-caron each find c and c-caron
  *       2    case           the word lower-cased; any case in the dictionary
  *       3    accents-case   the word lower-cased; any case and any accent
  *       4    as-written     the word exactly as written, no retries
+ *
+ *   Folding modes (1, 2, 3) fold the query's letters by the same row as the
+ *   stored ones, so an accented query finds what its plain spelling finds
+ *   (a query without accents answers exactly as in earlier releases, which
+ *   folded only the stored letters).
  *
  *   Any other flag value is refused: empty result list, count 0. When nothing
  *   is found, the word is also tried as a stored prefix followed by a stored
@@ -53,10 +58,14 @@
  *   "DIGITS:k4" (count 1), when that fits in the buffer; a longer one is
  *   refused. Lookups never write to standard error.
  *
+ *   A query holding ':' selects a label in types 3 and 131 ("word:label");
+ *   in the other types it is refused (empty result list, count 0), since it
+ *   would run on into the stored annotations.
+ *
  *   Entries are paths of at most 101 letters (word, ':', annotation), so a
  *   query of 100 letters has no results. An entry whose annotation does not
- *   fit its dictionary type (a damaged file, or a query holding ':' in types
- *   other than 3 and 131) gives no result and is not counted. When the next
+ *   fit its dictionary type (a damaged file) gives no result and is not
+ *   counted. When the next
  *   result, with the list's closing NUL, would not fit in the result area
  *   (the header's max_results_size), the lookup stops: the results so far
  *   stay, the list is closed and counted. In types 1, 4, 129 and 132 a tail
@@ -220,6 +229,18 @@ VORLA_API int fsa_inspect(const fsa* aut, fsa_figures* figures);
  * the string result of fsa_find for the same entry is, in the layouts with
  * tags, label ":" lemma ":" tags (types 3 and 131), lemma ":" tags (the
  * others), the form alone in type 130.
+ *
+ * The lemma ends at the first ':' of the entry's tail, since tags often hold
+ * ':' ("subst:sg:nom"). A dictionary whose lemmas hold ':' and whose tags
+ * hold none has bit 0 of header byte 5 set by the compiler: the lemma then
+ * ends at the last ':', so "ko:t" stays whole.
+ *
+ * Example (C):
+ *   char buffer[65536];
+ *   const fsa_record* r;
+ *   int n = fsa_find_records(d, "ženy", 0, buffer, sizeof buffer, &r, NULL);
+ *   for (int i = 0; i < n; ++i)
+ *     printf("%s %s %s\n", r[i].form, r[i].lemma, r[i].tags);
  */
 
 /* How an analysis was found (fsa_record.how). */
@@ -383,6 +404,13 @@ struct thread_specific {
   size_t input_len;           /* letters of the converted query, without ':' */
   unsigned char* result_end;  /* end of the result area */
   size_t arcs_left;           /* arcs this lookup may still examine; 0 stops it */
+  int stopped;                /* fsa_stopped_... bits once the lookup stopped early */
+  int prefix_len;             /* letters of the stored prefix on the prefix route, else 0 */
+  /* Records only (fsa_find_records): the query's letters as given, and the
+   * records, which grow down from the buffer's end towards res.result. Null
+   * query: the lookup writes result strings. */
+  const unsigned char* query;
+  struct fsa_record* records;
 };
 
 /*
@@ -446,6 +474,8 @@ class VORLA_API fsa {
   unsigned char table2[256];    /* second UTF-8 byte of each Latin-2 byte */
   unsigned char table3[3][256]; /* Latin-2 byte of each pair C3..C5 xx */
   size_t image_size;            /* bytes of the image, without the guard */
+  unsigned char header_flags;   /* header byte 5: bit 0, a lemma may hold ':' (records
+                                   then end the lemma at the tail's last ':') */
   char empty_list;              /* the empty string the cursor starts on */
   arc_pointer* listing_path;    /* nodes on the listing's current path, while it runs */
   arc_pointer root_arc[256];    /* first root arc for each letter, or null */
@@ -470,7 +500,19 @@ class VORLA_API fsa {
                           arc_pointer start_node2, const unsigned char* accent_table,
                           thread_specific& res) const;
   VORLA_LOCAL void find_prefixed(unsigned char* copy, thread_specific& res) const;
+  VORLA_LOCAL int convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
+                                     thread_specific& res) const;
+  struct layout;  /* one entry's pieces, as the decoder reads them */
   VORLA_LOCAL bool process_result(thread_specific& res, size_t candidate_length) const;
+  VORLA_LOCAL bool append_record(thread_specific& res, const layout& out,
+                                 const unsigned char* tail_end) const;
+ public:
+  /* Used by fsa_find_records and fsa_find_records_many; see there. Looks
+   * sought up into the free space [res.result, res.records) that the caller
+   * set in res, leaving the records below res.records and res.stopped set. */
+  VORLA_LOCAL int find_records(const char* sought, char flags, thread_specific& res) const;
+
+ private:
   VORLA_LOCAL void print_all_compl_rest(int depth, arc_pointer next_node) const;
 
   /* Guessing (guess.cpp), reached through fsa_guess. */

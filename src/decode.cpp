@@ -18,23 +18,41 @@ struct piece {
   size_t length;
 };
 
-// The decoded layout of one candidate.
-struct layout {
-  piece front[3];
-  int front_count = 0;
-  const unsigned char* tail = nullptr;  // up to the candidate's NUL
-  bool raw_tags = false;                // tail: ':' and what follows copied raw
-
-  void add(const unsigned char* src, size_t length) { front[front_count++] = {src, length}; }
-};
+// Where the lemma ends in a tail "ending:tags": at its first ':', or, in a
+// dictionary whose lemmas may hold ':' (header flag), at its last. Null when
+// the tail holds none (no tags).
+const unsigned char* lemma_end(const unsigned char* tail, const unsigned char* tail_end,
+                               bool colon_in_lemma) {
+  // Tails are a few letters: a plain loop beats a call.
+  if (!colon_in_lemma) {
+    for (const unsigned char* p = tail; p < tail_end; ++p)
+      if (*p == ':') return p;
+    return nullptr;
+  }
+  for (const unsigned char* p = tail_end; p > tail;)
+    if (*--p == ':') return p;
+  return nullptr;
+}
 
 size_t converted_length(const unsigned char* src, size_t n) {
-  size_t bytes = n;
+  size_t bytes = n;  // n is 0 for an absent piece, whose src is null
   for (size_t i = 0; i < n; ++i) bytes += src[i] >> 7;
   return bytes;
 }
 
 }  // namespace
+
+// The decoded layout of one candidate.
+struct fsa::layout {
+  piece label{nullptr, 0};              // types 3 and 131, when written: the label
+  piece front[2];                       // what comes before the tail
+  int front_count = 0;
+  const unsigned char* tail = nullptr;  // up to the candidate's NUL
+  bool raw_tags = false;                // tail: ':' and what follows copied raw
+  size_t form_length = 0;               // letters of the stored form
+
+  void add(const unsigned char* src, size_t length) { front[front_count++] = {src, length}; }
+};
 
 // Returns true when a string was appended. Decision: a candidate outside the
 // limits of its layout appends nothing and is not counted; a string that
@@ -58,15 +76,19 @@ bool fsa::process_result(thread_specific& res, size_t candidate_length) const {
     const void* colon = std::memchr(cand, ':', word_len + 1);
     if (!colon) return 0;
     first = size_t(static_cast<const unsigned char*>(colon) - cand);
-    if (first != word_len) return word_len;  // query word:label, no label written
+    if (first != word_len) {  // query word:label, no label written
+      out.form_length = first;
+      return word_len;
+    }
     const void* closing = std::memchr(cand + word_len + 1, ':', end - word_len - 1);
     if (!closing) return 0;
     size_t second = size_t(static_cast<const unsigned char*>(closing) - cand);
-    out.add(cand + first + 1, second - first);  // the label and its ':'
+    out.label = {cand + first + 1, second - first - 1};
     return second;
   };
 
   size_t cut, prefix, removed, first, second;
+  out.form_length = word_len;
   switch (type) {
     case 1:
     case 4:
@@ -143,11 +165,14 @@ bool fsa::process_result(thread_specific& res, size_t candidate_length) const {
       std::exit(1);
   }
 
+  if (res.query) return append_record(res, out, cand + end);
+
   // Room: a byte becomes at most two, and the list's closing NUL must still
   // fit behind this string's NUL. Count exactly only when near the end.
   const size_t room = size_t(res.result_end - res.result);
   if (2 * end + 2 > room) {
     size_t needed = 2;  // this string's NUL and the closing one
+    if (out.label.src) needed += converted_length(out.label.src, out.label.length) + 1;
     for (int i = 0; i < out.front_count; ++i)
       needed += converted_length(out.front[i].src, out.front[i].length);
     const unsigned char* tail_end = cand + end;
@@ -160,15 +185,110 @@ bool fsa::process_result(thread_specific& res, size_t candidate_length) const {
               size_t(tail_end - converted_end);
     if (needed > room) {
       res.arcs_left = 0;
+      res.stopped |= fsa_stopped_full;
       return false;
     }
   }
 
   unsigned char*& dest = res.result;
+  if (out.label.src) {
+    my_strncpy(dest, out.label.src, out.label.length);
+    *dest++ = ':';
+  }
   for (int i = 0; i < out.front_count; ++i) my_strncpy(dest, out.front[i].src, out.front[i].length);
   if (out.raw_tags)
     my_strxcpy(dest, out.tail);
   else
     my_strcpy(dest, out.tail);
+  return true;
+}
+
+// One record: its strings at res.result upwards, the record itself just
+// below res.records. Decision: a record that does not fit whole is not
+// written; the lookup stops there and says so.
+bool fsa::append_record(thread_specific& res, const layout& out,
+                        const unsigned char* tail_end) const {
+  const unsigned char* cand = res.candidate;
+  const size_t word_len = res.input_len;
+  const unsigned char* tags = lemma_end(out.tail, tail_end, header_flags & 1);
+  const unsigned char* lemma_stop = tags ? tags : tail_end;
+
+  // Room: the record, six NULs at most, and every piece at two bytes a
+  // letter; counted exactly only when that bound does not fit.
+  size_t fronts = 0;
+  for (int i = 0; i < out.front_count; ++i) fronts += out.front[i].length;
+  const size_t prefix_stem = res.prefix_len > 0 ? 2 * word_len + 2 : 0;
+  const size_t fixed = sizeof(fsa_record) + 6 + prefix_stem;
+  unsigned char* records_low = reinterpret_cast<unsigned char*>(res.records);
+  const size_t room = records_low > res.result ? size_t(records_low - res.result) : 0;
+  if (fixed + 2 * (out.form_length + out.label.length + fronts + size_t(tail_end - out.tail)) > room) {
+    size_t needed = fixed + converted_length(cand, out.form_length) +
+                    converted_length(out.label.src, out.label.length);
+    for (int i = 0; i < out.front_count; ++i)
+      needed += converted_length(out.front[i].src, out.front[i].length);
+    needed += converted_length(out.tail, size_t(lemma_stop - out.tail));
+    if (tags) needed += out.raw_tags ? size_t(tail_end - tags) : converted_length(tags, size_t(tail_end - tags));
+    if (needed > room) {
+      res.arcs_left = 0;
+      res.stopped |= fsa_stopped_full;
+      return false;
+    }
+  }
+
+  fsa_record* record = res.records - 1;
+  unsigned char*& dest = res.result;
+  auto text_start = [&] { return reinterpret_cast<const char*>(dest); };
+
+  record->form = text_start();
+  my_strncpy(dest, cand, out.form_length);
+  *dest++ = 0;
+  record->lemma = text_start();
+  for (int i = 0; i < out.front_count; ++i) my_strncpy(dest, out.front[i].src, out.front[i].length);
+  my_strncpy(dest, out.tail, size_t(lemma_stop - out.tail));
+  *dest++ = 0;
+  record->tags = text_start();
+  if (tags) {
+    if (out.raw_tags) {
+      std::memcpy(dest, tags + 1, size_t(tail_end - tags - 1));
+      dest += tail_end - tags - 1;
+    } else {
+      my_strncpy(dest, tags + 1, size_t(tail_end - tags - 1));
+    }
+  }
+  *dest++ = 0;
+  record->label = nullptr;
+  if (type == 3 || type == 131) {
+    record->label = text_start();
+    if (out.label.src) {
+      my_strncpy(dest, out.label.src, out.label.length);
+    } else if (out.form_length < word_len) {
+      // The query "word:label" named the label itself.
+      my_strncpy(dest, cand + out.form_length + 1, word_len - out.form_length - 1);
+    }
+    *dest++ = 0;
+  }
+  record->prefix = nullptr;
+  record->stem = nullptr;
+  if (res.prefix_len > 0) {
+    const size_t prefix_len = size_t(res.prefix_len);
+    record->prefix = text_start();
+    my_strncpy(dest, cand, prefix_len);
+    *dest++ = 0;
+    record->stem = text_start();
+    my_strncpy(dest, cand + prefix_len, word_len - prefix_len);
+    *dest++ = 0;
+    record->how = fsa_how_prefix;
+  } else if (std::memcmp(cand, res.query, word_len) == 0) {
+    record->how = fsa_how_as_written;
+  } else {
+    record->how = fsa_how_case;
+    for (size_t i = 0; i < word_len; ++i)
+      if (tablelc[cand[i]] != tablelc[res.query[i]]) {
+        record->how = fsa_how_accents;
+        break;
+      }
+  }
+  record->score = 1.0;
+  res.records = record;
   return true;
 }

@@ -102,6 +102,9 @@ int fsa::read_fsa(const char* dict_file_name) {
   type = header.type;
   version_minor = uint16_t(read_le(header.version_minor, 2));
   goto_length = header.goto_length & 0x0F;
+  // Decision: the byte after the automaton version carries flags for the
+  // records decoder; the lookups and the listing do not read it.
+  header_flags = header.filler;
 
   // 10. The image, with one read, into a block with the guard behind it.
   size_t image_bytes = size_t(file_size) - sizeof header;
@@ -157,6 +160,7 @@ fsa::fsa(const char* dict_name)
       start1(nullptr),
       start2(nullptr),
       image_size(0),
+      header_flags(0),
       empty_list(0),
       listing_path(nullptr),
       fold_root_arcs(nullptr) {

@@ -1,4 +1,5 @@
 // The C entry points, the result iteration and the dictionary listing.
+#include <cstdint>
 #include <iostream>
 
 #include "vorla.h"
@@ -37,6 +38,89 @@ char* fsa_find_first_buf(fsa* aut, const char* sought, char* buffer, const char 
 char* fsa_find_next(fsa* aut) {
   if (*aut->iter != 0) aut->iter += std::strlen(aut->iter) + 1;
   return aut->iter;
+}
+
+size_t fsa_records_buffer_size(const fsa* aut) {
+  if (!aut || aut->state != 0) return 0;
+  // Each result string takes at least its NUL in the result area, so an
+  // answer that fits it has at most that many records; each adds its record,
+  // a form and a prefix and stem of at most 100 letters (two bytes each) and
+  // their NULs to the bytes of its string.
+  const size_t area = aut->max_results_size - 2 * (max_word_length + 2);
+  const size_t per_record = sizeof(fsa_record) + 2 * (2 * max_word_length + 1) + 8;
+  return area * (1 + per_record) + alignof(fsa_record);
+}
+
+namespace {
+
+// The free space of a records call: strings from the bottom up, records
+// from the (aligned) top down; they meet when it is full.
+void set_space(thread_specific& res, void* buffer, size_t size) {
+  unsigned char* bottom = static_cast<unsigned char*>(buffer);
+  uintptr_t top = reinterpret_cast<uintptr_t>(bottom + size);
+  top -= top % alignof(fsa_record);
+  res.result = bottom;
+  res.records = reinterpret_cast<fsa_record*>(top);
+  if (reinterpret_cast<unsigned char*>(res.records) < bottom) res.records = reinterpret_cast<fsa_record*>(bottom);
+}
+
+// The records came out top down: turn them into reading order.
+void reverse_records(fsa_record* first, fsa_record* last) {
+  while (first < last) {
+    --last;
+    fsa_record swap = *first;
+    *first++ = *last;
+    *last = swap;
+  }
+}
+
+}  // namespace
+
+int fsa_find_records(const fsa* aut, const char* word, char flags, void* buffer,
+                     size_t buffer_size, const fsa_record** records, int* stopped) {
+  *records = nullptr;
+  if (stopped) *stopped = 0;
+  if (!aut || aut->state != 0) return 0;
+  thread_specific res;
+  set_space(res, buffer, buffer_size);
+  fsa_record* top = res.records;
+  int count = aut->find_records(word, flags, res);
+  reverse_records(res.records, top);
+  *records = res.records;
+  if (stopped) *stopped = res.stopped;
+  return count;
+}
+
+size_t fsa_find_records_many(const fsa* aut, const char* words, size_t word_count, char flags,
+                             void* buffer, size_t buffer_size, const fsa_record** records,
+                             fsa_word_answer* answers) {
+  *records = nullptr;
+  if (!aut || aut->state != 0) return 0;
+  thread_specific res;
+  set_space(res, buffer, buffer_size);
+  fsa_record* top = res.records;
+  size_t answered = 0;
+  int total = 0;
+  for (const char* word = words; answered < word_count; word += std::strlen(word) + 1) {
+    unsigned char* strings_before = res.result;
+    fsa_record* records_before = res.records;
+    int count = aut->find_records(word, flags, res);
+    // Decision: a later word that does not fit whole is left for the next
+    // call, so every word but a lone first one is answered completely.
+    if ((res.stopped & fsa_stopped_full) && answered > 0) {
+      res.result = strings_before;
+      res.records = records_before;
+      break;
+    }
+    answers[answered].first = total;
+    answers[answered].count = count;
+    answers[answered].stopped = res.stopped;
+    total += count;
+    ++answered;
+  }
+  reverse_records(res.records, top);
+  *records = res.records;
+  return answered;
 }
 
 int fsa_verify(const fsa* aut) { return aut ? aut->inspect(nullptr) : fsa_fault_not_loaded; }

@@ -29,6 +29,80 @@ inline bool pay_arcs(thread_specific& res, size_t arcs) {
 
 }  // namespace
 
+// Steps 2 and 3 of a lookup: the query into Latin-2 in copy, then every
+// search. Returns -1 when the query is refused, else the count. Inlined into
+// both callers, so the plain lookup pays no call for sharing it.
+__attribute__((always_inline)) inline int fsa::convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
+                            thread_specific& res) const {
+  // 2. UTF-8 to Latin-2, characters that start within the first 100 bytes.
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(sought);
+  // Decision: a ':' in the query would run on into the stored annotations
+  // and decode count letters that are none; only the label types, where
+  // "word:label" selects the entries of one label, take it.
+  const bool colon_allowed = type == 3 || type == 131;
+  size_t pos = 0;
+  size_t letters = 0;
+  bool uppercase = false;
+  while (pos < size_t(max_word_length) && in[pos] != 0) {
+    unsigned char letter;
+    const unsigned char byte = in[pos];
+    if (byte < 0x80) {
+      letter = byte;
+      pos += 1;
+      if (letter == ':' && !colon_allowed) return -1;
+    } else if (byte >= 0xC3 && byte <= 0xC5 && in[pos + 1] != 0) {
+      // The second byte is not checked: a pair outside the letter table
+      // reads as a space.
+      letter = table3[byte - 0xC3][in[pos + 1]];
+      pos += 2;
+    } else {
+      // Decision: a lone lead byte at the end is refused like any other byte
+      // that does not start a letter we know.
+      return -1;
+    }
+    if (letters > 0 && (mode & 6) == 0 && tablelc[letter] != letter) uppercase = true;
+    copy[letters++] = letter;
+  }
+  res.input_len = letters;
+  copy[letters] = ':';
+  copy[letters + 1] = 0;
+  if (res.query) std::memcpy(const_cast<unsigned char*>(res.query), copy, letters + 1);
+
+  // 3. The searches, in this order, all into one result list. Each retry
+  //    changes the copy in place, so later steps see it lower-cased.
+  if (mode & 3) {
+    const unsigned char* accent_table = table + 256 * (mode - 1);
+    if (mode & 2)
+      for (size_t i = 0; i < letters; ++i) copy[i] = tablelc[copy[i]];
+    accent_word(copy, 0, start, nullptr, accent_table, res);
+    if (uppercase) {
+      for (size_t i = 1; i < letters; ++i) copy[i] = tablelc[copy[i]];
+      accent_word(copy, 0, start, nullptr, accent_table, res);
+    }
+    if (tablelc[copy[0]] != copy[0]) {
+      copy[0] = tablelc[copy[0]];
+      accent_word(copy, 0, start, nullptr, accent_table, res);
+    }
+    if (res.results_count == 0 && start1 && start2)
+      accent_word(copy, 0, start1, start2, accent_table, res);
+  } else {
+    find_word(copy, 0, start, res);
+    if (uppercase) {
+      for (size_t i = 1; i < letters; ++i) copy[i] = tablelc[copy[i]];
+      find_word(copy, 0, start, res);
+    }
+    if (tablelc[copy[0]] != copy[0] && (mode & 4) == 0) {
+      copy[0] = tablelc[copy[0]];
+      find_word(copy, 0, start, res);
+    }
+    if (res.results_count == 0 && start1 && start2) find_prefixed(copy, res);
+  }
+  res.prefix_len = 0;
+  // The allowance ran out without the result area filling up: the arcs.
+  if (res.arcs_left == 0 && (res.stopped & fsa_stopped_full) == 0) res.stopped |= fsa_stopped_arcs;
+  return res.results_count;
+}
+
 int fsa::find(const char* sought, char* results_buf, char flags) const {
   unsigned char* out = reinterpret_cast<unsigned char*>(results_buf);
   const unsigned mode = static_cast<unsigned char>(flags);
@@ -64,68 +138,65 @@ int fsa::find(const char* sought, char* results_buf, char flags) const {
   res.results_count = 0;
   res.result_end = copy;
   res.arcs_left = vorla_max_arcs_per_lookup;
+  res.stopped = 0;
+  res.prefix_len = 0;
+  res.query = nullptr;
+  res.records = nullptr;
 
-  // 2. UTF-8 to Latin-2, characters that start within the first 100 bytes.
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(sought);
-  size_t pos = 0;
-  size_t letters = 0;
-  bool uppercase = false;
-  while (pos < size_t(max_word_length) && in[pos] != 0) {
-    unsigned char letter;
-    const unsigned char byte = in[pos];
-    if (byte < 0x80) {
-      letter = byte;
-      pos += 1;
-    } else if (byte >= 0xC3 && byte <= 0xC5 && in[pos + 1] != 0) {
-      // The second byte is not checked: a pair outside the letter table
-      // reads as a space.
-      letter = table3[byte - 0xC3][in[pos + 1]];
-      pos += 2;
-    } else {
-      // Decision: a lone lead byte at the end is refused like any other byte
-      // that does not start a letter we know.
-      out[0] = 0;
-      return 0;
-    }
-    if (letters > 0 && (mode & 6) == 0 && tablelc[letter] != letter) uppercase = true;
-    copy[letters++] = letter;
+  if (convert_and_search(sought, mode, copy, res) < 0) {
+    out[0] = 0;
+    return 0;
   }
-  res.input_len = letters;
-  copy[letters] = ':';
-  copy[letters + 1] = 0;
-
-  // 3. The searches, in this order, all into one result list. Each retry
-  //    changes the copy in place, so later steps see it lower-cased.
-  if (mode & 3) {
-    const unsigned char* accent_table = table + 256 * (mode - 1);
-    if (mode & 2)
-      for (size_t i = 0; i < letters; ++i) copy[i] = tablelc[copy[i]];
-    accent_word(copy, 0, start, nullptr, accent_table, res);
-    if (uppercase) {
-      for (size_t i = 1; i < letters; ++i) copy[i] = tablelc[copy[i]];
-      accent_word(copy, 0, start, nullptr, accent_table, res);
-    }
-    if (tablelc[copy[0]] != copy[0]) {
-      copy[0] = tablelc[copy[0]];
-      accent_word(copy, 0, start, nullptr, accent_table, res);
-    }
-    if (res.results_count == 0 && start1 && start2)
-      accent_word(copy, 0, start1, start2, accent_table, res);
-  } else {
-    find_word(copy, 0, start, res);
-    if (uppercase) {
-      for (size_t i = 1; i < letters; ++i) copy[i] = tablelc[copy[i]];
-      find_word(copy, 0, start, res);
-    }
-    if (tablelc[copy[0]] != copy[0] && (mode & 4) == 0) {
-      copy[0] = tablelc[copy[0]];
-      find_word(copy, 0, start, res);
-    }
-    if (res.results_count == 0 && start1 && start2) find_prefixed(copy, res);
-  }
-
   // 4. Close the list.
   *res.result = 0;
+  return res.results_count;
+}
+
+// The records lookup: the same searches, each entry written by the decoder as
+// a record. The query copy and the candidate live on the stack, so the whole
+// caller's space serves the records.
+int fsa::find_records(const char* sought, char flags, thread_specific& res) const {
+  const unsigned mode = static_cast<unsigned char>(flags);
+  res.results_count = 0;
+  res.arcs_left = vorla_max_arcs_per_lookup;
+  res.stopped = 0;
+  res.prefix_len = 0;
+  if (mode > 4) return 0;
+
+  unsigned char work[3 * (max_word_length + 2)];
+  unsigned char* copy = work;
+  unsigned char* query = work + 2 * (max_word_length + 2);
+  res.candidate = work + max_word_length + 2;
+  res.query = query;
+
+  // The numbers-only shortcut, as one record: form and lemma the digits,
+  // tags "k4", whatever their length (as the string result).
+  if (type == 1 && sought[0] != 0) {
+    size_t digits = 0;
+    while (sought[digits] >= '0' && sought[digits] <= '9') ++digits;
+    if (sought[digits] == 0) {
+      unsigned char* records_low = reinterpret_cast<unsigned char*>(res.records);
+      const size_t room = records_low > res.result ? size_t(records_low - res.result) : 0;
+      if (2 * digits + 5 + sizeof(fsa_record) > room) {
+        res.stopped = fsa_stopped_full;
+        return 0;
+      }
+      fsa_record* record = --res.records;
+      char* text = reinterpret_cast<char*>(res.result);
+      record->form = text;
+      std::memcpy(text, sought, digits + 1);
+      record->lemma = text + digits + 1;
+      std::memcpy(text + digits + 1, sought, digits + 1);
+      record->tags = text + 2 * digits + 2;
+      std::memcpy(text + 2 * digits + 2, "k4", 3);
+      record->label = record->prefix = record->stem = nullptr;
+      record->how = fsa_how_as_written;
+      record->score = 1.0;
+      res.result += 2 * digits + 5;
+      return res.results_count = 1;
+    }
+  }
+  if (convert_and_search(sought, mode, copy, res) < 0) return 0;
   return res.results_count;
 }
 
@@ -203,7 +274,12 @@ void fsa::complete_node(int depth, arc_pointer node, thread_specific& res) const
 }
 
 // The folding search: an arc letter L answers the query letter q when
-// L == q or accent_table[L] == q, and every answering arc is explored. With
+// L == q or accent_table[L] == accent_table[q], and every answering arc is
+// explored. Decision: the query's own accented letters fold by the same row
+// as the stored ones, so "Śląsk" finds "Śląsk" and "Slask" alike under
+// flags 1; for a letter without accents (accent_table[q] == q) the rule is
+// the plain one, L == q or accent_table[L] == q, with the same arcs in the
+// same order. With
 // start_node2 set (the prefix branch) a ':' arc that does not match marks a
 // complete prefix: the rest of the query is then matched in the stem branch.
 void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_node,
@@ -211,11 +287,14 @@ void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_nod
                       thread_specific& res) const {
   if (word[0] == 0 || level > last_candidate_position) return;
   const unsigned char query_letter = word[0];
+  const unsigned char folded_query = accent_table[query_letter];
   if (next_node == start && fold_root_arcs) {
     // The root through its index: the same arcs in the same order as a scan.
+    // The arcs answering a query letter are those listed under its folded
+    // form (an accented stored letter is listed under its plain one).
     const int row = int(accent_table - table) / 256;
-    const uint32_t end = fold_root_begin[row][query_letter + 1];
-    for (uint32_t i = fold_root_begin[row][query_letter]; i < end; ++i) {
+    const uint32_t end = fold_root_begin[row][folded_query + 1];
+    for (uint32_t i = fold_root_begin[row][folded_query]; i < end; ++i) {
       if (!pay_arcs(res, 1)) return;
       answer(word, level, fold_root_arcs[i], start_node2, accent_table, res);
     }
@@ -228,13 +307,14 @@ void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_nod
   for (;; arc += arc_size) {
     ++scanned;
     const unsigned char letter = get_letter(arc);
-    if (letter == query_letter || accent_table[letter] == query_letter) {
+    if (letter == query_letter || accent_table[letter] == folded_query) {
       if (!pay_arcs(res, scanned)) return;
       scanned = 0;
       answer(word, level, arc, start_node2, accent_table, res);
     } else if (letter == ':' && start_node2) {
       if (!pay_arcs(res, scanned)) return;
       scanned = 0;
+      res.prefix_len = level;
       accent_word(word, level, start_node2, nullptr, accent_table, res);
     }
     if (is_last(arc)) {
@@ -281,6 +361,9 @@ void fsa::find_prefixed(unsigned char* copy, thread_specific& res) const {
     arc_pointer sibling = node;
     for (; get_letter(sibling) != ':' && !is_last(sibling); sibling += goto_length + 1) ++scanned;
     if (!pay_arcs(res, scanned)) return;
-    if (get_letter(sibling) == ':') find_word(word, level + 1, start2, res);
+    if (get_letter(sibling) == ':') {
+      res.prefix_len = level + 1;
+      find_word(word, level + 1, start2, res);
+    }
   }
 }

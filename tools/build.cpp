@@ -175,6 +175,16 @@ int run_build(const std::vector<std::string>& args) {
     report = ", verified (" + std::to_string(checked.checked) + " lookups)";
   }
   progress.clear();
+  if (sum.heaviest_form_arcs > vorla_max_arcs_per_lookup)
+    std::fprintf(stderr,
+                 "vorla build: warning: a lookup of \"%s\" walks about %llu arcs through its "
+                 "analyses, more than a lookup may (%u): its answers will be cut short\n",
+                 sum.heaviest_form.c_str(), static_cast<unsigned long long>(sum.heaviest_form_arcs),
+                 vorla_max_arcs_per_lookup);
+  if (sum.colon_in_lemma_and_tags)
+    std::fputs("vorla build: warning: some lemmas and some tags hold ':'; string results are "
+               "exact, but records end such lemmas at their first ':'\n",
+               stderr);
 
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f", sum.seconds);

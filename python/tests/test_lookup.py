@@ -41,7 +41,7 @@ MODE_CASES = [
     ("kocka", "accents", ["kočka:Nf1"]),
     ("KOCKA", "accents", ["kočka:Nf1"]),
     ("misa", "accents", ["misa:X", "mísa:Y"]),
-    ("mísa", "accents", ["mísa:Y"]),
+    ("mísa", "accents", ["misa:X", "mísa:Y"]),
     ("lodz", "accents", ["łódź:Np1"]),
     ("kon", "accents", ["kôň:Nm1"]),
     ("usti", "accents", []),

@@ -150,6 +150,24 @@ int main(void) {
   CHECK(*r == '\0');
   CHECK(fsa_find_next(d) == r);
 
+  /* Records, one word and a batch: lemma and tags apart, how found. */
+  {
+    static char space[8192];
+    const fsa_record* rec = NULL;
+    fsa_word_answer answers[3];
+    int stopped = -1;
+    CHECK(fsa_find_records(d, "Ko", 0, space, sizeof space, &rec, &stopped) == 3);
+    CHECK(stopped == 0);
+    CHECK(strcmp(rec[0].form, "Ko") == 0 && strcmp(rec[0].lemma, "Koz") == 0);
+    CHECK(rec[0].how == fsa_how_as_written && rec[1].how == fsa_how_case);
+    CHECK(rec[0].label == NULL && rec[0].prefix == NULL && rec[0].stem == NULL);
+    CHECK(fsa_find_records_many(d, "ko\0nic\0KO\0", 3, 4, space, sizeof space, &rec, answers) == 3);
+    CHECK(answers[0].first == 0 && answers[0].count == 2);
+    CHECK(answers[1].count == 0 && answers[2].count == 0);
+    CHECK(strcmp(rec[1].lemma, "koy") == 0);
+    CHECK(fsa_records_buffer_size(d) > sizeof(fsa_record));
+  }
+
   free(buffer);
   fsa_delete(d);
 

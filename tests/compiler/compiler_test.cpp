@@ -568,3 +568,51 @@ INSTANTIATE_TEST_SUITE_P(Files, Golden,
                          [](const testing::TestParamInfo<golden_row>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The lemma's end for records: a lemma with ':' is kept whole when no tags
+// hold ':', and the summary says when both do.
+TEST(CompilerRecords, ColonInLemmaSetsTheHeaderFlag) {
+  for (int type : {1, 2, 132}) {
+    SCOPED_TRACE(type);
+    built b("kota\tko:t\tsubst\nkoty\tkot\tsubst\n", opts(type));
+    EXPECT_EQ(b.bytes[5], 1);
+    EXPECT_FALSE(b.sum.colon_in_lemma_and_tags);
+    std::vector<char> buf(fsa_records_buffer_size(&b.d()));
+    const fsa_record* r = nullptr;
+    ASSERT_EQ(fsa_find_records(&b.d(), "kota", 4, buf.data(), buf.size(), &r, nullptr), 1);
+    EXPECT_STREQ(r[0].lemma, "ko:t");
+    EXPECT_STREQ(r[0].tags, "subst");
+    EXPECT_EQ(b.find("kota"), vt::strs({"ko:t:subst"}));
+  }
+  built both("kota\tko:t\tsubst:sg\n", opts(2));
+  EXPECT_EQ(both.bytes[5], 0);
+  EXPECT_TRUE(both.sum.colon_in_lemma_and_tags);
+  built neither("kota\tkot\tsubst:sg\n", opts(2));
+  EXPECT_EQ(neither.bytes[5], 0);
+  EXPECT_FALSE(neither.sum.colon_in_lemma_and_tags);
+}
+
+// A form whose analyses cost a lookup more arcs than it may spend is named
+// in the summary, and its lookup is indeed cut short, flagged.
+TEST(CompilerRecords, HeaviestFormCountsTheArcsALookupPays) {
+  std::string words;
+  const std::string tags(80, 't');
+  for (int i = 0; i < 60000; ++i) words += "w\tw\t" + std::to_string(i) + tags + "\n";
+  words += "v\tv\tx\n";
+  built b(words, opts(2));
+  EXPECT_EQ(b.sum.heaviest_form, "w");
+  EXPECT_GT(b.sum.heaviest_form_arcs, uint64_t(vorla_max_arcs_per_lookup));
+  std::vector<char> buf(size_t(64) << 20);
+  const fsa_record* r = nullptr;
+  int stopped = 0;
+  int n = fsa_find_records(&b.d(), "w", 4, buf.data(), buf.size(), &r, &stopped);
+  EXPECT_LT(n, 60000);
+  EXPECT_NE(stopped, 0);
+
+  built light("w\tw\tA\nw\tw\tB\nv\tv\tx\n", opts(2));
+  EXPECT_LT(light.sum.heaviest_form_arcs, 20u);
+}
+
+}  // namespace

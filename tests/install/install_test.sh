@@ -19,10 +19,18 @@ includedir=$prefix/$VORLA_INCLUDEDIR
 check_library_files "$libdir"
 cmp -s "$includedir/vorla.h" "$VORLA_SOURCE_DIR/include/vorla.h" || fail "$includedir/vorla.h is not the header"
 [ -f "$libdir/cmake/vorla/vorlaConfig.cmake" ] || fail "no CMake package configuration"
+[ -f "$prefix/$VORLA_MANDIR/man3/vorla.3" ] || fail "the manual page vorla(3) is not installed"
 if [ "$VORLA_EXPECT_TOOL" = 1 ]; then
   [ -x "$prefix/$VORLA_BINDIR/vorla" ] || fail "the tool $VORLA_BINDIR/vorla is not installed"
   [ -f "$prefix/$VORLA_DATADIR/vorla/sample.dict" ] || fail "the sample dictionary is not installed"
-  [ -f "$prefix/$VORLA_MANDIR/man1/vorla.1" ] || fail "the manual page is not installed"
+  [ -f "$prefix/$VORLA_MANDIR/man1/vorla.1" ] || fail "the manual page vorla(1) is not installed"
+  [ -f "$prefix/$VORLA_MANDIR/man5/vorla.5" ] || fail "the manual page vorla(5) is not installed"
+fi
+# Outside the Debian layout (cmake/layout.cmake) nothing of the packages'.
+if ! grep -qx 'VORLA_DEB_LAYOUT:BOOL=ON' "$VORLA_BUILD_DIR/CMakeCache.txt"; then
+  for extra in "$prefix/$VORLA_DATADIR/doc" "$prefix/lib/python3"; do
+    [ ! -e "$extra" ] || fail "a plain installation holds $extra"
+  done
 fi
 
 # 2. The pkg-config file, read back: its paths are the prefix's. Only the

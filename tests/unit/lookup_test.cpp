@@ -78,8 +78,10 @@ const lookup_case search_order_cases[] = {
     {"AccentsCapitalised", "Caj", 1, {C_CARON_C "aj", "Caj", C_CARON_S "aj", C_CARON_S A_ACUTE_S "j", "caj"}},
     {"AccentsAllCapitals", "CAJ", 1,
      {C_CARON_C "AJ", "CAJ", C_CARON_C "aj", "Caj", C_CARON_S "aj", C_CARON_S A_ACUTE_S "j", "caj"}},
-    {"AccentsAccentedQueryLetter", C_CARON_S "aj", 1, {C_CARON_S "aj", C_CARON_S A_ACUTE_S "j"}},
-    {"AccentsFullyAccented", C_CARON_S A_ACUTE_S "j", 1, {C_CARON_S A_ACUTE_S "j"}},
+    // The query's own accents fold too: an accented query finds what its
+    // plain spelling finds, in the same order.
+    {"AccentsAccentedQueryLetter", C_CARON_S "aj", 1, {C_CARON_S "aj", C_CARON_S A_ACUTE_S "j", "caj"}},
+    {"AccentsFullyAccented", C_CARON_S A_ACUTE_S "j", 1, {C_CARON_S "aj", C_CARON_S A_ACUTE_S "j", "caj"}},
     // flags 2: lower-cased first, one search, accents must agree.
     {"CaseFromCapitals", "CAJ", 2, {"caj", "CAJ", "Caj"}},
     {"CaseCaron", C_CARON_C "aj", 2, {C_CARON_S "aj", C_CARON_C "aj", C_CARON_C "AJ"}},
@@ -88,7 +90,8 @@ const lookup_case search_order_cases[] = {
     // flags 3: lower-cased first, one search, case and accents ignored.
     {"BothFromCapitals", "CAJ", 3,
      {C_CARON_S "aj", C_CARON_S A_ACUTE_S "j", "caj", C_CARON_C "aj", C_CARON_C "AJ", "CAJ", "Caj"}},
-    {"BothAccentedQueryLetter", C_CARON_C "aj", 3, {C_CARON_S "aj", C_CARON_S A_ACUTE_S "j"}},
+    {"BothAccentedQueryLetter", C_CARON_C "aj", 3,
+     {C_CARON_S "aj", C_CARON_S A_ACUTE_S "j", "caj", C_CARON_C "aj", C_CARON_C "AJ", "CAJ", "Caj"}},
 };
 INSTANTIATE_TEST_SUITE_P(Flags, SearchOrder, testing::ValuesIn(search_order_cases),
                          [](const testing::TestParamInfo<lookup_case>& i) { return std::string(i.param.name); });

@@ -185,16 +185,16 @@ TEST_F(Tables, CapitalsRetryInLowerCase) {
 
 // Flags 1, row 0: a plain letter also finds its accented forms of the same
 // case; a capital query then retries in lower case. An accented query letter
-// finds only itself.
+// folds like a stored one: it finds its plain letter and every accented form.
 TEST_F(Tables, RowZeroFoldsAccentsKeepsCase) {
   for (const alphabet_entry& q : alphabet()) {
     SCOPED_TRACE(vt::show(q.utf8));
-    auto group = [](unsigned char c) {
-      return stored([c](const alphabet_entry& a) { return a.latin2 == c || a.base == c; });
+    auto group = [](unsigned char c, unsigned char base) {
+      return stored([c, base](const alphabet_entry& a) { return a.latin2 == c || a.base == base; });
     };
-    std::vector<std::string> expected = group(q.latin2);
+    std::vector<std::string> expected = group(q.latin2, q.base);
     if (is_capital(q.latin2)) {
-      std::vector<std::string> more = group(lower(q.latin2));
+      std::vector<std::string> more = group(lower(q.latin2), lower(q.base));
       expected.insert(expected.end(), more.begin(), more.end());
     }
     EXPECT_EQ(vt::results(d(), q.utf8, 1), expected);
@@ -214,13 +214,14 @@ TEST_F(Tables, RowOneFoldsCase) {
 }
 
 // Flags 3, row 2: the query is lower-cased; a stored letter matches when it
-// is that letter or folds to it with case and accent removed.
+// is that letter or folds as the query does with case and accent removed.
 TEST_F(Tables, RowTwoFoldsCaseAndAccents) {
   for (const alphabet_entry& q : alphabet()) {
     SCOPED_TRACE(vt::show(q.utf8));
     unsigned char ql = lower(q.latin2);
-    std::vector<std::string> expected = stored([ql](const alphabet_entry& a) {
-      return a.latin2 == ql || lower(a.base) == ql;
+    unsigned char qb = lower(q.base);
+    std::vector<std::string> expected = stored([ql, qb](const alphabet_entry& a) {
+      return a.latin2 == ql || lower(a.base) == qb;
     });
     EXPECT_EQ(vt::results(d(), q.utf8, 3), expected);
   }

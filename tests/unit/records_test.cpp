@@ -1,0 +1,357 @@
+// The records lookup: each entry's form, lemma, tags, label, prefix and stem
+// apart, how it was found, the early-stop flags, and the batch call.
+#include <string>
+#include <vector>
+
+#include "dict_bytes.h"
+#include "vorla_testing.h"
+
+using vt::bytes;
+
+namespace {
+
+// A record with its strings copied out, for comparing.
+struct rec {
+  std::string form, lemma, tags;
+  const char* label;  // nullptr: no label expected
+  int how;
+  std::string prefix = "", stem = "";  // empty when not on the prefix route
+
+  bool operator==(const rec& o) const {
+    return form == o.form && lemma == o.lemma && tags == o.tags &&
+           ((label == nullptr) == (o.label == nullptr)) &&
+           (label == nullptr || std::string(label) == o.label) && how == o.how &&
+           prefix == o.prefix && stem == o.stem;
+  }
+};
+void PrintTo(const rec& r, std::ostream* os) {
+  *os << "{" << vt::show(r.form) << " | " << vt::show(r.lemma) << " | " << vt::show(r.tags)
+      << " | " << (r.label ? vt::show(r.label) : "-") << " | how " << r.how << " | "
+      << vt::show(r.prefix) << "+" << vt::show(r.stem) << "}";
+}
+
+// Labels live in storage that outlives the fsa_record's buffer.
+struct answer {
+  std::vector<rec> records;
+  std::vector<std::string> labels;
+  int count = 0;
+  int stopped = 0;
+};
+
+answer records_of(const fsa& d, const std::string& word, int flags, size_t size = 0) {
+  if (size == 0) size = fsa_records_buffer_size(&d);
+  std::vector<char> buf(size);
+  const fsa_record* r = nullptr;
+  answer a;
+  a.count = fsa_find_records(&d, word.c_str(), static_cast<char>(flags), buf.data(), buf.size(), &r,
+                             &a.stopped);
+  a.labels.reserve(a.count);
+  for (int i = 0; i < a.count; ++i) {
+    const char* label = nullptr;
+    if (r[i].label) {
+      a.labels.push_back(r[i].label);
+      label = a.labels.back().c_str();
+    }
+    EXPECT_EQ(r[i].score, 1.0);
+    a.records.push_back({r[i].form, r[i].lemma, r[i].tags, label, r[i].how,
+                         r[i].prefix ? r[i].prefix : "", r[i].stem ? r[i].stem : ""});
+    EXPECT_EQ(r[i].prefix == nullptr, r[i].stem == nullptr);
+  }
+  return a;
+}
+
+const int as_written = fsa_how_as_written;
+
+// ------------------------------------------------------- the fourteen types
+struct type_case {
+  const char* name;
+  std::vector<unsigned> types;
+  bytes entry;        // Latin-2
+  std::string query;  // UTF-8
+  rec expected;
+};
+void PrintTo(const type_case& c, std::ostream* os) { *os << c.name; }
+
+class Types : public testing::TestWithParam<type_case> {};
+
+// Each layout splits into its parts, and the string result of the same
+// entry is still what it was.
+TEST_P(Types, SplitsTheEntry) {
+  const type_case& c = GetParam();
+  for (unsigned type : c.types) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    vt::loaded d(vt::trie_file({c.entry}, type));
+    ASSERT_EQ(d->state, 0) << d.load_err;
+    answer a = records_of(*d, c.query, 4);
+    ASSERT_EQ(a.count, 1);
+    EXPECT_EQ(a.records[0], c.expected);
+    EXPECT_EQ(a.stopped, 0);
+    EXPECT_EQ(vt::results(*d, c.query, 4).size(), 1u);
+  }
+}
+
+const type_case type_cases[] = {
+    {"Suffix", {1, 2, 4, 5, 6, 7}, "walks:Bed:past", "walks", {"walks", "walked", "past", nullptr, as_written}},
+    {"SuffixTagsWithColons", {1, 2}, "walks:Bed:v:pl:3", "walks", {"walks", "walked", "v:pl:3", nullptr, as_written}},
+    {"EmptyTags", {1, 2}, "walks:A:", "walks", {"walks", "walks", "", nullptr, as_written}},
+    {"NoTags", {2}, "walks:Bed", "walks", {"walks", "walked", "", nullptr, as_written}},
+    {"Label", {3}, "walks:verb:Bed", "walks", {"walks", "walked", "", "verb", as_written}},
+    {"LabelAndTags", {3}, "walks:verb:Bed:x", "walks", {"walks", "walked", "x", "verb", as_written}},
+    {"LabelInQuery", {3}, "walks:verb:Bed", "walks:verb", {"walks", "walked", "", "verb", as_written}},
+    {"EmptyLabel", {3}, "walks::Bed", "walks", {"walks", "walked", "", "", as_written}},
+    {"FrontRemoved", {129, 134}, "unwalks:CBed:past", "unwalks", {"unwalks", "walked", "past", nullptr, as_written}},
+    {"FormOnly", {130}, "walks:Bed:past", "walks", {"walks", "walks", "", nullptr, as_written}},
+    {"LabelAndPrefix", {131}, "walks:verb:CreBed", "walks", {"walks", "rewalked", "", "verb", as_written}},
+    {"LabelAndPrefixInQuery", {131}, "walks:verb:CreBed", "walks:verb", {"walks", "rewalked", "", "verb", as_written}},
+    {"PrefixAdded", {132, 133}, "walks:CreBed:past", "walks", {"walks", "rewalked", "past", nullptr, as_written}},
+    {"PrefixAddedAndRemoved", {135}, "unwalks:CreCBed:past", "unwalks", {"unwalks", "rewalked", "past", nullptr, as_written}},
+    // Latin-2 letters come out as UTF-8 in form, lemma and converted tags;
+    // the raw-tag types hand their tags over byte for byte.
+    {"RawTags", {1, 4}, "\xE8o\xE8ka:A:N\xE9", "\xC4\x8Do\xC4\x8Dka",
+     {"\xC4\x8Do\xC4\x8Dka", "\xC4\x8Do\xC4\x8Dka", "N\xE9", nullptr, as_written}},
+    {"RawTagsFront", {129}, "\xE8o\xE8ka:AA:N\xE9", "\xC4\x8Do\xC4\x8Dka",
+     {"\xC4\x8Do\xC4\x8Dka", "\xC4\x8Do\xC4\x8Dka", "N\xE9", nullptr, as_written}},
+    {"RawTagsPrefix", {132}, "\xE8o\xE8ka:B\xB9" "A:N\xE9", "\xC4\x8Do\xC4\x8Dka",
+     {"\xC4\x8Do\xC4\x8Dka", "\xC5\xA1\xC4\x8Do\xC4\x8Dka", "N\xE9", nullptr, as_written}},
+    {"ConvertedTags", {2, 5, 6, 7}, "\xE8o\xE8ka:A:N\xE9", "\xC4\x8Do\xC4\x8Dka",
+     {"\xC4\x8Do\xC4\x8Dka", "\xC4\x8Do\xC4\x8Dka", "N\xC3\xA9", nullptr, as_written}},
+    {"ConvertedTagsFront", {134}, "\xE8o\xE8ka:AA:N\xE9", "\xC4\x8Do\xC4\x8Dka",
+     {"\xC4\x8Do\xC4\x8Dka", "\xC4\x8Do\xC4\x8Dka", "N\xC3\xA9", nullptr, as_written}},
+    {"ConvertedTagsBoth", {135}, "\xE8o\xE8ka:AAA:N\xE9", "\xC4\x8Do\xC4\x8Dka",
+     {"\xC4\x8Do\xC4\x8Dka", "\xC4\x8Do\xC4\x8Dka", "N\xC3\xA9", nullptr, as_written}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Types, testing::ValuesIn(type_cases),
+                         [](const testing::TestParamInfo<type_case>& i) { return std::string(i.param.name); });
+
+// The string result of every entry is the record's parts joined as before.
+TEST(Records, StringResultsUnchanged) {
+  const std::vector<bytes> entries = {"ab:A:x", "ab:Bc:y:z", "ab:A:"};
+  for (unsigned type : {1u, 2u}) {
+    vt::loaded d(vt::trie_file(entries, type));
+    answer a = records_of(*d, "ab", 0);
+    std::vector<std::string> joined;
+    for (const rec& r : a.records) joined.push_back(r.lemma + ":" + r.tags);
+    EXPECT_EQ(joined, vt::results(*d, "ab", 0));
+  }
+}
+
+// A lemma holding ':' stays whole when the header says lemmas may hold it;
+// by default the lemma ends at the tail's first ':' (tags may hold ':').
+TEST(Records, ColonInLemma) {
+  vt::header h;
+  h.filler = 1;
+  vt::loaded flagged(vt::trie_file({"kota:C:t:subst"}, 2, vt::layout(), h));
+  answer a = records_of(*flagged, "kota", 4);
+  ASSERT_EQ(a.count, 1);
+  EXPECT_EQ(a.records[0].lemma, "ko:t");
+  EXPECT_EQ(a.records[0].tags, "subst");
+  EXPECT_EQ(vt::results(*flagged, "kota", 4), vt::strs({"ko:t:subst"}));
+
+  vt::loaded plain(vt::trie_file({"kota:B:subst:sg"}, 2));
+  a = records_of(*plain, "kota", 4);
+  ASSERT_EQ(a.count, 1);
+  EXPECT_EQ(a.records[0].lemma, "kot");
+  EXPECT_EQ(a.records[0].tags, "subst:sg");
+}
+
+// ----------------------------------------------------------- how and modes
+// Type 130: each record's form shows which stored form a search reached.
+const std::vector<bytes> how_words = {"Slask:A", "\xA6l\xB1sk:A", "slask:A", "\xB6l\xB1sk:A", "SLASK:A"};
+
+struct how_case {
+  const char* name;
+  std::string query;
+  int flags;
+  std::vector<std::pair<std::string, int>> expected;  // form, how
+};
+void PrintTo(const how_case& c, std::ostream* os) { *os << c.name; }
+
+class How : public testing::TestWithParam<how_case> {};
+
+TEST_P(How, SaysHowEachWasFound) {
+  const how_case& c = GetParam();
+  vt::loaded d(vt::trie_file(how_words, 130));
+  answer a = records_of(*d, c.query, c.flags);
+  std::vector<std::pair<std::string, int>> got;
+  for (const rec& r : a.records) got.push_back({r.form, r.how});
+  EXPECT_EQ(got, c.expected);
+  // The records come in the order of the string results.
+  std::vector<std::string> forms;
+  for (const rec& r : a.records) forms.push_back(r.form);
+  EXPECT_EQ(forms, vt::results(*d, c.query, c.flags));
+}
+
+#define S_ACUTE_C "\xC5\x9A"
+#define S_ACUTE_S "\xC5\x9B"
+#define A_OGONEK "\xC4\x85"
+#define SLASK_ACC S_ACUTE_C "l" A_OGONEK "sk"
+#define slask_acc S_ACUTE_S "l" A_OGONEK "sk"
+const how_case how_cases[] = {
+    // Stored order: Slask, SLASK, Śląsk, slask, śląsk (the root's arcs in
+    // the order of the first letters, then l before L below S).
+    {"ExactAsWritten", "slask", 0, {{"slask", fsa_how_as_written}}},
+    {"ExactCaseRetry", "Slask", 0, {{"Slask", fsa_how_as_written}, {"slask", fsa_how_case}}},
+    {"AsWrittenOnly", "Slask", 4, {{"Slask", fsa_how_as_written}}},
+    {"CaseMode", "SLASK", 2, {{"Slask", fsa_how_case}, {"SLASK", fsa_how_as_written}, {"slask", fsa_how_case}}},
+    {"AccentsPlainQuery", "Slask", 1,
+     {{"Slask", fsa_how_as_written}, {SLASK_ACC, fsa_how_accents},
+      {"slask", fsa_how_case}, {slask_acc, fsa_how_accents}}},
+    // Accented queries fold like the stored letters.
+    {"AccentsAccentedQuery", SLASK_ACC, 1,
+     {{"Slask", fsa_how_accents}, {SLASK_ACC, fsa_how_as_written},
+      {"slask", fsa_how_accents}, {slask_acc, fsa_how_case}}},
+    {"BothAccentedCapitals", S_ACUTE_C "L" "\xC4\x84" "SK", 3,
+     {{"Slask", fsa_how_accents}, {"SLASK", fsa_how_accents}, {SLASK_ACC, fsa_how_case},
+      {"slask", fsa_how_accents}, {slask_acc, fsa_how_case}}},
+    {"BothPlainLower", "slask", 3,
+     {{"Slask", fsa_how_case}, {"SLASK", fsa_how_case}, {SLASK_ACC, fsa_how_accents},
+      {"slask", fsa_how_as_written}, {slask_acc, fsa_how_accents}}},
+};
+INSTANTIATE_TEST_SUITE_P(Modes, How, testing::ValuesIn(how_cases),
+                         [](const testing::TestParamInfo<how_case>& i) { return std::string(i.param.name); });
+
+// The prefix route gives the prefix and the stem apart, exact and folding.
+TEST(Records, PrefixRoute) {
+  vt::loaded d(vt::trie_file({"!ne:", "!nej:", "^jlepsi:Bi:A1", "^lepsi:Bi:A2"}, 2));
+  for (int flags : {0, 1, 3}) {
+    SCOPED_TRACE(flags);
+    answer a = records_of(*d, "nejlepsi", flags);
+    ASSERT_EQ(a.count, 2);
+    EXPECT_EQ(a.records[0], (rec{"nejlepsi", "nejlepsi", "A1", nullptr, fsa_how_prefix, "ne", "jlepsi"}));
+    EXPECT_EQ(a.records[1], (rec{"nejlepsi", "nejlepsi", "A2", nullptr, fsa_how_prefix, "nej", "lepsi"}));
+  }
+}
+
+// A ':' in the query selects a label in types 3 and 131 and is refused in
+// every other type: it would run on into the stored annotations.
+TEST(Records, ColonQueriesRefusedOutsideLabelTypes) {
+  for (unsigned type : {1u, 2u, 4u, 5u, 6u, 7u, 129u, 130u, 132u, 133u, 134u, 135u}) {
+    SCOPED_TRACE(type);
+    vt::loaded d(vt::trie_file({"walks:AAA:Bed:past"}, type));
+    EXPECT_EQ(records_of(*d, "walks:A", 4).count, 0);
+    EXPECT_EQ(vt::results(*d, "walks:A", 4), vt::strs({}));
+    EXPECT_EQ(vt::results(*d, ":", 0), vt::strs({}));
+  }
+  for (unsigned type : {3u, 131u}) {
+    vt::loaded d(vt::trie_file({"walks:verb:AAed"}, type));
+    EXPECT_EQ(records_of(*d, "walks:verb", 4).count, 1) << type;
+  }
+}
+
+// ------------------------------------------------------------ early stops
+TEST(Records, BufferTooSmallStopsAndSays) {
+  vt::loaded d(vt::trie_file({"ab:A:x", "ab:A:y", "ab:A:z"}, 2));
+  answer whole = records_of(*d, "ab", 0);
+  ASSERT_EQ(whole.count, 3);
+  EXPECT_EQ(whole.stopped, 0);
+  // Room for one record and its strings, not two.
+  answer cut = records_of(*d, "ab", 0, sizeof(fsa_record) * 2 + 24);
+  EXPECT_GE(cut.count, 1);
+  EXPECT_LT(cut.count, 3);
+  EXPECT_EQ(cut.stopped, fsa_stopped_full);
+  for (int i = 0; i < cut.count; ++i) EXPECT_EQ(cut.records[i], whole.records[i]);
+  // No room at all.
+  answer none = records_of(*d, "ab", 0, 1);
+  EXPECT_EQ(none.count, 0);
+  EXPECT_EQ(none.stopped, fsa_stopped_full);
+}
+
+TEST(Records, ResultAreaFullIsFlaggedToo) {
+  vt::header h;
+  h.max_results_size = 8;  // "ab:x" and its NUL fit once
+  vt::loaded d(vt::trie_file({"ab:A:x", "ab:A:y"}, 2, vt::layout(), h));
+  answer a = records_of(*d, "ab", 0, 4096);
+  EXPECT_EQ(a.count, 2);  // records have their own space
+  EXPECT_EQ(a.stopped, 0);
+}
+
+// Below "w:" one final arc, then a chain of shared two-arc nodes whose 2^30
+// paths end nowhere: the walk spends its arc allowance and says so, keeping
+// the result found before.
+TEST(Records, ArcAllowanceSpentIsFlagged) {
+  vt::graph g;
+  int root = g.add_node();
+  int word = g.add_node();
+  int first = g.add_node();
+  g.add_arc(root, 'w', false, word);
+  g.add_arc(word, ':', false, first);
+  g.add_arc(first, 'A', true, -1);
+  int node = first;
+  for (int level = 0; level < 30; ++level) {
+    int next = level + 1 < 30 ? g.add_node() : -1;
+    g.add_arc(node, '0', false, next);
+    g.add_arc(node, '1', false, next);
+    node = next;
+  }
+  vt::loaded d(vt::dictionary([] {
+    vt::header h;
+    h.type = 130;
+    return h;
+  }(), vt::lay_out(g, vt::layout())));
+  ASSERT_EQ(d->state, 0) << d.load_err;
+  answer a = records_of(*d, "w", 4);
+  EXPECT_EQ(a.count, 1);
+  EXPECT_EQ(a.stopped, fsa_stopped_arcs);
+}
+
+// -------------------------------------------------------------- batch call
+TEST(Records, ManyAnswersAsOneByOne) {
+  vt::loaded d(vt::trie_file({"!ne:", "^ab:A:p", "ab:A:x", "ab:A:y", "Ab:A:z", "cd:Bx:q"}, 2));
+  const std::vector<std::string> words = {"ab", "", "Ab", "zz", "nezz", "neab", "cd", "AB", "ab:x"};
+  std::string joined;
+  for (const std::string& w : words) joined += w + '\0';
+  for (size_t size : {size_t(1) << 16, size_t(400), size_t(260)}) {
+    SCOPED_TRACE(size);
+    std::vector<char> buf(size);
+    std::vector<fsa_word_answer> answers(words.size());
+    size_t done = 0;
+    const char* next = joined.data();
+    while (done < words.size()) {
+      const fsa_record* r = nullptr;
+      size_t n = fsa_find_records_many(d.get(), next, words.size() - done, 0, buf.data(), buf.size(),
+                                       &r, answers.data());
+      ASSERT_GE(n, 1u);
+      for (size_t i = 0; i < n; ++i, ++done) {
+        answer one = records_of(*d, words[done], 0);
+        ASSERT_EQ(answers[i].count, one.count) << words[done];
+        EXPECT_EQ(answers[i].stopped, 0);
+        for (int k = 0; k < one.count; ++k) {
+          const fsa_record& got = r[answers[i].first + k];
+          EXPECT_EQ(std::string(got.lemma), one.records[k].lemma) << words[done];
+          EXPECT_EQ(std::string(got.tags), one.records[k].tags) << words[done];
+          EXPECT_EQ(got.how, one.records[k].how) << words[done];
+        }
+        next += words[done].size() + 1;
+      }
+    }
+  }
+}
+
+TEST(Records, ManyAnswersALoneWordInPart) {
+  vt::loaded d(vt::trie_file({"ab:A:x", "ab:A:y", "ab:A:z"}, 2));
+  std::vector<char> buf(sizeof(fsa_record) * 2 + 24);
+  fsa_word_answer answers[2];
+  const fsa_record* r = nullptr;
+  size_t n = fsa_find_records_many(d.get(), "ab\0ab\0", 2, 0, buf.data(), buf.size(), &r, answers);
+  ASSERT_EQ(n, 1u);
+  EXPECT_EQ(answers[0].stopped, fsa_stopped_full);
+  EXPECT_GE(answers[0].count, 1);
+}
+
+TEST(Records, FailedObjectsAnswerNothing) {
+  fsa* missing = fsa_new("/nonexistent/vorla.dict");
+  char buf[512];
+  const fsa_record* r = reinterpret_cast<const fsa_record*>(buf);
+  int stopped = 7;
+  EXPECT_EQ(fsa_find_records(missing, "ab", 0, buf, sizeof buf, &r, &stopped), 0);
+  EXPECT_EQ(r, nullptr);
+  EXPECT_EQ(stopped, 0);
+  EXPECT_EQ(fsa_find_records(nullptr, "ab", 0, buf, sizeof buf, &r, nullptr), 0);
+  fsa_word_answer a;
+  EXPECT_EQ(fsa_find_records_many(missing, "ab\0", 1, 0, buf, sizeof buf, &r, &a), 0u);
+  EXPECT_EQ(fsa_records_buffer_size(missing), 0u);
+  fsa_delete(missing);
+}
+
+}  // namespace
