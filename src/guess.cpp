@@ -40,6 +40,10 @@ const size_t guess_arc_budget = 200000;
 // Deepest key: class letter, up to 100 ending letters, ':' and annotation.
 const int max_path = max_word_length + 1;
 
+// The strings of one guess at most: the form and the kept letters of up to
+// 100 letters, ADD and the tags within one path, two UTF-8 bytes a letter.
+const size_t strings_per_guess = 2 * (2 * size_t(max_word_length) + max_path) + 3;
+
 // One ranked candidate: the annotation's bytes (NUL-terminated) and weight.
 struct slot {
   double weight;  // at the ending that proposes it
@@ -212,11 +216,12 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
   unsigned char word_class = '0';
   if (upper(letters[0])) word_class = length >= 2 && upper(letters[1]) ? '2' : '1';
 
-  // The buffer: records first, then 2 * max_guesses slots, then strings.
+  // The buffer: records first, then 2 slots a guess, then the strings; as
+  // many guesses as the buffer holds whole.
   uintptr_t base = reinterpret_cast<uintptr_t>(buffer);
   uintptr_t aligned = (base + alignof(double) - 1) & ~uintptr_t(alignof(double) - 1);
   size_t front = aligned - base;
-  const size_t per_guess = sizeof(fsa_record) + 2 * sizeof(slot);
+  const size_t per_guess = sizeof(fsa_record) + 2 * sizeof(slot) + strings_per_guess;
   if (buffer_size <= front) {
     if (stopped) *stopped = fsa_stopped_full;
     return 0;
@@ -356,9 +361,5 @@ extern "C" int fsa_guess(const fsa* guesser, const char* word, int max_guesses, 
 
 extern "C" size_t fsa_guess_buffer_size(int max_guesses) {
   if (max_guesses <= 0) return 0;
-  // Records, two slots each, and the strings: the form and the lemma of up
-  // to 100 letters, the lemma's ADD and the tags within one 101-letter path,
-  // two UTF-8 bytes a letter.
-  const size_t strings = 2 * (3 * size_t(max_word_length) + max_path) + 3;
-  return alignof(double) + size_t(max_guesses) * (sizeof(fsa_record) + 2 * sizeof(slot) + strings);
+  return alignof(double) + size_t(max_guesses) * (sizeof(fsa_record) + 2 * sizeof(slot) + strings_per_guess);
 }
