@@ -22,7 +22,7 @@
 //   CUT    'A' + letters cut from the end of the word
 //   ADD    the lemma's letters added behind what is left (no ':')
 //   TAGS   the tags (may hold ':'; the last ':' of the annotation ends them)
-//   COUNT  'A' + round(8 * log2(n)) for n training lines, at most 'A' + 190
+//   COUNT  'A' + round(4 * log2(n)) for n training lines, at most 'A' + 190
 //   CASE   '=' keep the kept letters as they are, 'L' lower-case the first
 //   FRONT  the letters removed from the front of the word ("naj" for a
 //          superlative whose lemma lacks it); the guess applies the rule only
@@ -108,7 +108,7 @@ void rule_of(const std::string& form, const std::string& lemma, std::string& hea
 }
 
 char count_letter(uint64_t n) {
-  long q = std::lround(8.0 * std::log2(double(n)));
+  long q = std::lround(4.0 * std::log2(double(n)));
   return static_cast<char>('A' + std::min(q, 190L));
 }
 

@@ -140,7 +140,7 @@ verify_report verify_in_memory(const std::string& dictionary_path, const std::st
  * (layout in guesser.cpp and docs/guessing.md). Inputs are word lists
  * (form TAB lemma TAB tags); lines whose lemma holds ':' are skipped. */
 struct guesser_options {
-  int longest_ending = 7;      /* letters; endings 0..this long are counted */
+  int longest_ending = 9;      /* letters; endings 0..this long are counted (9: measured) */
   uint16_t version_minor = 0;  /* written to the header as given */
   int goto_length = 0;         /* 1..8, or 0 for the smallest that fits */
   bool case_classes = true;    /* capitalised forms counted apart */

@@ -159,7 +159,7 @@ void rank_candidate(const unsigned char* annotation, void* context) {
   ranking& r = *static_cast<ranking*>(context);
   annotation_parts p;
   if (!split_annotation(annotation, p) || !fits(p, r.word, r.letters)) return;
-  const double weight = std::exp2(p.count / 8.0);
+  const double weight = std::exp2(p.count / 4.0);
   r.total += weight;
   for (int i = 0; i < r.taken_count; ++i)
     if (same_rule(r.taken[i].annotation, annotation)) return;
@@ -181,7 +181,7 @@ void second_weight(const unsigned char* annotation, void* context) {
   annotation_parts p;
   if (!split_annotation(annotation, p)) return;
   for (int i = 0; i < r.count; ++i)
-    if (same_rule(r.ranked[i].annotation, annotation)) r.ranked[i].second = std::exp2(p.count / 8.0);
+    if (same_rule(r.ranked[i].annotation, annotation)) r.ranked[i].second = std::exp2(p.count / 4.0);
 }
 
 }  // namespace

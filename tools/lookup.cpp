@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -450,11 +451,67 @@ struct job {
   bool done = false;         // looked up, not yet written
 };
 
+// --guesser: set once before any lookup, read by every looking-up thread.
+struct guess_settings {
+  const fsa* guesser = nullptr;
+  int max_guesses = 10;
+};
+guess_settings guessing;
+
+// The guesses for a token without analyses: text and TSV one line each,
+// "token TAB lemma:tags TAB guess TAB score"; JSON the token's object with
+// "results": [] and "guesses": [{"lemma", "tags", "how": "guess", "score"}].
+void format_guesses(text_buffer& out, std::string_view token, const fsa_record* records, int count,
+                    format how) {
+  char score[32];
+  if (how == format::json) {
+    out.append("{\"word\": ");
+    append_json_string(out, token);
+    out.append(", \"results\": [], \"guesses\": [");
+    for (int i = 0; i < count; ++i) {
+      if (i) out.append(", ");
+      out.append("{\"lemma\": ");
+      append_json_string(out, records[i].lemma);
+      out.append(", \"tags\": ");
+      append_json_string(out, records[i].tags);
+      std::snprintf(score, sizeof score, "%.4g", records[i].score);
+      out.append(", \"how\": \"guess\", \"score\": ");
+      out.append(score);
+      out.push_back('}');
+    }
+    out.append("]}\n");
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    out.append(token);
+    out.push_back('\t');
+    out.append(records[i].lemma);
+    out.push_back(':');
+    out.append(records[i].tags);
+    std::snprintf(score, sizeof score, "\tguess\t%.4g\n", records[i].score);
+    out.append(score);
+  }
+  if (how == format::text) out.push_back('\n');
+}
+
 void analyse(fsa* d, job& work, char flags, format how, char* buffer) {
   const batch& tokens = work.tokens;
   work.text.clear();
+  // One guess buffer per looking-up thread, made on its first guess.
+  thread_local std::vector<char> guess_buffer;
   for (size_t i = 0; i < tokens.size(); ++i) {
     const int count = tokens.tokens[i].queryable ? fsa_find(d, tokens.c_str(i), buffer, flags) : 0;
+    // Words that are found are never guessed.
+    if (count == 0 && guessing.guesser && tokens.tokens[i].queryable) {
+      guess_buffer.resize(fsa_guess_buffer_size(guessing.max_guesses));
+      const fsa_record* records;
+      const int guesses = fsa_guess(guessing.guesser, tokens.c_str(i), guessing.max_guesses,
+                                    guess_buffer.data(), guess_buffer.size(), &records, nullptr);
+      if (guesses > 0) {
+        format_guesses(work.text, tokens.token(i), records, guesses, how);
+        continue;
+      }
+    }
     format_token(work.text, tokens.token(i), buffer, count, how);
   }
 }
@@ -650,9 +707,11 @@ int run_lookup(const std::vector<std::string>& args) {
                                          {'m', "mode", true},
                                          {'f', "format", true},
                                          {'j', "jobs", true},
+                                         {0, "guesser", true},
+                                         {0, "guesses", true},
                                          {0, "text", false}});
   lookup_settings settings;
-  std::string dictionary_option;
+  std::string dictionary_option, guesser_path;
   for (const parsed_option& option : parsed.options) {
     if (option.name == "dictionary") {
       if (option.value.empty()) throw usage_error("-d wants a dictionary file");
@@ -682,10 +741,28 @@ int run_lookup(const std::vector<std::string>& args) {
       settings.jobs = parse_jobs(option.value);
     } else if (option.name == "text") {
       settings.text_mode = true;
+    } else if (option.name == "guesser") {
+      if (option.value.empty()) throw usage_error("--guesser wants a guesser file");
+      guesser_path = option.value;
+    } else if (option.name == "guesses") {
+      unsigned n = 0;
+      bool ok = !option.value.empty() && option.value.size() <= 4;
+      for (char c : option.value) {
+        if (c < '0' || c > '9') ok = false;
+        n = n * 10 + unsigned(c - '0');
+      }
+      if (!ok || n < 1 || n > 1000)
+        throw usage_error("--guesses wants a number from 1 to 1000, not '" + option.value + "'");
+      guessing.max_guesses = int(n);
     }
   }
 
   dictionary dict(resolve_dictionary(dictionary_option));
+  std::unique_ptr<dictionary> guesser;
+  if (!guesser_path.empty()) {
+    guesser.reset(new dictionary(guesser_path));
+    guessing.guesser = guesser->handle;
+  }
   output out(1);
   lookup_engine lookups(dict.handle, settings, out);
 

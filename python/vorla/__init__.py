@@ -18,6 +18,7 @@ from ._dictionary import (
     UNSUPPORTED_TYPE,
     Dictionary,
     DictionaryError,
+    Guess,
     default_dictionary,
     sample_dictionary_candidates,
 )
@@ -32,6 +33,7 @@ __all__ = [
     "UNSUPPORTED_TYPE",
     "Dictionary",
     "DictionaryError",
+    "Guess",
     "default_dictionary",
     "library_path",
     "sample_dictionary_candidates",

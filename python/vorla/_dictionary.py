@@ -80,6 +80,28 @@ _fsa_buffer_size = _native.lib.fsa_buffer_size
 _fsa_find = _native.lib.fsa_find
 _fsa_verify = _native.lib.fsa_verify
 _fsa_inspect = _native.lib.fsa_inspect
+_fsa_guess = _native.lib.fsa_guess
+_fsa_guess_buffer_size = _native.lib.fsa_guess_buffer_size
+
+
+class Guess(tuple):
+    """One guessed analysis: (form, lemma, tags, how, score), how "guess",
+    score in (0, 1], best first."""
+
+    __slots__ = ()
+
+    def __new__(cls, form: str, lemma: str, tags: str, score: float) -> Guess:
+        return tuple.__new__(cls, (form, lemma, tags, "guess", score))
+
+    form = property(lambda self: self[0])
+    lemma = property(lambda self: self[1])
+    tags = property(lambda self: self[2])
+    how = property(lambda self: self[3])
+    score = property(lambda self: self[4])
+
+    def __repr__(self) -> str:
+        return (f"Guess(form={self[0]!r}, lemma={self[1]!r}, tags={self[2]!r}, "
+                f"how='guess', score={self[4]:.4g})")
 
 
 class DictionaryError(Exception):
@@ -213,7 +235,7 @@ class Dictionary:
 
     _handle: int | None = None
 
-    def __init__(self, path: StrPath | None = None) -> None:
+    def __init__(self, path: StrPath | None = None, guesser: StrPath | None = None) -> None:
         self._close_lock = threading.Lock()
         # Lookups in flight: each appends a token before it reads the handle
         # and pops it after the library call; close() drops the handle first
@@ -257,6 +279,15 @@ class Dictionary:
         self.type: int = type_byte
         self._buffer_size: int = _fsa_buffer_size(handle)
         self._handle = handle
+        # A guesser (vorla build --guesser) is a dictionary file too; guess()
+        # reads it, and analyse() uses it for words this dictionary lacks.
+        self.guesser: Dictionary | None = None
+        if guesser is not None:
+            try:
+                self.guesser = Dictionary(guesser)
+            except BaseException:
+                self.close()
+                raise
 
     # ---------------------------------------------------------------- life
     @property
@@ -275,6 +306,8 @@ class Dictionary:
             while self._busy:
                 time.sleep(0.0001)
             _fsa_delete(handle)
+        if getattr(self, "guesser", None) is not None:
+            self.guesser.close()
 
     def __enter__(self) -> Dictionary:
         self._checked_handle()
@@ -343,6 +376,34 @@ class Dictionary:
             return []
         return [r.decode("utf-8", "surrogateescape")
                 for r in self._find(query, flag, self._thread_buffer())]
+
+    def guess(self, word: str, count: int = 10) -> list[Guess]:
+        """Up to count guessed analyses of word from its ending, best first,
+        whether or not the dictionary holds the word: with a guesser given
+        (Dictionary(path, guesser=...)) its guesses, else those of this
+        dictionary when it is itself a guesser. Words the library cannot
+        take give an empty list."""
+        if not isinstance(count, int) or count < 1:
+            raise ValueError("count must be a positive int")
+        source = self.guesser if self.guesser is not None else self
+        query = _query(word)
+        handle = source._checked_handle()
+        if query is None:
+            return []
+        local = source._local
+        buffer = getattr(local, "guess_buffer", None)
+        if buffer is None or len(buffer) < _fsa_guess_buffer_size(count):
+            buffer = local.guess_buffer = ctypes.create_string_buffer(_fsa_guess_buffer_size(count))
+        records = ctypes.POINTER(_native.FsaGuessRecord)()
+        source._busy.append(None)
+        try:
+            n = _fsa_guess(handle, query, count, buffer, len(buffer), ctypes.byref(records), None)
+            return [Guess(r.form.decode("utf-8", "surrogateescape"),
+                          r.lemma.decode("utf-8", "surrogateescape"),
+                          r.tags.decode("utf-8", "surrogateescape"), r.score)
+                    for r in (records[i] for i in range(n))]
+        finally:
+            source._busy.pop()
 
     def lookup_bytes(self, word: str | bytes, mode: str = "exact") -> list[bytes]:
         """As lookup, but the analyses as the library returns them, undecoded.

@@ -40,6 +40,21 @@ class FsaFigures(ctypes.Structure):
     ]
 
 
+class FsaGuessRecord(ctypes.Structure):
+    """Mirror of struct fsa_record in vorla.h, as fsa_guess fills it."""
+
+    _fields_ = [
+        ("form", ctypes.c_char_p),
+        ("lemma", ctypes.c_char_p),
+        ("tags", ctypes.c_char_p),
+        ("label", ctypes.c_char_p),
+        ("prefix", ctypes.c_char_p),
+        ("stem", ctypes.c_char_p),
+        ("how", ctypes.c_int),
+        ("score", ctypes.c_double),
+    ]
+
+
 def _declare(lib: ctypes.CDLL) -> None:
     fsa_p = ctypes.c_void_p
     char_buffer = ctypes.POINTER(ctypes.c_char)
@@ -51,6 +66,10 @@ def _declare(lib: ctypes.CDLL) -> None:
         "fsa_find": (ctypes.c_int, [fsa_p, ctypes.c_char_p, char_buffer, ctypes.c_char]),
         "fsa_verify": (ctypes.c_int, [fsa_p]),
         "fsa_inspect": (ctypes.c_int, [fsa_p, ctypes.POINTER(FsaFigures)]),
+        "fsa_guess": (ctypes.c_int, [fsa_p, ctypes.c_char_p, ctypes.c_int, ctypes.c_void_p,
+                                     ctypes.c_size_t, ctypes.POINTER(ctypes.POINTER(FsaGuessRecord)),
+                                     ctypes.POINTER(ctypes.c_int)]),
+        "fsa_guess_buffer_size": (ctypes.c_size_t, [ctypes.c_int]),
     }
     for name, (restype, argtypes) in prototypes.items():
         function = getattr(lib, name)
