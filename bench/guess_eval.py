@@ -109,6 +109,7 @@ def main():
     ap.add_argument("--vorla", required=True)
     ap.add_argument("--library", required=True)
     ap.add_argument("--ending", type=int, default=None, help="longest ending (default: the tool's)")
+    ap.add_argument("--build-args", default="", help="more options for vorla build --guesser")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--sample", type=int, default=0, help="evaluate this many held-out forms (0: all)")
     ap.add_argument("lists", nargs="+")
@@ -147,6 +148,7 @@ def main():
             cmd = [args.vorla, "build", "--guesser", "-o", guesser_path, train_path]
             if args.ending is not None:
                 cmd[3:3] = ["--ending", str(args.ending)]
+            cmd[3:3] = args.build_args.split()
             built = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout.strip()
             dict_path = os.path.join(tmp, "whole.dict")
             subprocess.run([args.vorla, "build", "-o", dict_path, whole_path], check=True, capture_output=True)
@@ -164,7 +166,7 @@ def main():
             mine = score(ours, test)
             mine["seconds"] = time.perf_counter() - t0
             lib.fsa_delete(g)
-        longest = args.ending if args.ending is not None else 7
+        longest = args.ending if args.ending is not None else 9
         table = baseline_model(train, longest)
         base = score(lambda form: baseline_guess(table, form, longest), test)
         print(f"{name}: {len(rows)} analyses, {len({r[1] for r in rows})} lemmas; "

@@ -13,24 +13,32 @@
 // reversed, so one walk from the word's last letter meets every stored
 // ending length of that word on one path.
 //
-// The annotation behind the ':' is laid out as type 2 reads it, cut letter
-// first, so any reader loads the file and an ordinary lookup of a key decodes
-// to something (not a meaningful lemma: the key is no word):
+// Behind the ':' come the ending's entries: first its total, then one
+// entry a candidate, laid out so that stored (byte) order is rank order:
 //
-//     CUT  ADD  ':'  TAGS  ':'  COUNT  CASE  FRONT
+//     '@' TOTAL
+//     RANK  CUT  ADD  ':'  TAGS  ':'  CASE  FRONT
 //
+//   TOTAL  'A' + q(n) for the n training lines with this ending
+//   RANK   'A' + 190 - q(n) for the n lines with this candidate: higher
+//          counts sort first, equal counts in byte order of the rest
 //   CUT    'A' + letters cut from the end of the word
 //   ADD    the lemma's letters added behind what is left (no ':')
 //   TAGS   the tags (may hold ':'; the last ':' of the annotation ends them)
-//   COUNT  'A' + round(4 * log2(n)) for n training lines, at most 'A' + 190
 //   CASE   '=' keep the kept letters as they are, 'L' lower-case the first
 //   FRONT  the letters removed from the front of the word ("naj" for a
 //          superlative whose lemma lacks it); the guess applies the rule only
 //          to words that start with them
+// where q(n) = round(4 * log2(n)), at most 190: four steps an octave, the
+// coarsest that measured as well as exact counts, and far fewer distinct
+// annotations to store.
 //
-// "0ainreiwekaicaz" ":" "BFe:<n><nt><sg><ins>:" ... reads: a lower-case word
-// ending in "zaciekawieniem" (reversed in the key), cut 1 letter ('B'), add
-// "e", tags <n><nt><sg><ins>.
+// The file is type 2, so any reader loads it; an ordinary lookup of a key
+// reads RANK as a cut letter and mostly gives nothing (the key is no word).
+//
+// "0ainreiwekaicaz" ":" "~BFe:<n><nt><sg><ins>:=" reads: a lower-case word
+// ending in "zaciekawieniem" (reversed in the key), the candidate of rank
+// '~' (count 2^(63/4)), cut 1 letter ('B'), add "e", tags <n><nt><sg><ins>.
 //
 // Pruning: an ending whose candidates, in the order a guess ranks them (count
 // down, then byte order), are exactly those of the ending one letter shorter
@@ -107,9 +115,9 @@ void rule_of(const std::string& form, const std::string& lemma, std::string& hea
   tail.append(form, 0, best_front);
 }
 
-char count_letter(uint64_t n) {
+int quantised(uint64_t n) {
   long q = std::lround(4.0 * std::log2(double(n)));
-  return static_cast<char>('A' + std::min(q, 190L));
+  return int(std::min(q, 190L));
 }
 
 // One ending's candidate: payload is CUT ADD ':' TAGS ':' '\0' CASE FRONT, the
@@ -117,7 +125,7 @@ char count_letter(uint64_t n) {
 struct candidate {
   std::string payload;
   uint32_t count;
-  char letter;  // count_letter(count)
+  char letter;  // RANK: 'A' + 190 - quantised(count)
 };
 
 class guesser_pipeline {
@@ -183,13 +191,15 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
   all.reserve(counts_.size());
   for (auto& kv : counts_) {
     size_t nul = kv.first.find('\0');
-    all.push_back({kv.first.substr(0, nul), candidate{kv.first.substr(nul + 1), kv.second,
-                                                      count_letter(kv.second)}});
+    all.push_back({kv.first.substr(0, nul),
+                   candidate{kv.first.substr(nul + 1), kv.second,
+                             static_cast<char>('A' + 190 - quantised(kv.second))}});
   }
   counts_.clear();
   std::sort(all.begin(), all.end(), [](const auto& x, const auto& y) {
     if (x.first != y.first) return x.first < y.first;
-    if (x.second.letter != y.second.letter) return x.second.letter > y.second.letter;
+    if (x.second.letter != y.second.letter)
+      return static_cast<unsigned char>(x.second.letter) < static_cast<unsigned char>(y.second.letter);
     return x.second.payload < y.second.payload;
   });
   // Group g of ending key: all[begin[g] .. begin[g + 1]).
@@ -215,6 +225,14 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
   std::unordered_map<std::string, uint64_t> folded_bytes;
   for (size_t g = 0; g + 1 < begin.size(); ++g) {
     const std::string& key = all[begin[g]].first;
+    uint64_t seen = 0;
+    for (size_t i = begin[g]; i < begin[g + 1]; ++i) seen += all[i].second.count;
+    // Rare endings (seen fewer than min_count times) are left to the shorter
+    // ones; the empty ending and those of one letter always stay.
+    if (key.size() > 2 && seen < uint64_t(opt_.min_count)) {
+      ++sum_.pruned;
+      continue;
+    }
     if (key.size() >= 2) {
       auto parent = group_of.find(key.substr(0, key.size() - 1));
       if (parent != group_of.end() && same_ranking(g, parent->second)) {
@@ -224,9 +242,14 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
     }
     std::string folded;
     for (char c : key) folded += static_cast<char>(fold_fully(static_cast<unsigned char>(c)));
+    std::string total = key + ":@";
+    total += static_cast<char>('A' + quantised(seen));
+    folded_bytes[folded] += 2 * total.size() + 1;
+    entries.push_back(std::move(total));
     for (size_t i = begin[g]; i < begin[g + 1]; ++i) {
-      std::string entry = key + ':' + all[i].second.payload;
-      entry[entry.find('\0')] = all[i].second.letter;
+      std::string payload = all[i].second.payload;
+      payload.erase(payload.find('\0'), 1);
+      std::string entry = key + ':' + all[i].second.letter + payload;
       // What an ordinary lookup could write for it: two bytes a letter.
       folded_bytes[folded] += 2 * entry.size() + 1;
       entries.push_back(std::move(entry));

@@ -144,13 +144,14 @@ struct guesser_options {
   uint16_t version_minor = 0;  /* written to the header as given */
   int goto_length = 0;         /* 1..8, or 0 for the smallest that fits */
   bool case_classes = true;    /* capitalised forms counted apart */
+  int min_count = 1;           /* endings of 2+ letters seen fewer times are not stored */
 };
 
 struct guesser_summary {
   uint64_t lines = 0;       /* lines read */
   uint64_t skipped = 0;     /* lines skipped (lemma with ':', path too long) */
   uint64_t endings = 0;     /* distinct endings counted */
-  uint64_t pruned = 0;      /* endings not stored: they rank as a shorter one */
+  uint64_t pruned = 0;      /* endings not stored: rare, or ranking as a shorter one */
   uint64_t entries = 0;     /* entries stored (ending, rule, tags) */
   uint64_t nodes = 0;
   uint64_t arcs = 0;

@@ -519,7 +519,7 @@ class VORLA_API fsa {
   friend int fsa_guess(const fsa*, const char*, int, void*, size_t, const fsa_record**, int*);
   VORLA_LOCAL int guess(const char* word, int max_guesses, void* buffer, size_t buffer_size,
                         const fsa_record** records, int* stopped) const;
-  VORLA_LOCAL bool walk_level(arc_pointer colon, void (*visit)(const unsigned char*, void*),
+  VORLA_LOCAL bool walk_level(arc_pointer colon, bool (*visit)(const unsigned char*, void*),
                               void* context, size_t* arcs_left) const;
 
   /* Navigation primitives: every traversal reads the image through these. */

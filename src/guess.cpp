@@ -2,31 +2,35 @@
 // dictionary (built by `vorla build --guesser`; its entries are described in
 // docs/guessing.md and compiler/guesser.cpp).
 //
-// A guesser's entry is CLASS, the reversed ending, ':', then
-//     CUT ADD ':' TAGS ':' COUNT CASE FRONT
-// so one walk from the root, first the case class, then the word's letters
-// from its last one, passes every stored ending of the word; the ':' arc at
-// depth 1 + k leads to the candidates of the ending of k letters.
+// A guesser's entry is CLASS, the reversed ending, ':', then either the
+// ending's total count ('@' TOTAL) or one candidate
+//     RANK CUT ADD ':' TAGS ':' CASE FRONT
+// with RANK = 'A' + 190 - quantised count, so that the candidates of an
+// ending come in stored order best first. One walk from the root, the case
+// class and then the word's letters from its last one, passes every stored
+// ending of the word; the ':' arc at depth 1 + k leads to the ending of k
+// letters.
 //
 // The guess, step by step:
 //  1. Convert the word to Latin-2 and take its case class.
 //  2. Walk the class arc and then the word's letters backwards (lower-cased),
 //     noting the ':' arc of every stored ending length on the way.
-//  3. From the longest stored ending down, enumerate its candidates, keep
-//     those whose rule fits the word (it cuts no more letters than the word
-//     has, and the word starts with its FRONT letters), and rank them by
-//     count. The longest ending with one fitting candidate gives the first
-//     guesses; shorter endings fill the list up to max_guesses with what is
-//     not yet in it (measured: fills the tags of ambiguous endings that the
-//     longest ending has not seen, without changing the first guess).
-//  4. When the class of a capitalised word yields nothing, the word is
-//     guessed again lower-cased in the lower-case class.
+//  3. From the longest stored ending down, take its candidates in stored
+//     order (best first) whose rule fits the word (it cuts no more letters
+//     than the word has, and the word starts with its FRONT letters), until
+//     the list is full. The longest ending with one fitting candidate gives
+//     the first guesses; shorter endings fill the list with what is not yet
+//     in it (measured: fills the tags of ambiguous endings that the longest
+//     ending has not seen, without changing the first guess).
+//  4. When the class of a capitalised word yields nothing, the lower-case
+//     class's rules are tried on the word as it is.
 //  5. Write the records: lemma = the kept letters (first one lower-cased for
 //     CASE 'L') followed by ADD, the tags, the word as the form.
 //
-// No allocation: the candidates and the ranking live in the caller's buffer
-// (the front part, sized by max_guesses), the strings behind them; work is
-// bounded by guess_arc_budget arcs.
+// No allocation: the candidates live in the caller's buffer (the front part,
+// sized by max_guesses), the strings behind them; work is bounded by
+// guess_arc_budget arcs, and a level's walk stops once it has given what the
+// list still lacks.
 #include <cmath>
 
 #include "vorla.h"
@@ -46,64 +50,65 @@ const size_t strings_per_guess = 2 * (2 * size_t(max_word_length) + max_path) + 
 
 // One ranked candidate: the annotation's bytes (NUL-terminated) and weight.
 struct slot {
-  double weight;  // at the ending that proposes it
-  double second;  // at the next shorter stored ending: breaks ties
+  double weight;
   unsigned char annotation[max_path + 1];
 };
 
+// The weight of a quantised count q: 2 to the power q / 4, as the compiler
+// quantises (four steps an octave), without a call to exp2.
+double weight_of(int q) {
+  static const double quarter[4] = {1.0, 1.189207115002721, 1.414213562373095, 1.681792830507429};
+  return quarter[q & 3] * double(uint64_t(1) << (q >> 2));
+}
+
 struct annotation_parts {
+  int count;  // quantised
   int cut;
   const unsigned char* add;
   size_t add_len;
   const unsigned char* tags;
   size_t tags_len;
-  int count;
   unsigned char case_op;
   const unsigned char* front;
   size_t front_len;
 };
 
-// Splits CUT ADD ':' TAGS ':' COUNT CASE FRONT; false when it does not fit.
+// Splits RANK CUT ADD ':' TAGS ':' CASE FRONT; false when it does not fit.
 bool split_annotation(const unsigned char* a, annotation_parts& p) {
   size_t n = std::strlen(reinterpret_cast<const char*>(a));
-  if (n < 5 || a[0] < 'A') return false;
-  p.cut = a[0] - 'A';
-  const unsigned char* first = static_cast<const unsigned char*>(std::memchr(a + 1, ':', n - 1));
+  if (n < 5 || a[0] < 'A' || a[1] < 'A') return false;
+  p.count = 190 - (a[0] - 'A');
+  if (p.count < 0) return false;
+  p.cut = a[1] - 'A';
+  const unsigned char* first = static_cast<const unsigned char*>(std::memchr(a + 2, ':', n - 2));
   const unsigned char* last = nullptr;
-  for (const unsigned char* c = a + n; c-- > a + 1;)
+  for (const unsigned char* c = a + n; c-- > a + 2;)
     if (*c == ':') {
       last = c;
       break;
     }
-  if (!first || last == first || a + n - last < 3) return false;
-  if (last[1] < 'A' || (last[2] != '=' && last[2] != 'L')) return false;
-  p.add = a + 1;
-  p.add_len = size_t(first - (a + 1));
+  if (!first || last == first || a + n - last < 2) return false;
+  if (last[1] != '=' && last[1] != 'L') return false;
+  p.add = a + 2;
+  p.add_len = size_t(first - (a + 2));
   p.tags = first + 1;
   p.tags_len = size_t(last - first - 1);
-  p.count = last[1] - 'A';
-  p.case_op = last[2];
-  p.front = last + 3;
+  p.case_op = last[1];
+  p.front = last + 2;
   p.front_len = size_t(a + n - p.front);
   return true;
 }
 
-// Two annotations name the same guess when they differ at most in COUNT.
+// Two annotations name the same guess when they differ at most in RANK.
 bool same_rule(const unsigned char* x, const unsigned char* y) {
-  annotation_parts px, py;
-  if (!split_annotation(x, px) || !split_annotation(y, py)) return false;
-  return px.cut == py.cut && px.case_op == py.case_op && px.add_len == py.add_len &&
-         px.tags_len == py.tags_len && px.front_len == py.front_len &&
-         std::memcmp(px.add, py.add, px.add_len) == 0 &&
-         std::memcmp(px.tags, py.tags, px.tags_len) == 0 &&
-         std::memcmp(px.front, py.front, px.front_len) == 0;
+  return std::strcmp(reinterpret_cast<const char*>(x + 1), reinterpret_cast<const char*>(y + 1)) == 0;
 }
 
 }  // namespace
 
 // Every annotation below one ':' arc, depth first in stored order, handed to
-// visit. False when the arc budget ran out.
-bool fsa::walk_level(arc_pointer colon, void (*visit)(const unsigned char*, void*),
+// visit until it returns false. False when the arc budget ran out.
+bool fsa::walk_level(arc_pointer colon, bool (*visit)(const unsigned char*, void*),
                      void* context, size_t* arcs_left) const {
   const size_t arc_size = size_t(goto_length) + 1;
   unsigned char path[max_path + 1];
@@ -118,7 +123,7 @@ bool fsa::walk_level(arc_pointer colon, void (*visit)(const unsigned char*, void
     path[depth] = get_letter(arc);
     if (is_final(arc) && path[depth] != 0) {
       path[depth + 1] = 0;
-      visit(path, context);
+      if (!visit(path, context)) return true;
     }
     arc_pointer below = set_next_node(arc);
     if (below != dict && path[depth] != 0 && depth < max_path - 1) {
@@ -137,7 +142,7 @@ bool fsa::walk_level(arc_pointer colon, void (*visit)(const unsigned char*, void
 namespace {
 
 // What ranking one ending's candidates needs: the word, the guesses taken
-// from longer endings (not proposed again), and the ranked list being built.
+// from longer endings (not proposed again), and the list being built.
 struct ranking {
   const unsigned char* word;
   size_t letters;
@@ -153,35 +158,41 @@ bool fits(const annotation_parts& p, const unsigned char* word, size_t letters) 
   return size_t(p.cut) + p.front_len <= letters && std::memcmp(word, p.front, p.front_len) == 0;
 }
 
-// Keeps the best candidates that fit the word, by weight, ties in stored
-// order; sums the weights of all that fit.
-void rank_candidate(const unsigned char* annotation, void* context) {
+// Candidates come best first: keep those that fit the word and are new,
+// until the list is full. The '@' entry, first, gives the ending's total.
+bool rank_candidate(const unsigned char* annotation, void* context) {
   ranking& r = *static_cast<ranking*>(context);
+  if (annotation[0] == '@') {
+    if (annotation[1] >= 'A' && annotation[2] == 0) r.total = weight_of(annotation[1] - 'A');
+    return true;
+  }
   annotation_parts p;
-  if (!split_annotation(annotation, p) || !fits(p, r.word, r.letters)) return;
-  const double weight = std::exp2(p.count / 4.0);
-  r.total += weight;
+  if (!split_annotation(annotation, p) || !fits(p, r.word, r.letters)) return true;
   for (int i = 0; i < r.taken_count; ++i)
-    if (same_rule(r.taken[i].annotation, annotation)) return;
-  int at = r.count;
-  while (at > 0 && r.ranked[at - 1].weight < weight) --at;
-  if (at >= r.capacity) return;
-  const int last = r.count < r.capacity ? r.count : r.capacity - 1;
-  for (int i = last; i > at; --i) r.ranked[i] = r.ranked[i - 1];
-  r.ranked[at].weight = weight;
-  r.ranked[at].second = 0;
-  std::strcpy(reinterpret_cast<char*>(r.ranked[at].annotation),
-              reinterpret_cast<const char*>(annotation));
-  if (r.count < r.capacity) ++r.count;
+    if (same_rule(r.taken[i].annotation, annotation)) return true;
+  slot& s = r.ranked[r.count++];
+  s.weight = weight_of(p.count);
+  std::strcpy(reinterpret_cast<char*>(s.annotation), reinterpret_cast<const char*>(annotation));
+  return r.count < r.capacity;
 }
 
-// The weight each ranked candidate has at a shorter ending.
-void second_weight(const unsigned char* annotation, void* context) {
-  ranking& r = *static_cast<ranking*>(context);
-  annotation_parts p;
-  if (!split_annotation(annotation, p)) return;
-  for (int i = 0; i < r.count; ++i)
-    if (same_rule(r.ranked[i].annotation, annotation)) r.ranked[i].second = std::exp2(p.count / 4.0);
+// Breaking a tie at the top: the first candidate of a shorter ending that is
+// one of the tied ones.
+struct tie_break {
+  const slot* ranked;
+  int tied;
+  int winner;
+};
+
+bool find_tied(const unsigned char* annotation, void* context) {
+  tie_break& t = *static_cast<tie_break*>(context);
+  if (annotation[0] == '@') return true;
+  for (int i = 0; i < t.tied; ++i)
+    if (same_rule(t.ranked[i].annotation, annotation)) {
+      t.winner = i;
+      return false;
+    }
+  return true;
 }
 
 }  // namespace
@@ -279,31 +290,30 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
       if (!walk_level(colons[k], rank_candidate, &r, &arcs_left) && stopped)
         *stopped |= fsa_stopped_arcs;
       if (r.count == 0) continue;
-      // Decision: equal counts at the longest ending (often 1 against 1) are
-      // ordered by the counts at the next shorter stored ending, which has
-      // seen more words (measured: +0.3 points of top-1 lemma on Polish).
-      if (count == 0 && r.count > 1) {
+      // Decision: a tie at the top of the longest ending (often 1 against 1)
+      // goes to the tied candidate that ranks first at the next shorter
+      // stored ending, which has seen more words (measured: +0.3 points of
+      // top-1 lemma on Polish).
+      if (count == 0 && r.count > 1 && ranked[1].weight == ranked[0].weight) {
+        tie_break t{ranked, 1, 0};
+        while (t.tied < r.count && ranked[t.tied].weight == ranked[0].weight) ++t.tied;
         int j = k - 1;
         while (j >= 0 && !colons[j]) --j;
-        if (j >= 0) {
-          walk_level(colons[j], second_weight, &r, &arcs_left);
-          for (int i = 1; i < r.count; ++i)
-            for (int m = i; m > 0 && ranked[m - 1].weight == ranked[m].weight &&
-                            ranked[m - 1].second < ranked[m].second;
-                 --m) {
-              slot t = ranked[m];
-              ranked[m] = ranked[m - 1];
-              ranked[m - 1] = t;
-            }
+        if (j >= 0) walk_level(colons[j], find_tied, &t, &arcs_left);
+        for (int i = t.winner; i > 0; --i) {
+          slot swap = ranked[i];
+          ranked[i] = ranked[i - 1];
+          ranked[i - 1] = swap;
         }
       }
+      if (r.total <= 0) r.total = 1;  // no '@' entry: a damaged guesser
       // Decision: scores are shares of the count at the ending that gave the
       // guess; a guess from a shorter ending is scaled by the score of the
       // last guess before it, so scores never rise down the list.
       const double scale = count == 0 ? 1 : floor;
       for (int i = 0; i < r.count; ++i) {
         taken[count] = ranked[i];
-        scores[count] = scale * ranked[i].weight / r.total;
+        scores[count] = scale * (ranked[i].weight < r.total ? ranked[i].weight / r.total : 1);
         ++count;
       }
       floor = scores[count - 1];

@@ -72,20 +72,15 @@ long parse_number(const std::string& value, long lo, long hi) {
 const int exit_verify_failed = 3;
 
 // vorla build --guesser: the ending statistics of the word lists.
-int build_guesser(const std::vector<std::string>& inputs, const vorla_build::options& opt,
-                  int longest_ending, bool case_classes, const std::string& output_path) {
-  vorla_build::guesser_options g;
-  g.longest_ending = longest_ending;
-  g.case_classes = case_classes;
-  g.version_minor = opt.version_minor;
-  g.goto_length = opt.goto_length;
+int build_guesser(const std::vector<std::string>& inputs, const vorla_build::guesser_options& g,
+                  const std::string& output_path) {
   vorla_build::guesser_summary sum = vorla_build::build_guesser_file(inputs, g, output_path);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f", sum.seconds);
   output out(1);
   out.write(output_path + ": guesser, " + count_of(sum.lines, "line", "lines") + " (" +
             std::to_string(sum.skipped) + " skipped), endings up to " +
-            std::to_string(longest_ending) + " letters, " +
+            std::to_string(g.longest_ending) + " letters, " +
             count_of(sum.endings - sum.pruned, "ending", "endings") + " stored (" +
             std::to_string(sum.pruned) + " pruned), " + count_of(sum.entries, "entry", "entries") +
             ", " + count_of(sum.file_bytes, "byte", "bytes") + ", " + seconds + " s\n");
@@ -106,11 +101,13 @@ int run_build(const std::vector<std::string>& args) {
                                          {0, "guesser", false},
                                          {0, "ending", true},
                                          {0, "no-case-classes", false},
+                                         {0, "min-count", true},
                                          {'o', "output", true}});
   vorla_build::options opt;  // Decision: type 2 (lemma:tags) unless -t says otherwise
   bool verify = false, guesser = false;
   int longest_ending = -1;
   bool case_classes = true;
+  int min_count = -1;
   std::string prefixes, stems, output_path;
   for (const parsed_option& option : parsed.options) {
     if (option.name == "type") {
@@ -136,6 +133,10 @@ int run_build(const std::vector<std::string>& args) {
       verify = true;
     } else if (option.name == "output") {
       output_path = option.value;
+    } else if (option.name == "min-count") {
+      min_count = int(parse_number(option.value, 1, 99999));
+      if (min_count < 0)
+        throw usage_error("--min-count wants a number from 1 to 99999, not '" + option.value + "'");
     } else if (option.name == "no-case-classes") {
       case_classes = false;
     } else if (option.name == "guesser") {
@@ -151,10 +152,16 @@ int run_build(const std::vector<std::string>& args) {
   if (guesser) {
     if (verify || opt.raw || !prefixes.empty() || !stems.empty() || opt.type != 2)
       throw usage_error("--guesser takes word lists only (no -t, --raw, --prefixes, --stems, --verify)");
-    if (longest_ending < 0) longest_ending = vorla_build::guesser_options().longest_ending;
-    return build_guesser(parsed.operands, opt, longest_ending, case_classes, output_path);
+    vorla_build::guesser_options g;
+    g.longest_ending = longest_ending >= 0 ? longest_ending : g.longest_ending;
+    g.min_count = min_count >= 0 ? min_count : g.min_count;
+    g.case_classes = case_classes;
+    g.version_minor = opt.version_minor;
+    g.goto_length = opt.goto_length;
+    return build_guesser(parsed.operands, g, output_path);
   }
-  if (longest_ending >= 0) throw usage_error("--ending goes with --guesser");
+  if (longest_ending >= 0 || min_count >= 0 || !case_classes)
+    throw usage_error("--ending, --min-count and --no-case-classes go with --guesser");
 
   progress_display progress;
   vorla_build::summary sum = vorla_build::build_file(parsed.operands, prefixes, stems, opt,
