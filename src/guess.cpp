@@ -254,18 +254,11 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
   int count = 0;
   double scores[max_word_length + 1];
   const size_t arc_size = size_t(goto_length) + 1;
-  for (int attempt = 0; attempt < 2 && count == 0; ++attempt) {
-    if (attempt == 1) {
-      // 4. A capitalised word its own class cannot guess (or a guesser
-      //    built without case classes): the lower-case class's rules, the
-      //    word's letters kept as they are.
-      if (word_class == '0') break;
-      word_class = '0';
-    }
-    // 2. The walk: colons[k] is the ':' arc of the stored ending of k letters.
-    arc_pointer colons[max_word_length + 1];
+  // 2. The walk: colons[k] is the ':' arc of the stored ending of k letters;
+  //    returns the longest stored ending's length, -1 for none.
+  auto walk = [&](unsigned char cls, arc_pointer* colons) {
     int deepest = -1;
-    arc_pointer arc = root_arc[word_class];
+    arc_pointer arc = root_arc[cls];
     arc_pointer node = arc ? set_next_node(arc) : dict;
     for (size_t k = 0; node != dict; ++k) {
       colons[k] = nullptr;
@@ -282,6 +275,24 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
       if (!next || k + 1 > length || k + 1 >= size_t(max_word_length)) break;
       node = set_next_node(next);
     }
+    return deepest;
+  };
+  arc_pointer own_colons[max_word_length + 1], lower_colons[max_word_length + 1];
+  const int own_deepest = walk(word_class, own_colons);
+  const int lower_deepest = word_class != '0' ? walk('0', lower_colons) : -1;
+  // 4. A capitalised word: its own class, unless the lower-case class knows
+  //    a longer ending of it (a sentence's first word, or a name ending like
+  //    common words); the other one when the first gives nothing. The
+  //    word's letters stay as they are either way.
+  // Decision: the longer ending wins, measured on held-out capitalised
+  // forms; lemmas keep the word's capital (names), so a capitalised common
+  // word gets a capitalised lemma.
+  const bool lower_first = lower_deepest > own_deepest;
+  for (int attempt = 0; attempt < 2 && count == 0; ++attempt) {
+    const bool use_lower = attempt == 0 ? lower_first : !lower_first;
+    if (use_lower && word_class == '0') break;
+    arc_pointer* colons = use_lower ? lower_colons : own_colons;
+    const int deepest = use_lower ? lower_deepest : own_deepest;
     // 3. From the longest ending down, until the list is full.
     double floor = 1;
     for (int k = deepest; k >= 0 && count < capacity; --k) {
