@@ -37,6 +37,7 @@
 #define VORLA_HAVE_CALLGRIND 1
 #endif
 
+#include "../src/crc32c.h"
 #include "vorla.h"
 #include "workload.h"
 
@@ -116,6 +117,7 @@ struct options {
   bool callgrind_verify = false;  // instruction-count mode of one fsa_verify
   bool callgrind_records = false; // instruction-count mode through fsa_find_records
   int mode = 0;
+  bool load_only = false;         // only the load rows (--load-only 1)
 };
 
 [[noreturn]] void usage() {
@@ -124,7 +126,8 @@ struct options {
                "         [--prefix-dict DP --prefix-queries Q] [--threads 1,2,4]\n"
                "         [--reps N] [--min-time S]\n"
                "       vorla-bench --callgrind N --dict D --tokens T [--mode M] [--records]\n"
-               "       vorla-bench --callgrind-verify 1 --dict D --tokens T\n");
+               "       vorla-bench --callgrind-verify 1 --dict D --tokens T\n"
+               "       vorla-bench --load-only 1 --dict D\n");
   std::exit(2);
 }
 
@@ -160,6 +163,8 @@ options parse(int argc, char** argv) {
       o.callgrind_verify = std::atoi(value) != 0;
     else if (arg == "--mode")
       o.mode = std::atoi(value);
+    else if (arg == "--load-only")
+      o.load_only = std::atoi(value) != 0;
     else if (arg == "--threads") {
       for (const char* p = value; *p;) {
         o.threads.push_back(std::max(1, std::atoi(p)));
@@ -170,7 +175,7 @@ options parse(int argc, char** argv) {
       usage();
     }
   }
-  if (o.dict.empty() || o.tokens.empty()) usage();
+  if (o.dict.empty() || (o.tokens.empty() && !o.load_only)) usage();
   return o;
 }
 
@@ -293,7 +298,7 @@ void run_load(const std::string& path, int reps) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return;
   const size_t size = size_t(st.st_size);
-  std::vector<double> raw, construct, check;
+  std::vector<double> raw, construct, check, integrity, tables, instruction;
   for (int round = 0; round < std::max(reps, 7); ++round) {
     auto start = clock_type::now();
     {
@@ -314,10 +319,33 @@ void run_load(const std::string& path, int reps) {
     fsa* d = fsa_new(path.c_str());
     construct.push_back(seconds_since(start));
     start = clock_type::now();
+    char what[256];
+    const int block = fsa_check_integrity(d, what, sizeof what);
+    integrity.push_back(seconds_since(start));
+    if (block != fsa_integrity_sound) std::fprintf(stderr, "fsa_check_integrity: %d, %s\n", block, what);
+    start = clock_type::now();
     const int verdict = fsa_verify(d);
     check.push_back(seconds_since(start));
     if (verdict != fsa_sound) std::fprintf(stderr, "fsa_verify: fault %d\n", verdict);
     fsa_delete(d);
+
+    // The two ways of computing the block's CRC-32C, over the file's bytes.
+    std::string bytes(size, '\0');
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (read(fd, &bytes[0], size) != ssize_t(size)) std::fprintf(stderr, "short read\n");
+    close(fd);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    start = clock_type::now();
+    volatile uint32_t sink = vorla_crc::crc_portable(~0u, p, size);
+    tables.push_back(seconds_since(start));
+#ifdef VORLA_CRC_SSE42
+    if (__builtin_cpu_supports("sse4.2")) {
+      start = clock_type::now();
+      sink = vorla_crc::crc_sse42(~0u, p, size);
+      instruction.push_back(seconds_since(start));
+    }
+#endif
+    (void)sink;
   }
   const double r = median(raw), c = median(construct), v = median(check);
   emit("load.file_bytes", double(size));
@@ -327,6 +355,12 @@ void run_load(const std::string& path, int reps) {
   emit("load.construct_over_raw", c / r);
   emit("load.construct_and_verify_over_raw", (c + v) / r);
   emit("load.verify_share", v / (c + v));
+  const double i = median(integrity);
+  emit("load.integrity_ms", i * 1e3);
+  emit("load.integrity_over_raw", i / r);
+  emit("load.construct_and_integrity_over_raw", (c + i) / r);
+  emit("crc.tables_gb_per_s", double(size) / median(tables) / 1e9);
+  if (!instruction.empty()) emit("crc.sse42_gb_per_s", double(size) / median(instruction) / 1e9);
 }
 
 void emit_figures(const std::string& prefix, const fsa& d) {
@@ -417,6 +451,10 @@ void run_threads(const fsa& d, const std::vector<const char*>& words, const opti
 int main(int argc, char** argv) {
   const options o = parse(argc, argv);
   if (o.callgrind > 0 || o.callgrind_verify) return run_callgrind(o);
+  if (o.load_only) {
+    run_load(o.dict, o.reps);
+    return 0;
+  }
 
   // 1. Inputs and dictionaries, with the memory each load takes.
   const std::vector<std::string> tokens = bench::read_lines(o.tokens);

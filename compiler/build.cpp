@@ -9,17 +9,22 @@
 //     result size keyed by its fully folded form to a second sorter.
 //  4. Drain that one grouped by key, for the size of the result area.
 //  5. Lay the automaton out and put the header in front.
+//  6. Append the metadata block.
 #include <vorla.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "automaton.h"
 #include "encode.h"
+#include "generator.h"
 #include "latin2.h"
 #include "sort.h"
 #include "vorla_compiler.h"
@@ -117,10 +122,51 @@ size_record record_of(int type, std::string_view entry) {
   return r;
 }
 
+// The compiler's own metadata keys; the user's may not reuse them.
+const char* const own_keys[] = {"kind", "entries", "created", "builder"};
+
+// "2026-12-21T02:40:00Z". Decision: SOURCE_DATE_EPOCH, when set, gives the
+// time instead of the clock, so that a build can be repeated byte for byte
+// (reproducible builds); a value that is not a number of seconds is an error.
+std::string created_time() {
+  time_t when = time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+    char* end = nullptr;
+    errno = 0;
+    long long seconds = std::strtoll(epoch, &end, 10);
+    if (!*epoch || *end || errno || seconds < 0)
+      throw build_error("", 0, std::string("SOURCE_DATE_EPOCH is not a number of seconds: \"") +
+                                   epoch + "\"");
+    when = time_t(seconds);
+  }
+  struct tm utc;
+  char text[32];
+  if (!gmtime_r(&when, &utc) || !std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc))
+    throw build_error("", 0, "cannot write the creation time");
+  return text;
+}
+
 class pipeline {
  public:
   pipeline(const options& opt, const progress_fn& progress)
       : opt_(opt), progress_(progress), entries_(opt.sort_memory) {
+    if (opt.kind != "analyser" && opt.kind != "generator" && opt.kind != "guesser")
+      throw build_error("", 0, "unknown dictionary kind \"" + opt.kind +
+                                   "\" (known: analyser, generator, guesser)");
+    for (size_t i = 0; i < opt.metadata.size(); ++i) {
+      const std::string& key = opt.metadata[i].first;
+      try {
+        check_metadata_pair(key, opt.metadata[i].second);
+      } catch (const std::runtime_error& e) {
+        throw build_error("", 0, e.what());
+      }
+      for (const char* own : own_keys)
+        if (key == own)
+          throw build_error("", 0, "the metadata key \"" + key + "\" is written by the compiler");
+      for (size_t k = 0; k < i; ++k)
+        if (opt.metadata[k].first == key)
+          throw build_error("", 0, "the metadata key \"" + key + "\" is given twice");
+    }
     if (!is_known_type(opt.type))
       throw build_error("", 0, "unknown dictionary type " + std::to_string(opt.type) +
                                    " (known: 1 to 7 and 129 to 135)");
@@ -140,8 +186,7 @@ class pipeline {
   void read_main(line_source& src) {
     std::string line;
     while (src.next(line))
-      add(opt_.raw ? parse_raw_line(opt_, line, src) : parse_word_line(opt_, line, entry_kind::word, src),
-          src);
+      add(parse_main_line(opt_, line, src), src);
   }
 
   // Steps 2 to 5; returns header and image.
@@ -340,12 +385,25 @@ std::string pipeline::finish(summary& sum) {
   sum.arcs = a.arc_count();
   sum.next_node_arcs = st.next_node_arcs;
   sum.image_bytes = image.size();
-  sum.file_bytes = image.size() + 20;
   sum.goto_length = st.goto_length;
   sum.max_result = h.max_result;
   sum.max_results_count = h.max_results_count;
   sum.max_results_size = h.max_results_size;
-  return header_bytes(h) + image;
+  std::string file = header_bytes(h) + image;
+  // 6. The metadata block behind the image.
+  std::vector<std::pair<std::string, std::string>> pairs = {
+      {"kind", opt_.kind},
+      {"entries", std::to_string(unique)},
+      {"created", created_time()},
+      {"builder", VORLA_VERSION}};
+  pairs.insert(pairs.end(), opt_.metadata.begin(), opt_.metadata.end());
+  try {
+    append_metadata(file, pairs);
+  } catch (const std::runtime_error& e) {
+    throw build_error("", 0, e.what());
+  }
+  sum.file_bytes = file.size();
+  return file;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
@@ -360,11 +418,56 @@ std::ifstream open_input(const std::string& name) {
 
 }  // namespace
 
+void parse_metadata_pair(const std::string& text, std::string& key, std::string& value,
+                         const std::string& where_file, uint64_t where_line) {
+  size_t equals = text.find('=');
+  if (equals == std::string::npos)
+    throw build_error(where_file, where_line,
+                      "metadata wants KEY=VALUE, not \"" + text + "\"");
+  key = text.substr(0, equals);
+  value = text.substr(equals + 1);
+  try {
+    check_metadata_pair(key, value);
+  } catch (const std::runtime_error& e) {
+    throw build_error(where_file, where_line, e.what());
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> read_metadata_file(const std::string& path) {
+  std::ifstream in = open_input(path);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::string text;
+  uint64_t number = 0;
+  while (std::getline(in, text)) {
+    ++number;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.empty() || text[0] == '#') continue;
+    std::string key, raw, value;
+    parse_metadata_pair(text, key, raw, path, number);
+    // Decision: a line cannot hold a line end, so "\n", "\t" and "\\"
+    // stand for a line end, a tab and a backslash; any other backslash is
+    // itself.
+    for (size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '\\' && i + 1 < raw.size() &&
+          (raw[i + 1] == 'n' || raw[i + 1] == 't' || raw[i + 1] == '\\')) {
+        ++i;
+        value += raw[i] == 'n' ? '\n' : raw[i] == 't' ? '\t' : '\\';
+      } else {
+        value += raw[i];
+      }
+    }
+    pairs.emplace_back(key, value);
+  }
+  if (in.bad()) throw build_error(path, number, "cannot read the file");
+  return pairs;
+}
+
 summary build_file(const std::vector<std::string>& inputs, const std::string& prefixes_file,
                    const std::string& stems_file, const options& opt,
                    const std::string& output_path, const progress_fn& progress) {
   auto t0 = std::chrono::steady_clock::now();
   pipeline p(opt, progress);
+  if (is_generator(opt)) check_generator_options(opt, !prefixes_file.empty(), !stems_file.empty());
   // Prefixes and stems first: the stem check needs the longest prefix only
   // at the end, but reading them first keeps the files' errors in order.
   if (!prefixes_file.empty()) {
@@ -395,6 +498,7 @@ std::string build_in_memory(const std::string& words, const std::string& prefixe
                             const std::string& stems, const options& opt, summary* result) {
   auto t0 = std::chrono::steady_clock::now();
   pipeline p(opt, {});
+  if (is_generator(opt)) check_generator_options(opt, !prefixes.empty(), !stems.empty());
   std::istringstream prefix_in(prefixes), stem_in(stems), word_in(words);
   line_source prefix_src("<prefixes>", prefix_in), stem_src("<stems>", stem_in),
       word_src("<words>", word_in);

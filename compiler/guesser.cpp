@@ -288,9 +288,25 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
   sum_.nodes = a.node_count();
   sum_.arcs = a.arc_count();
   sum_.goto_length = st.goto_length;
-  sum_.file_bytes = image.size() + 20;
+  std::string file = header_bytes(h) + image;
+  // The metadata block: what the file is, for readers that tell kinds apart.
+  std::vector<std::pair<std::string, std::string>> pairs = {
+      {"kind", "guesser"}, {"entries", std::to_string(entries.size())}, {"builder", VORLA_VERSION}};
+  for (const auto& pair : opt_.metadata) {
+    for (const char* own : {"kind", "entries", "created", "builder"})
+      if (pair.first == own)
+        throw build_error("", 0, "the metadata key \"" + pair.first + "\" is written by the compiler");
+    check_metadata_pair(pair.first, pair.second);
+    pairs.push_back(pair);
+  }
+  try {
+    append_metadata(file, pairs);
+  } catch (const std::runtime_error& e) {
+    throw build_error("", 0, e.what());
+  }
+  sum_.file_bytes = file.size();
   sum = sum_;
-  return header_bytes(h) + image;
+  return file;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // main.cpp: vorla-build, a small command-line driver of the compiler.
 //
-//   vorla-build -t TYPE [--raw] [--prefixes FILE] [--stems FILE]
-//               [--minor N] [--goto N] [--verify] -o OUT INPUT...
+//   vorla-build -t TYPE [--raw | --generator] [--prefixes FILE] [--stems FILE]
+//               [--minor N] [--goto N] [--meta KEY=VALUE]... [--verify]
+//               -o OUT INPUT...
 //
 // Exit status: 0 built (and verified), 1 bad input or I/O error, 2 usage,
 // 3 built but the verify step failed.
@@ -17,14 +18,17 @@
 namespace {
 
 const char usage[] =
-    "usage: vorla-build -t TYPE [--raw] [--prefixes FILE] [--stems FILE]\n"
-    "                   [--minor N] [--goto N] [--verify] -o OUT INPUT...\n"
+    "usage: vorla-build -t TYPE [--raw | --generator] [--prefixes FILE] [--stems FILE]\n"
+    "                   [--minor N] [--goto N] [--meta KEY=VALUE]... [--verify]\n"
+    "                   -o OUT INPUT...\n"
     "  -t TYPE          dictionary type: 1..7, 129..135 (default 2)\n"
     "  --raw            input lines are word:annotation already\n"
+    "  --generator      key the entries by the lemma: a lookup gives form:tags\n"
     "  --prefixes FILE  one prefix a line\n"
     "  --stems FILE     word list of stems that may follow a prefix\n"
     "  --minor N        version_minor of the header (default 0)\n"
     "  --goto N         goto_length 1..8 (default: the smallest that fits)\n"
+    "  --meta KEY=VALUE a pair for the metadata block (repeatable)\n"
     "  --verify         look every line up in the new dictionary\n"
     "  -o OUT           the dictionary file to write\n";
 
@@ -56,6 +60,8 @@ int main(int argc, char** argv) {
       opt.type = static_cast<int>(n);
     } else if (arg == "--raw") {
       opt.raw = true;
+    } else if (arg == "--generator") {
+      opt.kind = "generator";
     } else if (arg == "--prefixes") {
       prefixes = value("--prefixes");
     } else if (arg == "--stems") {
@@ -66,6 +72,14 @@ int main(int argc, char** argv) {
     } else if (arg == "--goto") {
       if (!to_int(value("--goto"), 0, 8, n)) return std::fprintf(stderr, "vorla-build: bad --goto\n"), 2;
       opt.goto_length = static_cast<int>(n);
+    } else if (arg == "--meta") {
+      std::string key, text;
+      try {
+        vorla_build::parse_metadata_pair(value("--meta"), key, text);
+      } catch (const std::exception& e) {
+        return std::fprintf(stderr, "vorla-build: --meta: %s\n", e.what()), 2;
+      }
+      opt.metadata.emplace_back(key, text);
     } else if (arg == "--verify") {
       verify = true;
     } else if (arg == "-o") {

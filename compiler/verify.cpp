@@ -50,6 +50,11 @@ class verifier {
       fail("the library's structural check of " + path + " fails with fault " + std::to_string(fault));
       return;
     }
+    char what[256];
+    if (fsa_check_integrity(dict_.get(), what, sizeof what) != fsa_integrity_sound) {
+      fail("the metadata block of " + path + " does not check: " + what);
+      return;
+    }
     buffer_.resize(fsa_buffer_size(dict_.get()));
     loaded_ = true;
   }
@@ -160,7 +165,7 @@ verify_report run(const std::string& dictionary_path, const std::vector<input>& 
   verifier v(dictionary_path, opt, progress);
   if (!v.loaded()) return v.report();
   auto parse_main = [&opt](std::string_view line, const line_source& src) {
-    return opt.raw ? parse_raw_line(opt, line, src) : parse_word_line(opt, line, entry_kind::word, src);
+    return parse_main_line(opt, line, src);
   };
   auto parse_stem = [&opt](std::string_view line, const line_source& src) {
     return parse_word_line(opt, line, entry_kind::stem, src);

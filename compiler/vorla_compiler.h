@@ -21,6 +21,16 @@
  * Output: a minimal automaton whose exact lookup of a form yields lemma ":"
  * tags (label ":" lemma for types 3 and 131; the form for type 130).
  *
+ * Generators (options.kind "generator"): the same word lists, keyed the
+ * other way: an exact lookup of a lemma yields form ":" tags, once for each
+ * line of that lemma, so fsa_find_records gives the form as the record's
+ * lemma and the stored lemma as its form. The annotation rebuilds the form
+ * from the lemma with the type's layout (any type with tags: not 3, 130 or
+ * 131); raw entries, prefixes and stems have no meaning there and are
+ * refused. The lemma is the stored key and obeys a form's rules (not empty,
+ * no ':', no leading '!' or '^', within a query's 100 bytes); a line that
+ * breaks them is an error naming its file and line.
+ *
  * Errors in the input throw build_error, naming the file and line; nothing
  * is written then, and an existing output file is left as it was.
  *
@@ -38,6 +48,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorla_build {
@@ -51,7 +62,27 @@ struct options {
    * sizes) keeps in memory before sorted runs go to temporary files; the
    * build's memory is at most about twice this plus the automaton. */
   size_t sort_memory = size_t(256) << 20;
+  /* What the dictionary is, recorded in its metadata block as "kind":
+   * "analyser" (form -> lemma and tags), "generator" or "guesser". */
+  std::string kind = "analyser";
+  /* The user's metadata pairs, in order, recorded after the compiler's own
+   * (kind, entries, created, builder): language (BCP 47), licence (SPDX),
+   * source, tagset, description, or any other. A key is non-empty, without
+   * '=' or control characters, and not one of the compiler's four; keys and
+   * values are UTF-8 without NUL; a key given twice is an error. */
+  std::vector<std::pair<std::string, std::string>> metadata;
 };
+
+/* Reads KEY=VALUE into key and value (the first '=' splits). Throws
+ * build_error naming where (file and line, or "" and 0 for an option) when
+ * there is no '=' or the pair is not a valid metadata pair. */
+void parse_metadata_pair(const std::string& text, std::string& key, std::string& value,
+                         const std::string& where_file = "", uint64_t where_line = 0);
+
+/* The pairs of a metadata file: one KEY=VALUE a line (a final "\r" dropped;
+ * empty lines and lines starting with '#' skipped; "\t", "\n" and "\\" in a
+ * value stand for a tab, a line end and a backslash). Throws build_error. */
+std::vector<std::pair<std::string, std::string>> read_metadata_file(const std::string& path);
 
 struct summary {
   uint64_t lines = 0;       /* lines read, from every file */
@@ -63,7 +94,7 @@ struct summary {
   uint64_t arcs = 0;
   uint64_t next_node_arcs = 0;  /* arcs written with the next-node flag */
   uint64_t image_bytes = 0;
-  uint64_t file_bytes = 0;      /* header + image */
+  uint64_t file_bytes = 0;      /* header + image + metadata block */
   int goto_length = 0;
   uint16_t max_result = 0;         /* header fields as written */
   uint16_t max_results_count = 0;
@@ -145,6 +176,9 @@ struct guesser_options {
   int goto_length = 0;         /* 1..8, or 0 for the smallest that fits */
   bool case_classes = true;    /* capitalised forms counted apart */
   int min_count = 1;           /* endings of 2+ letters seen fewer times are not stored */
+  /* The user's metadata pairs, recorded after kind "guesser", entries and
+   * builder, as for a dictionary. */
+  std::vector<std::pair<std::string, std::string>> metadata;
 };
 
 struct guesser_summary {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "encode.h"
+#include "generator.h"
 #include "latin2.h"
 
 namespace vorla_build {
@@ -31,8 +32,6 @@ bool line_source::next(std::string& line) {
 
 void line_source::fail(const std::string& message) const { throw build_error(name_, number_, message); }
 
-namespace {
-
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 std::string to_latin2(std::string_view utf8, const char* what, const line_source& src) {
@@ -42,16 +41,17 @@ std::string to_latin2(std::string_view utf8, const char* what, const line_source
 }
 
 void check_form(const options& opt, std::string_view form_utf8, const std::string& form,
-                entry_kind kind, const line_source& src) {
+                entry_kind kind, const line_source& src, const char* noun) {
+  const std::string the = std::string("the ") + noun;
   // Decision: a stem may be empty ("^:" annotation): the prefix route finds it
   // for a query that is a whole prefix. A main form may not.
-  if (form.empty() && kind == entry_kind::word) src.fail("the form is empty");
+  if (form.empty() && kind == entry_kind::word) src.fail(the + " is empty");
   if (form.find(':') != std::string::npos)
-    src.fail("the form " + quoted(form_utf8) + " holds ':', which ends the form in a lookup");
+    src.fail(the + " " + quoted(form_utf8) + " holds ':', which ends the " + noun + " in a lookup");
   // Decision: a form starting with '!' or '^' would land in the prefix or
   // stem branch and change what those branches mean; such forms are refused.
   if (kind == entry_kind::word && (form[0] == '!' || form[0] == '^'))
-    src.fail("the form " + quoted(form_utf8) +
+    src.fail(the + " " + quoted(form_utf8) +
              " starts with '!' or '^', the marks of the prefix and stem branches");
   // A lookup reads the characters that start within the first 100 bytes of
   // its UTF-8 query, so a longer form could never be found.
@@ -60,7 +60,7 @@ void check_form(const options& opt, std::string_view form_utf8, const std::strin
     for (size_t i = 0; i < form_utf8.size(); ++i)
       if ((static_cast<unsigned char>(form_utf8[i]) & 0xC0) != 0x80) last_start = i;
     if (last_start >= max_query_bytes)
-      src.fail("the form is " + std::to_string(form_utf8.size()) +
+      src.fail(the + " is " + std::to_string(form_utf8.size()) +
                " bytes of UTF-8; a lookup reads only the characters that start within its first " +
                std::to_string(max_query_bytes));
   }
@@ -68,7 +68,7 @@ void check_form(const options& opt, std::string_view form_utf8, const std::strin
   // rule without the automaton, so such a form could never be found.
   if (opt.type == 1 && kind == entry_kind::word &&
       form.find_first_not_of("0123456789") == std::string::npos)
-    src.fail("the form " + quoted(form_utf8) +
+    src.fail(the + " " + quoted(form_utf8) +
              " is all digits, which a type 1 dictionary answers without looking it up");
 }
 
@@ -81,10 +81,7 @@ void check_length(const std::string& entry, const line_source& src) {
 
 std::string type_name(int type) { return "type " + std::to_string(type); }
 
-}  // namespace
-
-parsed_line parse_word_line(const options& opt, std::string_view line, entry_kind kind,
-                            const line_source& src) {
+std::vector<std::string_view> split_columns(std::string_view line) {
   std::vector<std::string_view> cols;
   for (size_t at = 0;;) {
     size_t tab = line.find('\t', at);
@@ -92,6 +89,17 @@ parsed_line parse_word_line(const options& opt, std::string_view line, entry_kin
     if (tab == std::string_view::npos) break;
     at = tab + 1;
   }
+  return cols;
+}
+
+parsed_line parse_main_line(const options& opt, std::string_view line, const line_source& src) {
+  if (is_generator(opt)) return parse_generator_line(opt, line, src);
+  return opt.raw ? parse_raw_line(opt, line, src) : parse_word_line(opt, line, entry_kind::word, src);
+}
+
+parsed_line parse_word_line(const options& opt, std::string_view line, entry_kind kind,
+                            const line_source& src) {
+  std::vector<std::string_view> cols = split_columns(line);
   // Decision: every type takes exactly three columns, type 130 too; a blank
   // line is one empty column and so an error, like any other short line.
   const char* third_name = has_label(opt.type) ? "label" : "tags";

@@ -7,6 +7,7 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vorla_compiler.h"
 
@@ -53,6 +54,24 @@ parsed_line parse_word_line(const options& opt, std::string_view line, entry_kin
 parsed_line parse_prefix_line(std::string_view line, const line_source& src);
 // word ':' annotation; '!' and '^' lines are prefix and stem entries.
 parsed_line parse_raw_line(const options& opt, std::string_view line, const line_source& src);
+// A line of the main inputs, as the options read it: a generator's line
+// (generator.h), a raw entry or a word-list line.
+parsed_line parse_main_line(const options& opt, std::string_view line, const line_source& src);
+
+// The pieces of the line readers that generator.cpp shares.
+std::string quoted(std::string_view s);
+// utf8 in Latin-2; fails the line naming what ("the lemma") when it cannot be.
+std::string to_latin2(std::string_view utf8, const char* what, const line_source& src);
+// The rules a stored key obeys (not empty for a word, no ':', no leading '!'
+// or '^', within a query's 100 bytes, not all digits in type 1); noun names
+// it in the messages ("form", or "lemma" for a generator's key).
+void check_form(const options& opt, std::string_view form_utf8, const std::string& form,
+                entry_kind kind, const line_source& src, const char* noun = "form");
+// A stored path within what a lookup follows.
+void check_length(const std::string& entry, const line_source& src);
+std::string type_name(int type);
+// The TAB-separated columns of a line (one empty column for an empty line).
+std::vector<std::string_view> split_columns(std::string_view line);
 
 }  // namespace vorla_build
 

@@ -1,6 +1,8 @@
 // writer.cpp: node placement, goto_length choice and file writing.
 #include "writer.h"
 
+#include <vorla.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,6 +188,70 @@ std::string image_bytes(const automaton& a, int goto_length, image_stats* stats)
     stats->next_node_arcs = next_node_arcs;
   }
   return img;
+}
+
+namespace {
+
+bool is_utf8(const std::string& text) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char b = s[i];
+    size_t len = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
+               : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (len == 0 || n - i < len) return false;
+    uint32_t cp = len == 1 ? b : b & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (s[i + k] & 0x3F);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+void put_le(std::string& out, uint64_t v, int width) {
+  for (int i = 0; i < width; ++i) out += static_cast<char>(v >> (8 * i));
+}
+
+}  // namespace
+
+void check_metadata_pair(const std::string& key, const std::string& value) {
+  if (key.empty()) throw std::runtime_error("a metadata key must not be empty");
+  for (unsigned char c : key)
+    if (c == '=' || c < 0x20 || c == 0x7F)
+      throw std::runtime_error("the metadata key \"" + key +
+                               "\" holds '=' or a control character");
+  if (!is_utf8(key)) throw std::runtime_error("the metadata key \"" + key + "\" is not UTF-8");
+  if (value.find('\0') != std::string::npos || !is_utf8(value))
+    throw std::runtime_error("the value of metadata key \"" + key +
+                             "\" is not UTF-8 text (or holds a NUL)");
+}
+
+void append_metadata(std::string& file,
+                     const std::vector<std::pair<std::string, std::string>>& pairs) {
+  if (file.size() < 20) throw std::logic_error("append_metadata: no header");
+  file[5] = static_cast<char>(static_cast<unsigned char>(file[5]) | 2);  // a block follows
+  std::string block = "VORLA-MD";
+  put_le(block, 1, 4);                    // block version
+  put_le(block, file.size() - 20, 8);     // image length
+  put_le(block, fsa_crc32c(0, file.data(), file.size()), 4);
+  put_le(block, pairs.size(), 4);
+  for (const auto& pair : pairs) {
+    check_metadata_pair(pair.first, pair.second);
+    for (const std::string* text : {&pair.first, &pair.second}) {
+      put_le(block, text->size(), 4);
+      block += *text;
+      block += '\0';
+    }
+  }
+  put_le(block, fsa_crc32c(0, block.data(), block.size()), 4);
+  block += "VMDE";
+  put_le(block, block.size() + 4, 4);
+  file += block;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "automaton.h"
@@ -43,6 +44,18 @@ struct image_stats {
 // smallest width (1..8) that holds every target; a given width that cannot
 // hold them throws std::runtime_error.
 std::string image_bytes(const automaton& a, int goto_length, image_stats* stats);
+
+// The metadata block (layout in src/metadata.cpp and docs/format.md):
+// sets the header's "a block follows" flag (bit 1 of byte 5) in
+// file, which holds the header and the image, and appends the block with
+// the pairs in the order given and the CRC-32C of header and image. Keys
+// and values hold no NUL (check_metadata_pair).
+void append_metadata(std::string& file,
+                     const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// Throws std::runtime_error unless key is non-empty and holds no '=' and no
+// control character, and key and value are UTF-8 without NUL.
+void check_metadata_pair(const std::string& key, const std::string& value);
 
 // A file written under a temporary name in the target's folder and renamed
 // over the target only by commit(): until then, and on any error, the target

@@ -3,6 +3,7 @@
 // Input layout:
 //   byte 0   bits 0-3: the type (index into the fourteen, modulo 14);
 //            bit 4: raw mode (lines are word:annotation)
+//            bit 5: a generator (the lines keyed by their lemma)
 //   byte 1   goto_length asked for: the byte modulo 9 (0: the compiler
 //            chooses)
 //   rest     the word list, then optionally the prefix list and the stem
@@ -40,13 +41,16 @@ struct loaded_dict {
 };
 
 // Up to `most` forms of a list: each line up to its first TAB (word lists)
-// or ':' (raw entries).
-void forms_of(const std::string& text, char end, size_t most, std::vector<std::string>& out) {
+// or ':' (raw entries); with column 1, a word list's lemmas (a generator's
+// keys) instead.
+void forms_of(const std::string& text, char end, size_t most, std::vector<std::string>& out,
+              int column = 0) {
   size_t at = 0;
   while (at < text.size() && out.size() < most) {
     size_t line_end = text.find('\n', at);
     if (line_end == std::string::npos) line_end = text.size();
-    const std::string line = text.substr(at, line_end - at);
+    std::string line = text.substr(at, line_end - at);
+    if (column == 1) line = line.substr(std::min(line.size(), line.find(end) + 1));
     out.push_back(line.substr(0, line.find(end)));
     at = line_end + 1;
   }
@@ -59,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vorla_build::options opt;
   opt.type = int(fz::all_types[(data[0] & 15) % 14]);
   opt.raw = (data[0] & 16) != 0;
+  if (data[0] & 32) opt.kind = "generator";
   opt.goto_length = data[1] % 9;
   const std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
   std::string parts[3];
@@ -70,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string &words = parts[0], &prefixes = parts[1], &stems = parts[2];
   const std::string context = "type " + std::to_string(opt.type) + (opt.raw ? " raw" : "") +
+                              (opt.kind == "generator" ? " generator" : "") +
                               " goto_length " + std::to_string(opt.goto_length);
 
   std::string bytes;
@@ -107,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FZ_CHECK(fsa_state(wide.dict) == 0, context);
 
   std::vector<std::string> queries;
-  forms_of(words, opt.raw ? ':' : '\t', 8, queries);
+  forms_of(words, opt.raw ? ':' : '\t', 8, queries, opt.kind == "generator" ? 1 : 0);
   std::vector<std::string> prefix_forms, stem_forms;
   forms_of(prefixes, '\n', 1, prefix_forms);
   forms_of(stems, '\t', 1, stem_forms);

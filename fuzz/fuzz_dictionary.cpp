@@ -8,8 +8,8 @@
 // sound and small, listed to a null stream.
 //
 // Decision: a type byte outside the fourteen known types is mapped onto them
-// before the file is written. A dictionary of an unknown type ends the process at its
-// first decoded entry by design; that stop has a test of its own.
+// before the file is written: the loader refuses any other type (status 12,
+// tested on its own), which would end most inputs before their image.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -171,6 +171,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int sound = fsa_verify(dict);
   FZ_CHECK(sound >= fsa_sound && sound <= fsa_fault_path_too_long, std::to_string(sound));
   if (sound == fsa_sound) FZ_CHECK(fig.longest_path <= max_word_length, "");
+
+  // The metadata block: any bytes give one of the four answers and a line;
+  // pairs only from a block whose structure holds, each a C string.
+  char what[64];
+  const int integrity = fsa_check_integrity(dict, what, sizeof what);
+  FZ_CHECK(integrity >= fsa_integrity_sound && integrity <= fsa_integrity_truncated,
+           std::to_string(integrity));
+  FZ_CHECK(std::strlen(what) > 0 && std::strlen(what) < sizeof what, "");
+  const size_t pairs = fsa_metadata_count(dict);
+  FZ_CHECK(pairs == 0 || integrity == fsa_integrity_sound || integrity == fsa_integrity_damaged, "");
+  for (size_t i = 0; i < pairs; ++i) {
+    const char *key = nullptr, *value = nullptr;
+    FZ_CHECK(fsa_metadata_pair(dict, i, &key, &value) == 1 && key && value, "");
+    FZ_CHECK(std::strlen(key) + std::strlen(value) < file.size(), "");
+  }
 
   const image_view img{reinterpret_cast<const unsigned char*>(file.data()) + header_size,
                        file.size() - header_size, size_t(fig.goto_length)};

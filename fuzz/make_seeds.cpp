@@ -181,7 +181,7 @@ void query_seeds() {
 }
 
 // Seeds of fuzz_compiler: a type byte (index into the fourteen, bit 4 for
-// raw mode), a goto_length byte, then the word list, prefixes and stems
+// raw mode, bit 5 for a generator), a goto_length byte, then the word list, prefixes and stems
 // separated by 0x1E.
 void compiler_seeds() {
   const std::string t = "fuzz_compiler";
@@ -203,6 +203,10 @@ void compiler_seeds() {
   // Raw entries, with the branches inline.
   put(t, "raw-type2", std::string(1, char(1 | 16)) + '\0' + "walks:Bed:past\n!nej:\n^lep\xC5\xA1\xC3\xAD:Fdobr\xC3\xBD:adj\n");
   put(t, "raw-type135", std::string(1, char(13 | 16)) + '\0' + "unwalks:CreCBed:past\nko\xC4\x8Dky:AABa:subst\n");
+  // Generators: the lemmas are the keys, the forms rebuilt from them.
+  put(t, "generator-type2", std::string(1, char(1 | 32)) + '\0' + words);
+  put(t, "generator-type135", std::string(1, char(13 | 32)) + '\0' + words);
+  put(t, "generator-colon-in-lemma", std::string(1, char(1 | 32)) + '\0' + "walks\twa:lk\tverb\n");
   put(t, "width2", std::string(1, char(1)) + '\2' + words);
   put(t, "width1-too-small", std::string(1, char(1)) + '\1' + words);
   // Faults the compiler must report: no TAB, bad UTF-8, a ':' in the form,

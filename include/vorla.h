@@ -26,6 +26,8 @@
  *      9  image too short for its first arc slot and its start arc
  *     10  max_results_size + 204 does not fit in 32 bits
  *     11  max_results_size above vorla_max_results_size_cap
+ *     12  the type byte is none of the fourteen dictionary types (the line
+ *         reads "Invalid dictionary file (cannot interpret file of type N)")
  *
  * Looking up. A lookup takes a UTF-8 word and one flag byte:
  *
@@ -90,7 +92,16 @@
  *   object's cursor; print_all writes the object's listing buffer: serialise
  *   those calls on one object yourself.
  *
- * Safety on any file. The loader makes cheap checks (codes 8 to 11, no pass
+ * Metadata and integrity. Files built by the compiler end with a metadata
+ *   block behind the image, where no arc leads (lookups never see it): UTF-8
+ *   key/value pairs (kind, entries, created, builder, language, licence,
+ *   ...) and a CRC-32C of the header and the image. Loading never looks at
+ *   it; fsa_check_integrity tells a sound, absent, damaged or truncated
+ *   file (a file cut short still loads: check it before trusting it), and
+ *   fsa_metadata_pair reads the pairs. The vorla tool and the Python binding
+ *   check it at load and refuse a damaged or truncated file.
+ *
+ * Safety on any file. The loader makes cheap checks (codes 8 to 12, no pass
  *   over the image). Every traversal stays inside the image whatever its arcs
  *   say: a target outside the image reads as an empty node, a node cannot run
  *   past the end, no path is followed beyond 101 letters (100 in the listing),
@@ -121,6 +132,12 @@
 #define VORLA_VERSION_MAJOR 0
 #define VORLA_VERSION_MINOR 1
 #define VORLA_VERSION_PATCH 0
+#define VORLA_STRINGIFY_(x) #x
+#define VORLA_STRINGIFY(x) VORLA_STRINGIFY_(x)
+/* "0.1.0": what the compiler records as the builder of a dictionary. */
+#define VORLA_VERSION                                                 \
+  VORLA_STRINGIFY(VORLA_VERSION_MAJOR) "." VORLA_STRINGIFY(VORLA_VERSION_MINOR) "." \
+      VORLA_STRINGIFY(VORLA_VERSION_PATCH)
 
 /* Largest header max_results_size the loader accepts (status 11 above it):
  * 16 MiB, thousands of times what the largest real dictionary asks for. It
@@ -197,7 +214,7 @@ typedef struct fsa_figures {
   unsigned max_results_count;
   unsigned max_results_size;        /* the header's result area size */
   int goto_length;                  /* width of an arc's goto field */
-  unsigned long long image_bytes;   /* file size less the header */
+  unsigned long long image_bytes;   /* file size less the header (metadata block included) */
   int has_prefix_branch;            /* the root holds a '!' arc */
   int has_stem_branch;              /* the root holds a '^' arc */
   /* Filled only when the structural check passes (else 0): */
@@ -206,6 +223,52 @@ typedef struct fsa_figures {
   unsigned long long entries;       /* paths ending in a final arc (saturates) */
   int longest_path;                 /* letters of the longest path */
 } fsa_figures;
+
+/* Results of fsa_check_integrity. */
+enum {
+  fsa_integrity_sound = 0,      /* the block is whole and both checksums match */
+  fsa_integrity_absent = 1,     /* the file has no metadata block (and says none) */
+  fsa_integrity_damaged = 2,    /* a checksum, length or mark does not match */
+  fsa_integrity_truncated = 3,  /* the header announces a block the file does not end with */
+  fsa_integrity_not_loaded = 4  /* the object's load failed, or NULL */
+};
+
+/* Checks the metadata block that the compiler appends to a dictionary file
+ * (after the image, where no arc leads; lookups ignore it): its marks and
+ * length, its own checksum, and the CRC-32C of the header and the image it
+ * records. A file cut short is told by the header's flag (byte 5, bit 1),
+ * which the compiler sets when it appends a block. Returns one of the
+ * values above and, when what is not NULL, writes one line (no newline,
+ * NUL-terminated, cut to what_size bytes) saying what was found: "checksum
+ * of header and image matches", "no metadata block", or what failed. Reads
+ * the whole image once (a CRC-32C pass: SSE4.2 when the processor has it).
+ * Only reads the object; safe while other threads look up. Writes nothing
+ * to standard error. A file without a block loads and works as before:
+ * absent is not a fault. */
+VORLA_API int fsa_check_integrity(const fsa* aut, char* what, size_t what_size);
+
+/* The number of key/value pairs in the metadata block; 0 when there is no
+ * block, or when its structure or its own checksum does not hold (then
+ * fsa_check_integrity says why). Does not check the image's checksum. */
+VORLA_API size_t fsa_metadata_count(const fsa* aut);
+
+/* Pair index (0 .. count-1) of the metadata block: sets *key and *value to
+ * NUL-terminated UTF-8 strings inside the loaded object (valid while it
+ * lives; they may hold tabs and newlines but no NUL) and returns 1; returns
+ * 0 and sets both to NULL for an index out of range. key or value may be
+ * NULL when not wanted. The compiler writes kind (analyser, generator,
+ * guesser), entries, created (UTC, ISO 8601), builder (library version) and
+ * the pairs its user gives (language, licence, source, tagset, ...). */
+VORLA_API int fsa_metadata_pair(const fsa* aut, size_t index, const char** key,
+                                const char** value);
+
+/* The value of the first pair whose key is key, or NULL. */
+VORLA_API const char* fsa_metadata_value(const fsa* aut, const char* key);
+
+/* CRC-32C (Castagnoli, reflected, the iSCSI one) of size bytes at data,
+ * continuing from crc: start with 0, pass each result on to chain pieces
+ * ("123456789" gives 0xE3069283). The checksum the metadata block records. */
+VORLA_API unsigned fsa_crc32c(unsigned crc, const void* data, size_t size);
 
 /* Full structural check: walks every node reachable from the start arc once,
  * without recursion, and returns fsa_sound or the first fault (enum above).
@@ -217,6 +280,21 @@ VORLA_API int fsa_verify(const fsa* aut);
 /* fsa_verify, and the header figures and counts into *figures (which must
  * not be NULL). Returns what fsa_verify returns. */
 VORLA_API int fsa_inspect(const fsa* aut, fsa_figures* figures);
+
+/* Called with each stored entry: its letters in ISO-8859-2 as stored, NUL
+ * terminated (length bytes before the NUL). Returns 0 to go on, anything
+ * else to stop the walk. */
+typedef int (*fsa_entry_fn)(void* context, const char* entry, size_t length);
+
+/* Hands every stored entry to fn, in the order and with the limits of the
+ * listing (print_all): pre-order, siblings in stored order, paths up to 100
+ * letters, no arc back into a node on the current path. Returns 0 when the
+ * walk ends, or the first nonzero value fn returned, at once: a caller stops
+ * the walk of a dictionary of billions of entries when it has what it
+ * wants. Only reads the object (its buffers are on the stack): any number
+ * of walks and lookups may run at once. Writes nothing. NULL, a failed
+ * object or a NULL fn gives 0 without a call. */
+VORLA_API int fsa_for_each_entry(const fsa* aut, fsa_entry_fn fn, void* context);
 
 /*
  * Records: each analysis with its parts apart.
@@ -241,6 +319,17 @@ VORLA_API int fsa_inspect(const fsa* aut, fsa_figures* figures);
  *   int n = fsa_find_records(d, "ženy", 0, buffer, sizeof buffer, &r, NULL);
  *   for (int i = 0; i < n; ++i)
  *     printf("%s %s %s\n", r[i].form, r[i].lemma, r[i].tags);
+ *
+ * Generators. A dictionary built with `vorla build --generator` holds the
+ * same word list keyed by the lemma: a lookup of a lemma gives one record
+ * per form, with record.form the stored lemma that matched, record.lemma
+ * the form and record.tags its tags (fsa_find gives "form:tags"). Filter
+ * by tags yourself; the flags choose how the lemma is matched, as for words:
+ *   size_t size = fsa_records_buffer_size(gen);
+ *   void* buf = malloc(size);
+ *   const fsa_record* r;
+ *   int n = fsa_find_records(gen, "žena", 4, buf, size, &r, NULL);
+ *   for (int i = 0; i < n; ++i) printf("%s\t%s\n", r[i].lemma, r[i].tags);
  */
 
 /* How an analysis was found (fsa_record.how). */
@@ -455,6 +544,9 @@ class VORLA_API fsa {
   /* Used by fsa_inspect; see there. */
   int inspect(fsa_figures* figures) const;
 
+  /* fsa_for_each_entry; see there. */
+  int for_each_entry(fsa_entry_fn fn, void* context) const;
+
  private:
   arc_pointer dict;             /* the image, then guard bytes; owned */
   unsigned char type;           /* dictionary type */
@@ -475,7 +567,8 @@ class VORLA_API fsa {
   unsigned char table3[3][256]; /* Latin-2 byte of each pair C3..C5 xx */
   size_t image_size;            /* bytes of the image, without the guard */
   unsigned char header_flags;   /* header byte 5: bit 0, a lemma may hold ':' (records
-                                   then end the lemma at the tail's last ':') */
+                                   then end the lemma at the tail's last ':'); bit 1, a
+                                   metadata block ends the file */
   char empty_list;              /* the empty string the cursor starts on */
   arc_pointer* listing_path;    /* nodes on the listing's current path, while it runs */
   arc_pointer root_arc[256];    /* first root arc for each letter, or null */
@@ -484,6 +577,10 @@ class VORLA_API fsa {
    * up to fold_root_begin[r][q + 1]. fold_root_arcs is owned. */
   uint32_t fold_root_begin[3][257];
   arc_pointer* fold_root_arcs;
+
+  unsigned char header_bytes[20]; /* the file's header as read (the block's checksum covers it) */
+
+  friend struct metadata_reader;  /* src/metadata.cpp: the metadata block */
 
   VORLA_LOCAL int read_fsa(const char* dict_file_name);
   VORLA_LOCAL void fill_tables();

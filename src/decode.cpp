@@ -160,9 +160,9 @@ bool fsa::process_result(thread_specific& res, size_t candidate_length) const {
       out.tail = cand + word_len + 4 + prefix;
       break;
     default:
-      std::cerr << "Invalid dictionary file (cannot interpret file of type " << unsigned(type)
-                << ")" << std::endl;
-      std::exit(1);
+      // The loader refuses every other type (status 12), so no loaded
+      // object gets here; should one, its entries decode to nothing.
+      return false;
   }
 
   if (res.query) return append_record(res, out, cand + end);

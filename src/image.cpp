@@ -76,6 +76,7 @@ int fsa::read_fsa(const char* dict_file_name) {
     report("Cannot read a signature of dictionary file ", dict_file_name);
     return 4;
   }
+  std::memcpy(header_bytes, &header, sizeof header);  // for the metadata block's checksum
   // 5. Magic number: a backslash and "fsa".
   static const unsigned char magic[4] = {0x5C, 0x66, 0x73, 0x61};
   if (std::memcmp(header.sig, magic, 4) != 0) {
@@ -132,6 +133,14 @@ int fsa::read_fsa(const char* dict_file_name) {
   } else if (_max_results_size > vorla_max_results_size_cap) {
     fault = "Invalid dictionary file (max_results_size above the library's cap): ";
     status = 11;
+  } else if (!((type >= 1 && type <= 7) || (type >= 129 && type <= 135))) {
+    // Decision: a type the decoder cannot interpret is refused here, with
+    // the decoder's own line, instead of ending the caller's process at
+    // the first entry a lookup reaches.
+    delete[] block;
+    std::cerr << "Invalid dictionary file (cannot interpret file of type " << unsigned(type) << ")"
+              << std::endl;
+    return 12;
   }
   if (fault) {
     delete[] block;

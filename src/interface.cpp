@@ -125,6 +125,10 @@ size_t fsa_find_records_many(const fsa* aut, const char* words, size_t word_coun
 
 int fsa_verify(const fsa* aut) { return aut ? aut->inspect(nullptr) : fsa_fault_not_loaded; }
 
+int fsa_for_each_entry(const fsa* aut, fsa_entry_fn fn, void* context) {
+  return aut ? aut->for_each_entry(fn, context) : 0;
+}
+
 int fsa_inspect(const fsa* aut, fsa_figures* figures) {
   if (!aut) {
     *figures = fsa_figures();
@@ -148,6 +152,44 @@ void fsa::print_all() {
   delete[] candidate;
   listing_path = nullptr;
   candidate = nullptr;
+}
+
+// The listing's walk without recursion and without writing the object, so
+// that the caller can stop it: the arc being looked at on each level, and
+// each level's node for the cycle test.
+int fsa::for_each_entry(fsa_entry_fn fn, void* context) const {
+  if (state != 0 || !fn) return 0;
+  unsigned char text[max_word_length + 1];
+  arc_pointer node_at[max_word_length];
+  arc_pointer arc_at[max_word_length];
+  arc_pointer first = set_next_node(start);
+  if (first == dict) return 0;
+  int depth = 0;
+  node_at[0] = arc_at[0] = first;
+  for (;;) {
+    const arc_pointer arc = arc_at[depth];
+    text[depth] = get_letter(arc);
+    if (is_final(arc)) {
+      text[depth + 1] = 0;
+      const int stop = fn(context, reinterpret_cast<const char*>(text), size_t(depth) + 1);
+      if (stop) return stop;
+    }
+    // Below this arc first, as print_all does.
+    if (depth + 1 < max_word_length) {
+      const arc_pointer child = set_next_node(arc);
+      bool skip = child == dict;
+      for (int i = 0; !skip && i <= depth; ++i) skip = node_at[i] == child;
+      if (!skip) {
+        ++depth;
+        node_at[depth] = arc_at[depth] = child;
+        continue;
+      }
+    }
+    // Then the next sibling, on this level or the nearest one above.
+    while (is_last(arc_at[depth]))
+      if (depth-- == 0) return 0;
+    arc_at[depth] += goto_length + 1;
+  }
 }
 
 // Pre-order: a path is written when its final arc is reached, before the

@@ -96,8 +96,11 @@ int run_build(const std::vector<std::string>& args) {
                                          {0, "prefixes", true},
                                          {0, "stems", true},
                                          {0, "verify", false},
+                                         {0, "generator", false},
                                          {0, "minor", true},
                                          {0, "goto", true},
+                                         {0, "meta", true},
+                                         {0, "meta-file", true},
                                          {0, "guesser", false},
                                          {0, "ending", true},
                                          {0, "no-case-classes", false},
@@ -125,6 +128,8 @@ int run_build(const std::vector<std::string>& args) {
       opt.goto_length = int(width);
     } else if (option.name == "raw") {
       opt.raw = true;
+    } else if (option.name == "generator") {
+      opt.kind = "generator";
     } else if (option.name == "prefixes") {
       prefixes = option.value;
     } else if (option.name == "stems") {
@@ -133,6 +138,17 @@ int run_build(const std::vector<std::string>& args) {
       verify = true;
     } else if (option.name == "output") {
       output_path = option.value;
+    } else if (option.name == "meta") {
+      std::string key, value;
+      try {
+        vorla_build::parse_metadata_pair(option.value, key, value);
+      } catch (const vorla_build::build_error& e) {
+        throw usage_error("--meta: " + e.message());
+      }
+      opt.metadata.emplace_back(key, value);
+    } else if (option.name == "meta-file") {
+      // In command-line order with the --meta pairs.
+      for (auto& pair : vorla_build::read_metadata_file(option.value)) opt.metadata.push_back(pair);
     } else if (option.name == "min-count") {
       min_count = int(parse_number(option.value, 1, 99999));
       if (min_count < 0)
@@ -149,15 +165,27 @@ int run_build(const std::vector<std::string>& args) {
   }
   if (output_path.empty()) throw usage_error("build wants an output file (-o OUT)");
   if (parsed.operands.empty()) throw usage_error("build wants at least one input file");
+  if (opt.kind == "generator") {
+    // The compiler refuses these too; here they are wrong usage.
+    if (opt.raw) throw usage_error("--generator builds from word lists; --raw does not apply");
+    if (!prefixes.empty() || !stems.empty())
+      throw usage_error("--generator takes no --prefixes or --stems");
+    if (opt.type == 3 || opt.type == 130 || opt.type == 131)
+      throw usage_error("--generator needs a type whose entries carry tags (1, 2, 4 to 7, 129, 132 to 135), not " +
+                        std::to_string(opt.type));
+  }
   if (guesser) {
-    if (verify || opt.raw || !prefixes.empty() || !stems.empty() || opt.type != 2)
-      throw usage_error("--guesser takes word lists only (no -t, --raw, --prefixes, --stems, --verify)");
+    if (verify || opt.raw || !prefixes.empty() || !stems.empty() || opt.type != 2 ||
+        opt.kind != "analyser")
+      throw usage_error(
+          "--guesser takes word lists only (no -t, --raw, --prefixes, --stems, --verify, --generator)");
     vorla_build::guesser_options g;
     g.longest_ending = longest_ending >= 0 ? longest_ending : g.longest_ending;
     g.min_count = min_count >= 0 ? min_count : g.min_count;
     g.case_classes = case_classes;
     g.version_minor = opt.version_minor;
     g.goto_length = opt.goto_length;
+    g.metadata = opt.metadata;
     return build_guesser(parsed.operands, g, output_path);
   }
   if (longest_ending >= 0 || min_count >= 0 || !case_classes)

@@ -259,10 +259,33 @@ std::string resolve_dictionary(const std::string& option_value) {
   throw tool_error(message);
 }
 
-dictionary::dictionary(const std::string& path) : handle(fsa_new(path.c_str())) {
+dictionary::dictionary(const std::string& path, block_check check) : handle(fsa_new(path.c_str())) {
   if (fsa_state(handle) != 0) {
     fsa_delete(handle);
     throw tool_error("");
+  }
+  if (check == unchecked) return;
+  integrity found = check_integrity(handle);
+  if (found.status == fsa_integrity_damaged || found.status == fsa_integrity_truncated) {
+    fsa_delete(handle);
+    throw tool_error(path + " is " + integrity_name(found.status) + ": " + found.what +
+                     "; --no-check uses it anyway");
+  }
+}
+
+integrity check_integrity(fsa* d) {
+  char what[256];
+  int status = fsa_check_integrity(d, what, sizeof what);
+  return {status, what};
+}
+
+const char* integrity_name(int status) {
+  switch (status) {
+    case fsa_integrity_sound: return "sound";
+    case fsa_integrity_absent: return "absent";
+    case fsa_integrity_damaged: return "damaged";
+    case fsa_integrity_truncated: return "truncated";
+    default: return "not loaded";
   }
 }
 
@@ -281,7 +304,7 @@ std::string describe_type(int type) {
     case 133: what = "lemma:tags, prefix added"; break;
     case 134: what = "lemma:tags, front letters removed"; break;
     case 135: what = "lemma:tags, prefix added and front letters removed"; break;
-    default: what = "unknown: lookups that reach an entry end the program"; break;
+    default: what = "unknown"; break;
   }
   return std::to_string(type) + " (" + what + ")";
 }
@@ -297,6 +320,53 @@ const char* describe_fault(int fault) {
     case fsa_fault_path_too_long: return "a path is longer than 100 letters";
     default: return "unknown fault";
   }
+}
+
+char parse_mode(const std::string& name) {
+  static const std::pair<const char*, char> modes[] = {
+      {"exact", 0}, {"as-written", 4}, {"accents", 1}, {"case", 2}, {"accents-case", 3}};
+  for (const auto& mode : modes)
+    if (name == mode.first) return mode.second;
+  throw usage_error("unknown mode '" + name + "' (exact, as-written, accents, case, accents-case)");
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char b = s[i];
+    if (b >= 0x80) {
+      const size_t length = utf8_char_length(s + i, text.size() - i);
+      if (length == 0) {
+        out += "\\ufffd";
+        ++i;
+      } else {
+        out.append(text.substr(i, length));
+        i += length;
+      }
+      continue;
+    }
+    switch (b) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (b < 0x20) {
+          out += "\\u00";
+          out += hex[b >> 4];
+          out += hex[b & 15];
+        } else {
+          out += static_cast<char>(b);
+        }
+    }
+    ++i;
+  }
+  out += '"';
 }
 
 }  // namespace vorla_cli

@@ -122,9 +122,14 @@ bool is_queryable(std::string_view token);
 std::string resolve_dictionary(const std::string& option_value);
 
 // Loads the dictionary; on a failed load the library has written its line to
-// standard error, and this throws tool_error("") (exit status 1).
+// standard error, and this throws tool_error("") (exit status 1). Unless
+// told unchecked (--no-check), it then checks the metadata block and
+// refuses a damaged or truncated file with one line (tool_error, exit
+// status 1); a file without a block is used as it is. Every subcommand that
+// reads a dictionary for its entries loads it through here.
+enum block_check { checked, unchecked };
 struct dictionary {
-  explicit dictionary(const std::string& path);
+  explicit dictionary(const std::string& path, block_check check = checked);
   ~dictionary() { fsa_delete(handle); }
   dictionary(const dictionary&) = delete;
   dictionary& operator=(const dictionary&) = delete;
@@ -140,17 +145,25 @@ inline std::string count_of(unsigned long long n, const char* one, const char* m
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The metadata block's check: the fsa_check_integrity value and its line.
+struct integrity {
+  int status;
+  std::string what;
+};
+integrity check_integrity(fsa* d);
+// "sound", "absent", "damaged", "truncated".
+const char* integrity_name(int status);
+
 // One text for each fsa_verify result.
 const char* describe_fault(int fault);
 
-// Runs print_all on a loaded dictionary with its standard output going
-// through a pipe to a reader thread, which hands each chunk of bytes to
-// on_chunk as it comes. When silence_header is set, print_all's header lines
-// on standard error go to /dev/null. An exception thrown by on_chunk (such as
-// closed_pipe) stops the calls; the rest is drained so that print_all ends,
-// and the exception is rethrown here.
-void capture_listing(fsa* d, bool silence_header,
-                     const std::function<void(const char* data, size_t size)>& on_chunk);
+// The lookup flag byte of a mode name (exact, as-written, accents, case,
+// accents-case); throws usage_error naming the modes for any other.
+char parse_mode(const std::string& name);
+
+// Appends text as a JSON string, quotes included. Decision: bytes that are
+// not well-formed UTF-8 (raw tags may hold any) become U+FFFD.
+void append_json_string(std::string& out, std::string_view text);
 
 // ------------------------------------------------------------- subcommands
 // Each gets the arguments after its name and returns the exit status.
@@ -159,6 +172,8 @@ int run_build(const std::vector<std::string>& args);
 int run_list(const std::vector<std::string>& args);
 int run_info(const std::vector<std::string>& args);
 int run_verify(const std::vector<std::string>& args);
+int run_generate(const std::vector<std::string>& args);  // generate.cpp
+int run_lexeme(const std::vector<std::string>& args);    // generate.cpp
 
 }  // namespace vorla_cli
 

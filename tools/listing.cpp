@@ -1,21 +1,14 @@
 // vorla list, info and verify: reading a dictionary whole.
 //
-// The library lists a dictionary only through print_all, which writes the
-// raw entries to standard output. The tool captures that output at the file
-// descriptor level: standard output is pointed at a pipe for the duration of
-// the call, and a reader thread takes the bytes from the pipe as they come,
-// so that a listing of any size passes in constant memory.
-#include <fcntl.h>
-#include <signal.h>
+// Both walk the entries with fsa_for_each_entry, which hands each entry to
+// a callback and stops as soon as the callback says so: a listing whose
+// reader has gone away, or a check that has reached its limit, ends there.
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <iostream>
-#include <memory>
-#include <thread>
 
 #include "cli.h"
 
@@ -23,108 +16,85 @@ namespace vorla_cli {
 
 namespace {
 
-// Restores a redirected file descriptor when it goes out of scope.
-class redirect {
- public:
-  // Points target at replacement (which stays the caller's to close).
-  redirect(int target, int replacement) : target_(target), saved_(dup(target)) {
-    if (saved_ < 0 || dup2(replacement, target) < 0)
-      throw tool_error(std::string("cannot redirect output: ") + std::strerror(errno));
-  }
-  ~redirect() {
-    dup2(saved_, target_);
-    close(saved_);
-  }
-  redirect(const redirect&) = delete;
-  redirect& operator=(const redirect&) = delete;
-  int saved() const { return saved_; }
-
- private:
-  int target_;
-  int saved_;
-};
+// Runs fsa_for_each_entry with a C++ callable; an exception it throws
+// (closed_pipe, tool_error) stops the walk and is thrown on from here.
+template <typename take_entry>
+void for_each_entry(fsa* d, take_entry& take) {
+  struct context {
+    take_entry* take;
+    std::exception_ptr failure;
+  } c{&take, nullptr};
+  fsa_for_each_entry(
+      d,
+      [](void* raw, const char* entry, size_t length) -> int {
+        context& ctx = *static_cast<context*>(raw);
+        try {
+          return (*ctx.take)(entry, length) ? 0 : 1;
+        } catch (...) {
+          ctx.failure = std::current_exception();
+          return 1;
+        }
+      },
+      &c);
+  if (c.failure) std::rethrow_exception(c.failure);
+}
 
 }  // namespace
 
-void capture_listing(fsa* d, bool silence_header,
-                     const std::function<void(const char* data, size_t size)>& on_chunk) {
-  // Whatever is still buffered for the real standard output goes there first.
-  std::cout.flush();
-  std::fflush(stdout);
-
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0)
-    throw tool_error(std::string("cannot make a pipe: ") + std::strerror(errno));
-  std::exception_ptr failure;
-  std::thread reader([&] {
-    char chunk[1 << 16];
-    for (;;) {
-      ssize_t got = read(pipe_ends[0], chunk, sizeof chunk);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      if (failure) continue;  // drain, so that print_all can finish
-      try {
-        on_chunk(chunk, size_t(got));
-      } catch (...) {
-        failure = std::current_exception();
-      }
-    }
-  });
-  std::exception_ptr listing_failure;
-  int null_fd = silence_header ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
-  try {
-    redirect to_pipe(1, pipe_ends[1]);
-    close(pipe_ends[1]);  // the redirected descriptor 1 is now the only write end
-    pipe_ends[1] = -1;
-    std::unique_ptr<redirect> quiet;
-    if (null_fd >= 0) quiet.reset(new redirect(2, null_fd));
-    d->print_all();
-    std::cout.flush();
-    std::fflush(stdout);
-  } catch (...) {
-    listing_failure = std::current_exception();
-  }
-  // Descriptor 1 is restored: the pipe's last write end is closed, so the
-  // reader sees the end of the listing.
-  if (pipe_ends[1] >= 0) close(pipe_ends[1]);
-  if (null_fd >= 0) close(null_fd);
-  reader.join();
-  close(pipe_ends[0]);
-  if (listing_failure) std::rethrow_exception(listing_failure);
-  if (failure) std::rethrow_exception(failure);
-}
-
 // -------------------------------------------------------------------- list
 int run_list(const std::vector<std::string>& args) {
-  parsed_args parsed = parse_args(args, {{0, "raw", false}});
-  bool raw = !parsed.options.empty();
+  parsed_args parsed =
+      parse_args(args, {{0, "raw", false}, {0, "no-check", false}, {0, "force", false}});
+  bool raw = false, force = false;
+  block_check check = checked;
+  for (const parsed_option& option : parsed.options) {
+    if (option.name == "raw") raw = true;
+    if (option.name == "no-check") check = unchecked;
+    if (option.name == "force") force = true;
+  }
   if (parsed.operands.size() != 1) throw usage_error("list wants one dictionary file");
-  dictionary dict(parsed.operands[0]);
-
-  // The listing writes to a duplicate of standard output, since descriptor 1
-  // itself points at the capturing pipe while print_all runs.
-  int real_stdout = dup(1);
-  if (real_stdout < 0) throw tool_error(std::string("cannot use standard output: ") + std::strerror(errno));
-  struct closer {
-    int fd;
-    ~closer() { close(fd); }
-  } close_at_end{real_stdout};
-  output out(real_stdout);
+  const std::string& path = parsed.operands[0];
+  dictionary dict(path, check);
+  // Decision: the listing of a damaged structure can run on for billions of
+  // lines, so it is refused unless --force; the check costs a pass over the
+  // image, a fraction of any listing's own cost.
+  // The figures only for --raw's header lines (fsa_inspect costs more).
+  fsa_figures figures = fsa_figures();
+  int fault = fsa_sound;
+  if (raw)
+    fault = fsa_inspect(dict.handle, &figures);
+  else if (!force)
+    fault = fsa_verify(dict.handle);
+  if (fault != fsa_sound && !force)
+    throw tool_error(path + ": structural check: " + describe_fault(fault) + " (fault " +
+                     std::to_string(fault) + "); --force lists it anyway");
   // Decision: without --raw the listing is for reading: every byte of the
   // entries is converted from ISO-8859-2 to UTF-8 (signs and controls too,
-  // not only the letters), and print_all's two header lines on standard
-  // error are left out (`vorla info` shows those fields). With --raw both
-  // streams carry exactly what print_all writes.
+  // not only the letters), and the library listing's two header lines on
+  // standard error are left out (`vorla info` shows those fields). With
+  // --raw both streams carry exactly what print_all writes.
+  if (raw) {
+    output err(2);
+    err.write("first line:\n" + std::to_string(figures.version_minor) + " " +
+              std::to_string(figures.max_result) + " " + std::to_string(figures.max_results_count) +
+              " " + std::to_string(figures.max_results_size) + "\n");
+    err.flush();
+  }
+  output out(1);
   std::string converted;
-  capture_listing(dict.handle, !raw, [&](const char* data, size_t size) {
+  auto take = [&](const char* entry, size_t length) {
     if (raw) {
-      out.write(data, size);
-      return;
+      out.write(entry, length);
+    } else {
+      converted.clear();
+      for (size_t i = 0; i < length; ++i)
+        append_utf8_of_latin2(converted, static_cast<unsigned char>(entry[i]));
+      out.write(converted);
     }
-    converted.clear();
-    for (size_t i = 0; i < size; ++i) append_utf8_of_latin2(converted, static_cast<unsigned char>(data[i]));
-    out.write(converted);
-  });
+    out.put('\n');
+    return true;
+  };
+  for_each_entry(dict.handle, take);
   out.flush();
   return exit_ok;
 }
@@ -134,9 +104,10 @@ int run_info(const std::vector<std::string>& args) {
   parsed_args parsed = parse_args(args, {});
   if (parsed.operands.size() != 1) throw usage_error("info wants one dictionary file");
   const std::string& path = parsed.operands[0];
-  dictionary dict(path);
+  dictionary dict(path, unchecked);
   fsa_figures figures;
   int fault = fsa_inspect(dict.handle, &figures);
+  integrity block = check_integrity(dict.handle);
 
   std::string text;
   auto field = [&](const char* name, const std::string& value) {
@@ -166,15 +137,42 @@ int run_info(const std::vector<std::string>& args) {
     field("arcs", std::to_string(figures.arcs));
     field("longest path", std::to_string(figures.longest_path) + " letters");
   } else {
-    // Decision: info reports what it could read and exits 0 once the file
-    // loads; judging a dictionary is the job of `vorla verify`.
     field("structure", "fault " + std::to_string(fault) + ": " + describe_fault(fault) +
                            " (no counts)");
+  }
+  if (block.status == fsa_integrity_absent) {
+    field("integrity", block.what);
+  } else {
+    field("integrity", std::string(integrity_name(block.status)) + ": " + block.what);
+  }
+  // Decision: values are shown one a line, a tab, a line end and a
+  // backslash written as \t, \n and \\ (the metadata file's escapes).
+  const size_t pairs = fsa_metadata_count(dict.handle);
+  if (pairs > 0) field("metadata", count_of(pairs, "pair", "pairs"));
+  for (size_t i = 0; i < pairs; ++i) {
+    const char *key, *value;
+    fsa_metadata_pair(dict.handle, i, &key, &value);
+    std::string shown;
+    for (const char* c = value; *c; ++c) {
+      if (*c == '\t') shown += "\\t";
+      else if (*c == '\n') shown += "\\n";
+      else if (*c == '\\') shown += "\\\\";
+      else shown += *c;
+    }
+    std::string name = std::string("  ") + key;
+    text += name;
+    text.append(name.size() < 20 ? 20 - name.size() : 1, ' ');
+    text += shown;
+    text += '\n';
   }
   output out(1);
   out.write(text);
   out.flush();
-  return exit_ok;
+  // Decision: info shows all it could read, then exits 1 when the structure
+  // or the metadata block holds a fault, so that scripts can rely on it.
+  const bool faulty = fault != fsa_sound || block.status == fsa_integrity_damaged ||
+                      block.status == fsa_integrity_truncated;
+  return faulty ? exit_failure : exit_ok;
 }
 
 // ------------------------------------------------------------------ verify
@@ -188,28 +186,24 @@ class entry_checker {
   entry_checker(fsa* d, const fsa_figures& figures)
       : d_(d), figures_(figures), buffer_(fsa_buffer_size(d)) {}
 
-  void take(const char* data, size_t size) {
-    if (!fault_.empty()) return;
-    for (size_t i = 0; i < size; ++i) {
-      if (data[i] != '\n') {
-        line_.push_back(data[i]);
-        continue;
-      }
-      ++entries_;
-      take_entry();
-      line_.clear();
-      if (!fault_.empty()) return;
-    }
+  // One entry of the walk; false once a fault is found.
+  bool take(const char* entry, size_t length) {
+    line_.assign(entry, length);
+    ++entries_;
+    take_entry();
+    return fault_.empty();
   }
-  // After the listing: the last group, and a line without its line end.
-  void finish() {
-    if (fault_.empty() && !line_.empty()) {
-      ++entries_;
-      take_entry();
+  // After the walk: the last group. When the walk was stopped early the last
+  // group may be incomplete and is not checked.
+  void finish(bool whole) {
+    if (!whole) {
+      entries_ -= group_size_;
+      group_size_ = 0;
     }
     if (fault_.empty()) check_group();
   }
   const std::string& fault() const { return fault_; }
+  // Entries checked one by one (those of prefix and stem branches counted).
   unsigned long long entries() const { return entries_; }
 
  private:
@@ -288,13 +282,32 @@ class entry_checker {
 }  // namespace
 
 int run_verify(const std::vector<std::string>& args) {
-  parsed_args parsed = parse_args(args, {});
+  parsed_args parsed = parse_args(args, {{0, "limit", true}});
+  // Decision: entries are checked one by one up to 10 million (twice the
+  // largest real dictionary at hand); a crafted file of a few hundred bytes
+  // can spell 2^60 entries, which no check can visit.
+  unsigned long long limit = 10000000;
+  for (const parsed_option& option : parsed.options) {
+    const std::string& v = option.value;
+    if (v.empty() || v.size() > 18 || v.find_first_not_of("0123456789") != std::string::npos)
+      throw usage_error("--limit wants a number of entries, not '" + v + "'");
+    limit = std::stoull(v);
+  }
   if (parsed.operands.size() != 1) throw usage_error("verify wants one dictionary file");
   const std::string& path = parsed.operands[0];
-  dictionary dict(path);
+  dictionary dict(path, unchecked);
   output out(1);
 
-  // 1. The structural check.
+  // 1. The metadata block: a damaged or truncated file is a fault.
+  integrity block = check_integrity(dict.handle);
+  if (block.status == fsa_integrity_damaged || block.status == fsa_integrity_truncated) {
+    out.write(path + ": fault: metadata block: " + integrity_name(block.status) + ": " +
+              block.what + "\n");
+    out.flush();
+    return exit_failure;
+  }
+
+  // 2. The structural check.
   fsa_figures figures;
   int fault = fsa_inspect(dict.handle, &figures);
   if (fault != fsa_sound) {
@@ -303,26 +316,34 @@ int run_verify(const std::vector<std::string>& args) {
     out.flush();
     return exit_failure;
   }
-  // 2. The type: the library ends the process on the first entry of an
-  //    unknown type, so it is tested before any lookup.
-  if (!is_known_type(figures.type)) {
-    out.write(path + ": fault: type " + std::to_string(figures.type) +
-              " is not a dictionary type; no entry can be decoded\n");
+  const std::string counts = count_of(figures.entries, "entry", "entries") + ", " +
+                             count_of(figures.nodes, "state", "states") + ", " +
+                             count_of(figures.arcs, "arc", "arcs");
+  // 3. Every entry, in listing order, decoded through a lookup, up to the
+  //    limit; the count is told first when the limit will cut the check.
+  const bool bounded = figures.entries > limit;
+  if (bounded) {
+    out.write(path + ": " + counts + ": more than the " + std::to_string(limit) +
+              " checked one by one (--limit N)\n");
     out.flush();
-    return exit_failure;
   }
-  // 3. Every entry, in listing order, decoded through a lookup.
   entry_checker checker(dict.handle, figures);
-  capture_listing(dict.handle, true, [&](const char* data, size_t size) { checker.take(data, size); });
-  checker.finish();
+  unsigned long long walked = 0;
+  auto take = [&](const char* entry, size_t length) {
+    return ++walked <= limit && checker.take(entry, length);
+  };
+  for_each_entry(dict.handle, take);
+  checker.finish(walked <= limit);
   if (!checker.fault().empty()) {
     out.write(path + ": fault: " + checker.fault() + "\n");
     out.flush();
     return exit_failure;
   }
-  out.write(path + ": sound: " + count_of(checker.entries(), "entry", "entries") + ", " +
-            count_of(figures.nodes, "state", "states") + ", " +
-            count_of(figures.arcs, "arc", "arcs") + "\n");
+  if (bounded)
+    out.write(path + ": sound: the structure of every state, and the first " +
+              std::to_string(checker.entries()) + " entries one by one\n");
+  else
+    out.write(path + ": sound: " + counts + "\n");
   out.flush();
   return exit_ok;
 }

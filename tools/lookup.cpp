@@ -709,9 +709,11 @@ int run_lookup(const std::vector<std::string>& args) {
                                          {'j', "jobs", true},
                                          {0, "guesser", true},
                                          {0, "guesses", true},
-                                         {0, "text", false}});
+                                         {0, "text", false},
+                                         {0, "no-check", false}});
   lookup_settings settings;
   std::string dictionary_option, guesser_path;
+  bool check = true;
   for (const parsed_option& option : parsed.options) {
     if (option.name == "dictionary") {
       if (option.value.empty()) throw usage_error("-d wants a dictionary file");
@@ -741,6 +743,8 @@ int run_lookup(const std::vector<std::string>& args) {
       settings.jobs = parse_jobs(option.value);
     } else if (option.name == "text") {
       settings.text_mode = true;
+    } else if (option.name == "no-check") {
+      check = false;
     } else if (option.name == "guesser") {
       if (option.value.empty()) throw usage_error("--guesser wants a guesser file");
       guesser_path = option.value;
@@ -757,10 +761,19 @@ int run_lookup(const std::vector<std::string>& args) {
     }
   }
 
-  dictionary dict(resolve_dictionary(dictionary_option));
+  dictionary dict(resolve_dictionary(dictionary_option), check ? checked : unchecked);
+  // Decision: a generator (its metadata says so) is looked up as asked, with
+  // one warning: its keys are lemmas and its answers forms with their tags.
+  if (const char* kind = fsa_metadata_value(dict.handle, "kind"))
+    if (std::strcmp(kind, "generator") == 0) {
+      static const char warning[] =
+          "vorla lookup: warning: the dictionary is a generator: words are looked up as "
+          "lemmas and the answers are forms (vorla generate)\n";
+      write_all(2, warning, sizeof warning - 1);
+    }
   std::unique_ptr<dictionary> guesser;
   if (!guesser_path.empty()) {
-    guesser.reset(new dictionary(guesser_path));
+    guesser.reset(new dictionary(guesser_path, check ? checked : unchecked));
     guessing.guesser = guesser->handle;
   }
   output out(1);

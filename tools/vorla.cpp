@@ -1,7 +1,7 @@
 // vorla: the command-line tool. Looks words up, builds, lists, describes and
-// verifies dictionaries. This file picks the subcommand, prints the help and
-// turns errors into exit statuses; the subcommands live in lookup.cpp,
-// build.cpp and listing.cpp.
+// verifies dictionaries, and generates word forms. This file picks the
+// subcommand, prints the help and turns errors into exit statuses; the
+// subcommands live in lookup.cpp, build.cpp, listing.cpp and generate.cpp.
 #include <signal.h>
 
 #include <cstdio>
@@ -22,7 +22,7 @@ struct command_help {
 };
 
 const command_help commands[] = {
-    {"lookup", "vorla [lookup] [-d DICT] [-m MODE] [-f FORMAT] [-j N] [--text] [WORD...]",
+    {"lookup", "vorla [lookup] [-d DICT] [-m MODE] [-f FORMAT] [-j N] [--text] [--no-check] [WORD...]",
      "Looks each WORD up and prints its analyses; without words, looks up each\n"
      "line of standard input (a CR before the line end is dropped).\n"
      "\n"
@@ -50,21 +50,33 @@ const command_help commands[] = {
      "      --guesses N        at most N guesses a word (default 10)\n"
      "      --text             split the input into words: runs of ASCII letters, digits\n"
      "                         and the letters of ISO-8859-2; anything else separates\n"
+     "      --no-check         use a dictionary whose metadata block says it is damaged\n"
+     "                         or cut short (refused otherwise)\n"
      "  -h, --help             print this help\n"
      "\n"
      "A word that is not valid UTF-8, holds characters outside ISO-8859-2 or is\n"
      "longer than 100 bytes gets no analyses.\n"},
-    {"build", "vorla build [-t TYPE] [--raw] [--prefixes FILE] [--stems FILE] [--verify] -o OUT INPUT...",
+    {"build", "vorla build [-t TYPE] [--raw] [--prefixes FILE] [--stems FILE] [--meta KEY=VALUE]\n"
+              "                   [--meta-file FILE] [--verify] -o OUT INPUT...",
      "Compiles word lists into a dictionary file.\n"
      "\n"
      "  -t, --type TYPE        the dictionary type: 1 to 7 or 129 to 135; default 2,\n"
      "                         whose entries decode to lemma:tags\n"
      "      --raw              the inputs hold entries \"form:annotation\" already in the\n"
      "                         type's layout, not \"form<TAB>lemma<TAB>tags\" lines\n"
+     "      --generator        build a generator: the same lines keyed by the lemma,\n"
+     "                         for 'vorla generate' (types with tags only; no --raw,\n"
+     "                         --prefixes or --stems)\n"
      "      --prefixes FILE    prefixes, one a line, for the prefix + stem route\n"
      "      --stems FILE       a word list of stems, found behind any prefix\n"
      "      --minor N          the header's version_minor (default 0)\n"
      "      --goto N           goto_length 1 to 8 (default: the smallest that fits)\n"
+     "      --meta KEY=VALUE   a pair for the dictionary's metadata block (repeatable):\n"
+     "                         language (BCP 47), licence (SPDX), source, tagset,\n"
+     "                         description, or any other key without '='\n"
+     "      --meta-file FILE   pairs from FILE, one KEY=VALUE a line ('#' comments;\n"
+     "                         \\n, \\t and \\\\ in a value for a line end, a tab, a\n"
+     "                         backslash)\n"
      "      --verify           look every input line up in the result afterwards;\n"
      "                         exit status 3 when that fails\n"
      "      --guesser          build a guesser instead: the word lists' endings with\n"
@@ -75,25 +87,80 @@ const command_help commands[] = {
      "  -h, --help             print this help\n"
      "\n"
      "Input is UTF-8, one entry a line. Ends with a one-line summary; on a terminal,\n"
-     "standard error shows the phase and count while it works.\n"},
-    {"list", "vorla list [--raw] DICT",
+     "standard error shows the phase and count while it works. The file ends with a\n"
+     "metadata block: kind, entries, created (UTC; $SOURCE_DATE_EPOCH when set),\n"
+     "builder, the --meta pairs, and a CRC-32C of header and image.\n"},
+    {"generate", "vorla generate -d GEN [-m MODE] [-f FORMAT] [--tags PATTERN] [--no-check] [QUERY...]",
+     "Gives the word forms of each lemma from a generator (vorla build --generator).\n"
+     "A QUERY is a lemma, or a lemma, a TAB and a tag pattern; without queries, each\n"
+     "line of standard input is one.\n"
+     "\n"
+     "  -d, --dictionary GEN   the generator\n"
+     "  -m, --mode MODE        how the lemma is matched, as in lookup: exact (the\n"
+     "                         default), as-written, accents, case, accents-case\n"
+     "  -f, --format FORMAT    text  LEMMA<TAB>FORM:TAGS per form, LEMMA<TAB>+? when\n"
+     "                               none matches, a blank line after each query\n"
+     "                               (the default)\n"
+     "                         tsv   STORED-LEMMA<TAB>FORM<TAB>TAGS per form,\n"
+     "                               LEMMA<TAB>+?<TAB> when none matches\n"
+     "                         json  one line per query: {\"lemma\": ..., \"tags\": ...,\n"
+     "                               \"forms\": [{\"lemma\", \"form\", \"tags\"}, ...]}\n"
+     "      --tags PATTERN     the tag pattern of queries that give none\n"
+     "      --no-check         use a file whose metadata block is damaged\n"
+     "  -h, --help             print this help\n"
+     "\n"
+     "A tag pattern is the exact tag string or a pattern over the whole of it:\n"
+     "* any run, ? one character, [abc] [a-z] one of a set, [!abc] or [^abc] one\n"
+     "not in it, \\c the character c. Forms come in stored order. A bad query on\n"
+     "standard input is reported with its line number and skipped (exit status 1).\n"},
+    {"lexeme", "vorla lexeme [-d DICT] -g GEN [-m MODE] [-f FORMAT] [--no-check] [WORD...]",
+     "Gives the whole paradigm of each lemma of each WORD: analyses it with DICT,\n"
+     "then generates every lemma found with GEN; without words, one per line of\n"
+     "standard input.\n"
+     "\n"
+     "  -d, --dictionary DICT  the analysing dictionary; default $VORLA_DICTIONARY,\n"
+     "                         else the bundled sample dictionary\n"
+     "  -g, --generator GEN    the generator built from the same word lists\n"
+     "  -m, --mode MODE        how the word is analysed, as in lookup\n"
+     "  -f, --format FORMAT    text  WORD<TAB>LEMMA, then <TAB>FORM<TAB>TAGS per form,\n"
+     "                               a blank line after each word (the default)\n"
+     "                         tsv   WORD<TAB>LEMMA<TAB>FORM<TAB>TAGS per form;\n"
+     "                               WORD<TAB>+? when it has no analysis\n"
+     "                         json  one line per word: {\"word\": ..., \"lexemes\":\n"
+     "                               [{\"lemma\": ..., \"forms\": [{\"form\", \"tags\"}]}]}\n"
+     "      --no-check         use files whose metadata block is damaged\n"
+     "  -h, --help             print this help\n"},
+    {"list", "vorla list [--raw] [--no-check] [--force] DICT",
      "Writes every entry of the dictionary, one a line, as stored: the word form,\n"
      "':' and the encoded annotation, converted from ISO-8859-2 to UTF-8.\n"
      "\n"
      "      --raw              write exactly what the library's listing writes: the\n"
      "                         entries in ISO-8859-2, and four header figures on\n"
      "                         standard error\n"
-     "  -h, --help             print this help\n"},
+     "      --no-check         list a dictionary whose metadata block says it is\n"
+     "                         damaged or cut short (refused otherwise)\n"
+     "      --force            list a dictionary whose structural check fails (its\n"
+     "                         listing can run on for billions of lines)\n"
+     "  -h, --help             print this help\n"
+     "\n"
+     "The listing stops as soon as its reader goes away (`vorla list D | head`).\n"},
     {"info", "vorla info DICT",
-     "Shows the dictionary's header fields, its load status, and the figures of its\n"
-     "automaton (entries, states, arcs, longest path), which need a sound structure.\n"
+     "Shows the dictionary's header fields, its load status, the figures of its\n"
+     "automaton (entries, states, arcs, longest path), which need a sound structure,\n"
+     "the check of its metadata block and the block's pairs (a tab, a line end and a\n"
+     "backslash in a value shown as \\t, \\n and \\\\). Exits 1 when the structure or\n"
+     "the block holds a fault.\n"
      "\n"
      "  -h, --help             print this help\n"},
-    {"verify", "vorla verify DICT",
-     "Checks the whole dictionary: its structure, then every entry, by looking up\n"
-     "each word form as written and expecting one result per stored entry. Reports\n"
+    {"verify", "vorla verify [--limit N] DICT",
+     "Checks the whole dictionary: its metadata block (when it has one), its\n"
+     "structure, then every entry, by looking up each word form as written and\n"
+     "expecting one result per stored entry. Reports\n"
      "the first fault with its place; the exit status is 0 only for a sound file.\n"
      "\n"
+     "      --limit N          check at most N entries one by one (default 10000000);\n"
+     "                         beyond it, verify tells the entry count first and checks\n"
+     "                         only the structure of every state, and says so\n"
      "  -h, --help             print this help\n"},
 };
 
@@ -123,7 +190,8 @@ std::string tool_help() {
       "\n"
       "Commands:\n"
       "  lookup   look words up (the default when the first argument is no command)\n"
-      "  build    compile word lists into a dictionary\n"
+      "  build    compile word lists into a dictionary\n"      "  generate give the word forms of a lemma (a generator)\n"
+      "  lexeme   give the whole paradigm of a word\n"
       "  list     write every entry of a dictionary\n"
       "  info     show a dictionary's header and figures\n"
       "  verify   check a dictionary whole\n"
@@ -149,6 +217,8 @@ int run(const std::string& command, const std::vector<std::string>& args) {
     return exit_ok;
   }
   if (command == "build") return run_build(args);
+  if (command == "generate") return run_generate(args);
+  if (command == "lexeme") return run_lexeme(args);
   if (command == "list") return run_list(args);
   if (command == "info") return run_info(args);
   if (command == "verify") return run_verify(args);

@@ -5,6 +5,7 @@ with something it cannot take."""
 from __future__ import annotations
 
 import os
+from pathlib import Path
 import unittest
 
 import vorla
@@ -49,17 +50,19 @@ class LoadFailures(TempDir):
                 vorla.Dictionary(self.tmp)
         self.assertEqual(caught.exception.status, 2)
 
-    def test_unknown_type_is_refused_before_any_lookup(self) -> None:
-        # The library would end the process at the first entry reached.
+    def test_unknown_type_is_refused_by_the_loader(self) -> None:
         for dictionary_type in (0, 8, 128, 136, 255):
             with self.subTest(dictionary_type):
                 path = self.write(f"type{dictionary_type}.dict",
                                   empty_dictionary(dictionary_type=dictionary_type))
-                with self.assertRaises(vorla.DictionaryError) as caught:
-                    vorla.Dictionary(path)
+                with captured_stderr() as stderr:
+                    with self.assertRaises(vorla.DictionaryError) as caught:
+                        vorla.Dictionary(path)
                 self.assertEqual(caught.exception.status, vorla.UNSUPPORTED_TYPE)
-                self.assertIn(f"type {dictionary_type})", str(caught.exception))
-                self.assertIn(path, str(caught.exception))
+                self.assertEqual(caught.exception.path, path)
+                line = f"Invalid dictionary file (cannot interpret file of type {dictionary_type})"
+                self.assertEqual(stderr, [line])
+                self.assertEqual(str(caught.exception), line)
 
     def test_path_forms(self) -> None:
         path = self.write("empty.dict", empty_dictionary())
@@ -143,3 +146,39 @@ class DefaultDictionary(TempDir):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class MetadataBlock(TempDir):
+    WORDS = [("kočka", "kočka", "N1"), ("psa", "pes", "N4")]
+
+    def test_pairs_and_a_damaged_or_cut_file(self) -> None:
+        value = "tab\there\nnew line, ěščř"
+        path = self.build("meta", self.WORDS, 2, "--meta", "language=cs",
+                          "--meta", "description=" + value)
+        with vorla.Dictionary(path) as dictionary:
+            metadata = dictionary.metadata
+            self.assertEqual(dictionary.lookup("psa"), ["pes:N4"])
+        self.assertEqual(metadata["kind"], "analyser")
+        self.assertEqual(metadata["entries"], "2")
+        self.assertEqual(metadata["language"], "cs")
+        self.assertEqual(metadata["description"], value)
+        data = Path(path).read_bytes()
+        flipped = bytearray(data)
+        flipped[30] ^= 0x10
+        cases = [("cut in half", data[: len(data) // 2], vorla.TRUNCATED, "truncated"),
+                 ("a flipped image byte", bytes(flipped), vorla.DAMAGED, "damaged")]
+        for what, contents, status, word in cases:
+            with self.subTest(what):
+                bad = self.write(what.replace(" ", "_") + ".dict", contents)
+                with captured_stderr() as stderr:
+                    with self.assertRaises(vorla.DictionaryError) as caught:
+                        vorla.Dictionary(bad)
+                self.assertEqual(stderr, [], "the check writes nothing itself")
+                self.assertEqual(caught.exception.status, status)
+                self.assertIn(f"{bad} is {word}: ", str(caught.exception))
+                with vorla.Dictionary(bad, check=False) as unchecked:
+                    unchecked.lookup("kočka")  # answers something, without crashing
+
+    def test_a_file_without_a_block(self) -> None:
+        with vorla.Dictionary(self.write("plain.dict", empty_dictionary())) as dictionary:
+            self.assertEqual(dictionary.metadata, {})

@@ -6,15 +6,19 @@ A pure-Python binding over the C interface of libvorla.so.0 (ctypes)::
     with vorla.Dictionary("cs.dict") as d:
         d.lookup("kočka")            # ['kočka:...', ...]
         d.lookup("Kocka", "accents-case")
+    with vorla.Generator("cs-gen.dict") as g:
+        g.generate("kočka", "N?")    # [('kočka', 'N1'), ...]
 
 The library is found through $VORLA_LIBRARY, else a copy beside this package,
 else the system's libvorla.so.0 (see ``library_path``).
 """
 
 from ._dictionary import (
+    DAMAGED,
     FAULTS,
     KNOWN_TYPES,
     MODES,
+    TRUNCATED,
     UNSUPPORTED_TYPE,
     Dictionary,
     DictionaryError,
@@ -22,17 +26,23 @@ from ._dictionary import (
     default_dictionary,
     sample_dictionary_candidates,
 )
+from ._generator import WRONG_KIND, Generator, compile_pattern
 from ._native import library_path
 
 __version__ = "0.1.0"
 
 __all__ = [
+    "DAMAGED",
     "FAULTS",
     "KNOWN_TYPES",
     "MODES",
+    "TRUNCATED",
     "UNSUPPORTED_TYPE",
     "Dictionary",
     "DictionaryError",
+    "Generator",
+    "WRONG_KIND",
+    "compile_pattern",
     "Guess",
     "default_dictionary",
     "library_path",

@@ -27,9 +27,17 @@ _FLAG_BYTES = {name: bytes([flag]) for name, flag in MODES.items()}
 #: The dictionary types the library's decoder knows.
 KNOWN_TYPES = frozenset(range(1, 8)) | frozenset(range(129, 136))
 
-#: DictionaryError.status when the binding refuses a dictionary that loaded
-#: but whose type byte the decoder does not know.
-UNSUPPORTED_TYPE = -1
+#: DictionaryError.status of a dictionary whose type byte the decoder does
+#: not know: the loader refuses it.
+UNSUPPORTED_TYPE = 12
+
+#: DictionaryError.status when the metadata block says the file is damaged,
+#: or that it was cut short (Dictionary(..., check=True)).
+DAMAGED = -2
+TRUNCATED = -3
+
+# fsa_check_integrity's results.
+_INTEGRITY_SOUND, _INTEGRITY_ABSENT, _INTEGRITY_DAMAGED, _INTEGRITY_TRUNCATED = 0, 1, 2, 3
 
 #: What verify() returns: 0 sound, else the first fault found.
 FAULTS: dict[int, str] = {
@@ -57,6 +65,7 @@ _LOAD_MESSAGES: dict[int, str] = {
     9: "Invalid dictionary file (image too short for its start arc): {name}",
     10: "Invalid dictionary file (max_results_size too large for a results buffer): {name}",
     11: "Invalid dictionary file (max_results_size above the library's cap): {name}",
+    12: "Invalid dictionary file (cannot interpret file of type {type})",
 }
 # Header offsets of the bytes the messages and the type check need.
 _AUTOMATON_VERSION_AT = 4
@@ -80,6 +89,9 @@ _fsa_buffer_size = _native.lib.fsa_buffer_size
 _fsa_find = _native.lib.fsa_find
 _fsa_verify = _native.lib.fsa_verify
 _fsa_inspect = _native.lib.fsa_inspect
+_fsa_check_integrity = _native.lib.fsa_check_integrity
+_fsa_metadata_count = _native.lib.fsa_metadata_count
+_fsa_metadata_pair = _native.lib.fsa_metadata_pair
 _fsa_guess = _native.lib.fsa_guess
 _fsa_guess_buffer_size = _native.lib.fsa_guess_buffer_size
 
@@ -109,9 +121,10 @@ class DictionaryError(Exception):
 
     ``status`` is the loader's status code (2 cannot open, 3 seek failed,
     4 shorter than the header, 5 bad magic number, 6 and 61 unsupported
-    versions, 7 image unreadable, 8 to 11 damaged header), or
-    ``UNSUPPORTED_TYPE`` for a loaded dictionary of a type the library cannot
-    decode. ``message`` says what failed and names the file, in the loader's
+    versions, 7 image unreadable, 8 to 11 damaged header, 12 =
+    ``UNSUPPORTED_TYPE`` a type the library cannot decode), or ``DAMAGED``
+    and ``TRUNCATED`` when the file's metadata block says it is damaged or
+    cut short. ``message`` says what failed and names the file, in the loader's
     wording; ``path`` is the file.
     """
 
@@ -174,23 +187,14 @@ def _load_message(status: int, name: bytes) -> str:
     if template is None:
         return f"Dictionary file {shown} failed to load (status {status})"
     version = "?"
-    if status in (6, 61):
+    type_byte = "?"
+    if status in (6, 61, 12):
         header = _read_header(name)
-        at = _FORMAT_VERSION_AT if status == 6 else _AUTOMATON_VERSION_AT
+        at = {6: _FORMAT_VERSION_AT, 61: _AUTOMATON_VERSION_AT, 12: _TYPE_AT}[status]
         if len(header) > at:
             version = str(_signed(header[at]))
-    return template.format(name=shown, version=version)
-
-
-def _dictionary_type(handle: int, name: bytes) -> int:
-    """The type byte, read from the header; the library keeps it private."""
-    header = _read_header(name)
-    if len(header) == _HEADER_BYTES:
-        return header[_TYPE_AT]
-    # The file went away after the load: ask the library (a full pass).
-    figures = _native.FsaFigures()
-    _fsa_inspect(handle, ctypes.byref(figures))
-    return figures.type
+            type_byte = str(header[at])
+    return template.format(name=shown, version=version, type=type_byte)
 
 
 def _flag(mode: str) -> bytes:
@@ -235,7 +239,8 @@ class Dictionary:
 
     _handle: int | None = None
 
-    def __init__(self, path: StrPath | None = None, guesser: StrPath | None = None) -> None:
+    def __init__(self, path: StrPath | None = None, guesser: StrPath | None = None, *,
+                 check: bool = True) -> None:
         self._close_lock = threading.Lock()
         # Lookups in flight: each appends a token before it reads the handle
         # and pops it after the library call; close() drops the handle first
@@ -264,19 +269,33 @@ class Dictionary:
         if status != 0:
             _fsa_delete(handle)
             raise DictionaryError(status, _load_message(status, name), self.path)
-        # Decision: a dictionary whose type byte the decoder does not know is
-        # refused here: the library would end the whole process with exit
-        # status 1 at the first entry a lookup reaches.
-        type_byte = _dictionary_type(handle, name)
-        if type_byte not in KNOWN_TYPES:
-            _fsa_delete(handle)
-            raise DictionaryError(
-                UNSUPPORTED_TYPE,
-                f"Invalid dictionary file (cannot interpret file of type {type_byte}): "
-                f"{self.path}",
-                self.path,
-            )
-        self.type: int = type_byte
+        if check:
+            what = ctypes.create_string_buffer(256)
+            integrity = _fsa_check_integrity(handle, what, len(what))
+            if integrity in (_INTEGRITY_DAMAGED, _INTEGRITY_TRUNCATED):
+                _fsa_delete(handle)
+                kind = "damaged" if integrity == _INTEGRITY_DAMAGED else "truncated"
+                raise DictionaryError(
+                    DAMAGED if integrity == _INTEGRITY_DAMAGED else TRUNCATED,
+                    f"{self.path} is {kind}: {what.value.decode('utf-8', 'replace')}",
+                    self.path,
+                )
+        header = _read_header(name)
+        if len(header) == _HEADER_BYTES:
+            self.type: int = header[_TYPE_AT]
+        else:
+            # The file went away after the load: ask the library (a full pass).
+            figures = _native.FsaFigures()
+            _fsa_inspect(handle, ctypes.byref(figures))
+            self.type = figures.type
+        self._metadata: dict[str, str] = {}
+        key, value = ctypes.c_char_p(), ctypes.c_char_p()
+        for index in range(_fsa_metadata_count(handle)):
+            if _fsa_metadata_pair(handle, index, ctypes.byref(key), ctypes.byref(value)):
+                self._metadata.setdefault(
+                    (key.value or b"").decode("utf-8", "replace"),
+                    (value.value or b"").decode("utf-8", "replace"),
+                )
         self._buffer_size: int = _fsa_buffer_size(handle)
         self._handle = handle
         # A guesser (vorla build --guesser) is a dictionary file too; guess()
@@ -284,10 +303,17 @@ class Dictionary:
         self.guesser: Dictionary | None = None
         if guesser is not None:
             try:
-                self.guesser = Dictionary(guesser)
+                self.guesser = Dictionary(guesser, check=check)
             except BaseException:
                 self.close()
                 raise
+
+    @property
+    def metadata(self) -> dict[str, str]:
+        """The pairs of the file's metadata block (kind, entries, created,
+        builder, and what the builder was given: language, licence, source,
+        tagset, description, ...); empty for a file without a block."""
+        return dict(self._metadata)
 
     # ---------------------------------------------------------------- life
     @property
@@ -394,7 +420,7 @@ class Dictionary:
         buffer = getattr(local, "guess_buffer", None)
         if buffer is None or len(buffer) < _fsa_guess_buffer_size(count):
             buffer = local.guess_buffer = ctypes.create_string_buffer(_fsa_guess_buffer_size(count))
-        records = ctypes.POINTER(_native.FsaGuessRecord)()
+        records = ctypes.POINTER(_native.FsaRecord)()
         source._busy.append(None)
         try:
             n = _fsa_guess(handle, query, count, buffer, len(buffer), ctypes.byref(records), None)

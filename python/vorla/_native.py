@@ -40,8 +40,8 @@ class FsaFigures(ctypes.Structure):
     ]
 
 
-class FsaGuessRecord(ctypes.Structure):
-    """Mirror of struct fsa_record in vorla.h, as fsa_guess fills it."""
+class FsaRecord(ctypes.Structure):
+    """Mirror of struct fsa_record in vorla.h: same fields, order and C types."""
 
     _fields_ = [
         ("form", ctypes.c_char_p),
@@ -66,8 +66,19 @@ def _declare(lib: ctypes.CDLL) -> None:
         "fsa_find": (ctypes.c_int, [fsa_p, ctypes.c_char_p, char_buffer, ctypes.c_char]),
         "fsa_verify": (ctypes.c_int, [fsa_p]),
         "fsa_inspect": (ctypes.c_int, [fsa_p, ctypes.POINTER(FsaFigures)]),
+        "fsa_records_buffer_size": (ctypes.c_size_t, [fsa_p]),
+        "fsa_find_records": (ctypes.c_int, [fsa_p, ctypes.c_char_p, ctypes.c_char, ctypes.c_void_p,
+                                            ctypes.c_size_t,
+                                            ctypes.POINTER(ctypes.POINTER(FsaRecord)),
+                                            ctypes.POINTER(ctypes.c_int)]),
+        "fsa_check_integrity": (ctypes.c_int, [fsa_p, char_buffer, ctypes.c_size_t]),
+        "fsa_metadata_count": (ctypes.c_size_t, [fsa_p]),
+        "fsa_metadata_pair": (
+            ctypes.c_int,
+            [fsa_p, ctypes.c_size_t, ctypes.POINTER(ctypes.c_char_p), ctypes.POINTER(ctypes.c_char_p)],
+        ),
         "fsa_guess": (ctypes.c_int, [fsa_p, ctypes.c_char_p, ctypes.c_int, ctypes.c_void_p,
-                                     ctypes.c_size_t, ctypes.POINTER(ctypes.POINTER(FsaGuessRecord)),
+                                     ctypes.c_size_t, ctypes.POINTER(ctypes.POINTER(FsaRecord)),
                                      ctypes.POINTER(ctypes.c_int)]),
         "fsa_guess_buffer_size": (ctypes.c_size_t, [ctypes.c_int]),
     }

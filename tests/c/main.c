@@ -19,6 +19,14 @@ static int failures = 0;
     }                                                                 \
   } while (0)
 
+/* fsa_for_each_entry's callback: counts the entries, stops at the second. */
+static int count_two(void* context, const char* entry, size_t length) {
+  int* seen = (int*)context;
+  (void)entry;
+  (void)length;
+  return ++*seen == 2 ? 9 : 0;
+}
+
 /* Appends one arc of goto width 3: letter, then (target << 3 | flags) LE. */
 static size_t put_arc(unsigned char* img, size_t at, unsigned char letter, unsigned flags, unsigned target) {
   unsigned value = (target << 3) | flags;
@@ -106,6 +114,19 @@ int main(void) {
     CHECK(fig.max_results_size == 100);
     CHECK(fig.entries == 3);
     CHECK(fig.has_prefix_branch == 0);
+  }
+  {
+    /* A file written without a metadata block: absent, no pairs. */
+    char what[64];
+    const char *key = "x", *value = "x";
+    int seen = 0;
+    CHECK(fsa_check_integrity(d, what, sizeof what) == fsa_integrity_absent);
+    CHECK(strcmp(what, "no metadata block") == 0);
+    CHECK(fsa_metadata_count(d) == 0);
+    CHECK(fsa_metadata_pair(d, 0, &key, &value) == 0 && key == NULL && value == NULL);
+    CHECK(fsa_metadata_value(d, "kind") == NULL);
+    CHECK(fsa_crc32c(0, "123456789", 9) == 0xE3069283u);
+    CHECK(fsa_for_each_entry(d, count_two, &seen) == 9 && seen == 2);
   }
 
   /* The cursor starts on an empty string. */

@@ -6,7 +6,13 @@
 #                     and "[exit N]": one row of a table of commands; the
 #                     sample's path is shown as $SAMPLE throughout
 #   tiny_dict NAME    builds NAME.dict from the TSV on standard input (type 2)
+#   no_block IN OUT   OUT is IN without its metadata block (and its header's
+#                     flag for it): a dictionary as files without one are
+#   put FILE OFFSET BYTE...  overwrites bytes in place (printf escapes)
+# Builds record a fixed creation time (SOURCE_DATE_EPOCH), so that the
+# metadata block, and what the cases print of it, is the same every run.
 set -u
+export SOURCE_DATE_EPOCH=0
 
 vorla() { "$VORLA" "$@"; }
 
@@ -26,4 +32,20 @@ run() {
 tiny_dict() {
   cat > "$1.tsv"
   "$VORLA" build -t 2 -o "$1.dict" "$1.tsv" > /dev/null || { echo "cannot build $1.dict" >&2; exit 1; }
+}
+
+put() {
+  local file=$1 offset=$2
+  shift 2
+  printf "$@" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
+}
+
+no_block() {
+  local size length
+  size=$(stat -c %s "$1")
+  length=$(tail -c 4 "$1" | od -An -tu4 | tr -d ' ')
+  head -c $((size - length)) "$1" > "$2"
+  local flags
+  flags=$(od -An -j5 -N1 -tu1 "$2" | tr -d ' ')
+  put "$2" 5 "\\$(printf '%03o' $((flags & ~2)))"  # bit 1: a block follows
 }

@@ -531,8 +531,17 @@ TEST(Files, CrlfLinesReadAsPlainLines) {
 }
 
 // The committed word lists compiled now must equal the committed
-// dictionaries byte for byte. After an intended change of the output,
-// rebuild them with tests/compiler/data/regenerate.
+// dictionaries byte for byte, up to the metadata block (whose creation time
+// and builder version change from build to build). After an intended change
+// of the output, rebuild them with tests/compiler/data/regenerate.
+std::string without_block(const std::string& file) {
+  if (file.size() < 20 + 40) return file;
+  uint32_t length = 0;
+  for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<unsigned char>(file[file.size() - 4 + i]);
+  if (length > file.size() - 20 || file.compare(file.size() - length, 8, "VORLA-MD") != 0) return file;
+  return file.substr(0, file.size() - length);
+}
+
 struct golden_row {
   const char* name;
   int type;
@@ -555,7 +564,9 @@ TEST_P(Golden, SameBytesAsCommitted) {
   vb::build_file({path(row.words)}, path(row.prefixes), path(row.stems), opts(row.type), out);
   std::string committed = read_file(path(row.dict));
   ASSERT_FALSE(committed.empty()) << path(row.dict);
-  EXPECT_TRUE(read_file(out) == committed) << "output differs from " << path(row.dict);
+  EXPECT_NE(without_block(committed), committed) << "the committed file has a metadata block";
+  EXPECT_TRUE(without_block(read_file(out)) == without_block(committed))
+      << "output differs from " << path(row.dict);
   vb::verify_report v = vb::verify_file(out, {path(row.words)}, path(row.prefixes), path(row.stems), opts(row.type));
   EXPECT_TRUE(v.ok()) << (v.messages.empty() ? "" : v.messages[0]);
 }
@@ -577,7 +588,7 @@ TEST(CompilerRecords, ColonInLemmaSetsTheHeaderFlag) {
   for (int type : {1, 2, 132}) {
     SCOPED_TRACE(type);
     built b("kota\tko:t\tsubst\nkoty\tkot\tsubst\n", opts(type));
-    EXPECT_EQ(b.bytes[5], 1);
+    EXPECT_EQ(b.bytes[5] & 1, 1);  // bit 1 marks the metadata block
     EXPECT_FALSE(b.sum.colon_in_lemma_and_tags);
     std::vector<char> buf(fsa_records_buffer_size(&b.d()));
     const fsa_record* r = nullptr;
@@ -587,10 +598,10 @@ TEST(CompilerRecords, ColonInLemmaSetsTheHeaderFlag) {
     EXPECT_EQ(b.find("kota"), vt::strs({"ko:t:subst"}));
   }
   built both("kota\tko:t\tsubst:sg\n", opts(2));
-  EXPECT_EQ(both.bytes[5], 0);
+  EXPECT_EQ(both.bytes[5] & 1, 0);
   EXPECT_TRUE(both.sum.colon_in_lemma_and_tags);
   built neither("kota\tkot\tsubst:sg\n", opts(2));
-  EXPECT_EQ(neither.bytes[5], 0);
+  EXPECT_EQ(neither.bytes[5] & 1, 0);
   EXPECT_FALSE(neither.sum.colon_in_lemma_and_tags);
 }
 

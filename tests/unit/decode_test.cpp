@@ -184,20 +184,4 @@ TEST(ResultAreaStop, ConvertedBytesCountTwice) {
   }
 }
 
-// ---------------------------------------------------------- unsupported type
-class UnsupportedType : public testing::TestWithParam<unsigned> {};
-
-TEST_P(UnsupportedType, LoadsThenEndsTheProcessAtTheFirstEntry) {
-  const unsigned type = GetParam();
-  vt::loaded d(vt::trie_file({"walks:Bed:past"}, type));
-  ASSERT_EQ(d->state, 0) << "any type byte loads";
-  // Lookups that reach no entry return normally.
-  EXPECT_EQ(vt::results(*d, "runs", 0), vt::strs({}));
-  std::vector<char> buf(d->max_results_size);
-  const std::string message = "Invalid dictionary file (cannot interpret file of type " + std::to_string(type) + ")\n";
-  EXPECT_EXIT(d->find("walks", buf.data(), 0), testing::ExitedWithCode(1), testing::Eq(message));
-}
-INSTANTIATE_TEST_SUITE_P(Types, UnsupportedType, testing::Values(0u, 8u, 9u, 127u, 128u, 136u, 200u, 255u),
-                         [](const testing::TestParamInfo<unsigned>& i) { return "Type" + std::to_string(i.param); });
-
 }  // namespace

@@ -157,6 +157,24 @@ const status_case status_cases[] = {
     {"ResultsSizeAboveCap", [] { return with_header([](header& h) { h.max_results_size = cap + 1; }); }, nullptr, 11,
      "Invalid dictionary file (...): NAME"},
     {"ResultsSizeAtCap", [] { return with_header([](header& h) { h.max_results_size = cap; }); }, nullptr, 0, ""},
+    // A type the decoder cannot interpret is refused at load, after the
+    // other checks, with the decoder's line (no file name).
+    {"Type0", [] { return with_header([](header& h) { h.type = 0; }); }, nullptr, 12,
+     "Invalid dictionary file (cannot interpret file of type 0)"},
+    {"Type8", [] { return with_header([](header& h) { h.type = 8; }); }, nullptr, 12,
+     "Invalid dictionary file (cannot interpret file of type 8)"},
+    {"Type128", [] { return with_header([](header& h) { h.type = 128; }); }, nullptr, 12,
+     "Invalid dictionary file (cannot interpret file of type 128)"},
+    {"Type136", [] { return with_header([](header& h) { h.type = 136; }); }, nullptr, 12,
+     "Invalid dictionary file (cannot interpret file of type 136)"},
+    {"Type255IsUnsigned", [] { return with_header([](header& h) { h.type = 255; }); }, nullptr, 12,
+     "Invalid dictionary file (cannot interpret file of type 255)"},
+    {"Type7Loads", [] { return with_header([](header& h) { h.type = 7; }); }, nullptr, 0, ""},
+    {"Type129Loads", [] { return with_header([](header& h) { h.type = 129; }); }, nullptr, 0, ""},
+    {"Type135Loads", [] { return with_header([](header& h) { h.type = 135; }); }, nullptr, 0, ""},
+    {"CapCheckedBeforeType",
+     [] { return with_header([](header& h) { h.type = 0; h.max_results_size = cap + 1; }); }, nullptr, 11,
+     "Invalid dictionary file (...): NAME"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Codes, LoadStatus, testing::ValuesIn(status_cases),

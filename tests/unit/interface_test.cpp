@@ -178,6 +178,17 @@ listing list(fsa& d) {
   listing l;
   l.out = testing::internal::GetCapturedStdout();
   l.err = testing::internal::GetCapturedStderr();
+  // The stoppable walk hands out the same entries in the same order.
+  std::string walked;
+  EXPECT_EQ(fsa_for_each_entry(&d,
+                               [](void* out, const char* entry, size_t length) {
+                                 EXPECT_EQ(std::strlen(entry), length);
+                                 static_cast<std::string*>(out)->append(entry, length).push_back('\n');
+                                 return 0;
+                               },
+                               &walked),
+            0);
+  EXPECT_EQ(vt::show(walked), vt::show(l.out)) << "fsa_for_each_entry and print_all differ";
   return l;
 }
 
@@ -312,6 +323,44 @@ TEST(Listing, TwoListingsInARow) {
   listing two = list(*d);
   EXPECT_EQ(one.out, two.out);
   EXPECT_EQ(one.err, two.err);
+}
+
+// A chain of 60 nodes of two arcs each, both to the next node: 2^60
+// entries in a few hundred bytes. The walk stops at the first nonzero
+// answer and passes it on; NULL and failed objects give 0 without a call.
+TEST(EntryWalk, StopsAtOnceWithTheCallersValue) {
+  vt::graph gr;
+  std::vector<int> nodes;
+  for (int i = 0; i <= 60; ++i) nodes.push_back(gr.add_node());
+  for (int i = 0; i < 60; ++i) {
+    gr.add_arc(nodes[i], 'a', false, nodes[i + 1]);
+    gr.add_arc(nodes[i], 'b', false, nodes[i + 1]);
+  }
+  gr.add_arc(nodes[60], ':', true, -1);
+  vt::loaded d(vt::dictionary(listing_header(), vt::lay_out(gr, vt::layout())));
+  ASSERT_EQ(d->state, 0);
+  fsa_figures f;
+  ASSERT_EQ(fsa_inspect(d.get(), &f), fsa_sound);
+  EXPECT_EQ(f.entries, 1ULL << 60);
+  struct seen {
+    std::vector<std::string> entries;
+  } s;
+  auto third_stops = [](void* context, const char* entry, size_t length) {
+    auto& got = static_cast<seen*>(context)->entries;
+    got.emplace_back(entry, length);
+    return got.size() == 3 ? 42 : 0;
+  };
+  EXPECT_EQ(fsa_for_each_entry(d.get(), third_stops, &s), 42);
+  const std::string a60(60, 'a');
+  EXPECT_EQ(s.entries, (std::vector<std::string>{a60 + ":", a60.substr(1) + "b:",
+                                                  a60.substr(2) + "ba:"}));
+  EXPECT_EQ(fsa_for_each_entry(nullptr, third_stops, &s), 0);
+  EXPECT_EQ(fsa_for_each_entry(d.get(), nullptr, &s), 0);
+  vt::header bad;
+  bad.ver = 4;
+  vt::loaded failed(vt::dictionary(bad, ""));
+  EXPECT_EQ(fsa_for_each_entry(failed.get(), third_stops, &s), 0);
+  EXPECT_EQ(s.entries.size(), 3u);
 }
 
 }  // namespace

@@ -12,3 +12,4 @@ run vorla lookup -d words.dict --guesser words-g.dict --guesses 0 glosu
 run vorla lookup -d words.dict --guesser missing.dict glosu
 run vorla build --guesser -t 3 -o x.dict words.tsv
 run vorla build --ending 3 -o x.dict words.tsv
+run vorla info words-g.dict | sed "s/${VORLA_VERSION:-0.1.0}/VERSION/"

@@ -1,20 +1,20 @@
 # verify: exit status 0 only for a sound dictionary; a damaged one gives
-# the first fault and where it lies, exit status 1. Damage made here: a
+# the first fault and where it lies, exit status 1. A file with a metadata
+# block is first checked against it; the damage below is made to a file
+# without one, so that the structural and entry checks are seen: a
 # truncated image, the type byte changed to a type whose layout the entries
 # do not follow, to no type at all, and a result area too small for the
 # results; info on a damaged file still shows the header. A form that no
 # query can reach (longer than the 100 bytes a query may have in UTF-8) is a
 # fault too.
 . "$(dirname "$0")/../lib.sh"
-printf '%s\n' $'kočka\tkočka\tN1' $'kočky\tkočka\tN2' $'kočky\tkočka\tN4' $'pes\tpes\tN1' | tiny_dict tiny
-# put FILE OFFSET BYTE...: overwrites bytes in place (octal escapes)
-put() {
-  local file=$1 offset=$2
-  shift 2
-  printf "$@" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
-}
-run vorla verify tiny.dict
+printf '%s\n' $'kočka\tkočka\tN1' $'kočky\tkočka\tN2' $'kočky\tkočka\tN4' $'pes\tpes\tN1' | tiny_dict with_block
+run vorla verify with_block.dict
 run vorla verify "$SAMPLE"
+cp with_block.dict flipped.dict && put flipped.dict 30 '\377'
+run vorla verify flipped.dict
+no_block with_block.dict tiny.dict
+run vorla verify tiny.dict
 size=$(stat -c %s tiny.dict)
 head -c $((size - 7)) tiny.dict > truncated.dict
 run vorla verify truncated.dict
