@@ -21,7 +21,8 @@
 //     the list is full. The longest ending with one fitting candidate gives
 //     the first guesses; shorter endings fill the list with what is not yet
 //     in it (measured: fills the tags of ambiguous endings that the longest
-//     ending has not seen, without changing the first guess).
+//     ending has not seen, without changing the first guess), from at most
+//     fill_levels letters below it.
 //  4. When the class of a capitalised word yields nothing, the lower-case
 //     class's rules are tried on the word as it is.
 //  5. Write the records: lemma = the kept letters (first one lower-cased for
@@ -40,6 +41,12 @@ namespace {
 // Arcs one guess may examine. A guess on a real guesser examines a few
 // hundred to a few thousand; this bounds a crafted or huge file.
 const size_t guess_arc_budget = 200000;
+
+// Decision: shorter endings fill the list from at most this many letters
+// below the ending that gave the first guess. Measured on Polish: 3 keeps
+// every point of the unlimited fill (forms with lemma + tags in the first
+// ten 0.956) at 0.7 of its cost; 1 loses 0.018, 2 loses 0.002.
+const int fill_levels = 3;
 
 // Deepest key: class letter, up to 100 ending letters, ':' and annotation.
 const int max_path = max_word_length + 1;
@@ -295,12 +302,15 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
     const int deepest = use_lower ? lower_deepest : own_deepest;
     // 3. From the longest ending down, until the list is full.
     double floor = 1;
-    for (int k = deepest; k >= 0 && count < capacity; --k) {
+    int first_level = -1;  // the ending that gave the first guess
+    for (int k = deepest;
+         k >= 0 && count < capacity && (first_level < 0 || k >= first_level - fill_levels); --k) {
       if (!colons[k]) continue;
       ranking r{letters, length, taken, count, ranked, capacity - count, 0, 0};
       if (!walk_level(colons[k], rank_candidate, &r, &arcs_left) && stopped)
         *stopped |= fsa_stopped_arcs;
       if (r.count == 0) continue;
+      if (first_level < 0) first_level = k;
       // Decision: a tie at the top of the longest ending (often 1 against 1)
       // goes to the tied candidate that ranks first at the next shorter
       // stored ending, which has seen more words (measured: +0.3 points of
