@@ -138,8 +138,9 @@ TEST(Guesser, AnEndingWithTwoParadigmsRankedByCount) {
   EXPECT_EQ(one[0].tags, "F:nom");
 }
 
-// Shorter endings fill the list with what the longest one has not seen;
-// their scores stay below those before them.
+// Shorter endings, down to three letters below the longest, fill the list
+// with what the longest one has not seen; their scores stay below those
+// before them.
 TEST(Guesser, ShorterEndingsFillTheList) {
   guesser g(
       "kotem\tkot\tN:ins\n"
@@ -147,10 +148,11 @@ TEST(Guesser, ShorterEndingsFillTheList) {
       "lotem\tlot\tN:ins\n"
       "domem\tdom\tN:ins\n"
       "ziemem\tziemo\tX:ins\n");
-  auto got = g.guess("plotem");
+  // "otem" gives "grot"; "m" (which ranks as "em" and "tem") adds "groto".
+  auto got = g.guess("grotem");
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].lemma, "plot");
-  EXPECT_EQ(got[1].lemma, "ploto");
+  EXPECT_EQ(got[0].lemma, "grot");
+  EXPECT_EQ(got[1].lemma, "groto");
   EXPECT_LT(got[1].score, got[0].score);
 }
 
