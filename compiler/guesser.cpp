@@ -13,15 +13,18 @@
 // reversed, so one walk from the word's last letter meets every stored
 // ending length of that word on one path.
 //
-// Behind the ':' come the ending's entries: first its total, then one
-// entry a candidate, laid out so that stored (byte) order is rank order:
+// Behind the ':' come the ending's candidates, one entry each, laid out so
+// that stored (byte) order is rank order:
 //
-//     '@' TOTAL
 //     RANK  CUT  ADD  ':'  TAGS  ':'  CASE  FRONT
 //
-//   TOTAL  'A' + q(n) for the n training lines with this ending
-//   RANK   'A' + 190 - q(n) for the n lines with this candidate: higher
-//          counts sort first, equal counts in byte order of the rest
+//   RANK   'A' + round(-8 * log2(share)), at most 'A' + 190: higher shares
+//          sort first, equal ones in byte order of the rest. The share is
+//          the candidate's count over the ending's count; for a rule with
+//          FRONT letters, over the count of the ending's forms that start
+//          with them (the only words it fits), so that for a word such as
+//          "preoriginalna" the rule that strips "pre" is not outvoted by
+//          the forms without "pre"
 //   CUT    'A' + letters cut from the end of the word
 //   ADD    the lemma's letters added behind what is left (no ':')
 //   TAGS   the tags (may hold ':'; the last ':' of the annotation ends them)
@@ -29,18 +32,16 @@
 //   FRONT  the letters removed from the front of the word ("naj" for a
 //          superlative whose lemma lacks it); the guess applies the rule only
 //          to words that start with them
-// where q(n) = round(4 * log2(n)), at most 190: four steps an octave, the
-// coarsest that measured as well as exact counts, and far fewer distinct
-// annotations to store.
+// Eight steps an octave keep a share within 5 %.
 //
 // The file is type 2, so any reader loads it; an ordinary lookup of a key
 // reads RANK as a cut letter and mostly gives nothing (the key is no word).
 //
-// "0ainreiwekaicaz" ":" "~BFe:<n><nt><sg><ins>:=" reads: a lower-case word
-// ending in "zaciekawieniem" (reversed in the key), the candidate of rank
-// '~' (count 2^(63/4)), cut 1 letter ('B'), add "e", tags <n><nt><sg><ins>.
+// "0ainreiwekaicaz" ":" "JBe:<n><nt><sg><ins>:=" reads: a lower-case word
+// ending in "zaciekawieniem" (reversed in the key), a candidate of share
+// 2^(-9/8) = 0.46 ('J'), cut 1 letter ('B'), add "e", tags <n><nt><sg><ins>.
 //
-// Pruning: an ending whose candidates, in the order a guess ranks them (count
+// Pruning: an ending of lower-case forms whose candidates, in the order a guess ranks them (count
 // down, then byte order), are exactly those of the ending one letter shorter
 // tells a guess nothing new and is not stored; the guess then stops at the
 // shorter one with the same answer.
@@ -115,9 +116,10 @@ void rule_of(const std::string& form, const std::string& lemma, std::string& hea
   tail.append(form, 0, best_front);
 }
 
-int quantised(uint64_t n) {
-  long q = std::lround(4.0 * std::log2(double(n)));
-  return int(std::min(q, 190L));
+// RANK of a share in (0, 1]: 'A' + round(-8 * log2(share)), at most 'A' + 190.
+char rank_letter(double share) {
+  long q = std::lround(-8.0 * std::log2(share));
+  return static_cast<char>('A' + std::max(0L, std::min(q, 190L)));
 }
 
 // One ending's candidate: payload is CUT ADD ':' TAGS ':' '\0' CASE FRONT, the
@@ -125,7 +127,7 @@ int quantised(uint64_t n) {
 struct candidate {
   std::string payload;
   uint32_t count;
-  char letter;  // RANK: 'A' + 190 - quantised(count)
+  char letter;  // RANK: rank_letter(share)
 };
 
 class guesser_pipeline {
@@ -167,6 +169,7 @@ class guesser_pipeline {
         ++sum_.skipped;
         continue;
       }
+      forms_.push_back(form);
       key.assign(1, opt_.case_classes ? case_class(form) : '0');
       const size_t longest = std::min<size_t>(form.size(), size_t(opt_.longest_ending));
       for (size_t k = 0;; ++k) {
@@ -183,17 +186,55 @@ class guesser_pipeline {
   guesser_options opt_;
   guesser_summary sum_;
   std::unordered_map<std::string, uint32_t> counts_;
+  std::vector<std::string> forms_;  // every form counted, for the front shares
 };
 
 std::string guesser_pipeline::finish(guesser_summary& sum) {
-  // 1. Group the counts by ending, each group in the order a guess ranks it.
+  // 1. Each candidate's share. A rule without front letters: its count over
+  //    the ending's count. A rule with front letters f fits only words that
+  //    start with f: its count over the count of the ending's forms that
+  //    start with f, so that for such a word it competes on equal terms.
+  std::unordered_map<std::string, uint64_t> seen_of;                   // key -> lines
+  std::unordered_map<std::string, std::vector<std::string>> fronts_of;  // key -> fronts used
+  for (auto& kv : counts_) {
+    size_t nul = kv.first.find('\0');
+    std::string key = kv.first.substr(0, nul);
+    seen_of[key] += kv.second;
+    std::string front = kv.first.substr(kv.first.find('\0', nul + 1) + 2);
+    if (!front.empty()) {
+      auto& fronts = fronts_of[key];
+      if (std::find(fronts.begin(), fronts.end(), front) == fronts.end()) fronts.push_back(front);
+    }
+  }
+  std::unordered_map<std::string, uint64_t> front_seen;  // key '\1' front -> lines
+  std::string ending;
+  for (const std::string& form : forms_) {
+    ending.assign(1, opt_.case_classes ? case_class(form) : '0');
+    const size_t longest = std::min<size_t>(form.size(), size_t(opt_.longest_ending));
+    for (size_t k = 0;; ++k) {
+      auto fronts = fronts_of.find(ending);
+      if (fronts != fronts_of.end())
+        for (const std::string& front : fronts->second)
+          if (form.compare(0, front.size(), front) == 0) ++front_seen[ending + '\1' + front];
+      if (k == longest) break;
+      ending += static_cast<char>(lower_latin2(static_cast<unsigned char>(form[form.size() - 1 - k])));
+    }
+  }
+  forms_.clear();
+  forms_.shrink_to_fit();
+
+  // 2. Group the candidates by ending, each group in the order a guess ranks
+  //    it: share down, then byte order.
   std::vector<std::pair<std::string, candidate>> all;
   all.reserve(counts_.size());
   for (auto& kv : counts_) {
     size_t nul = kv.first.find('\0');
-    all.push_back({kv.first.substr(0, nul),
-                   candidate{kv.first.substr(nul + 1), kv.second,
-                             static_cast<char>('A' + 190 - quantised(kv.second))}});
+    std::string k = kv.first.substr(0, nul);
+    std::string payload = kv.first.substr(nul + 1);
+    std::string front = payload.substr(payload.find('\0') + 2);
+    uint64_t base = front.empty() ? seen_of[k] : front_seen[k + '\1' + front];
+    if (base < kv.second) base = kv.second;
+    all.push_back({k, candidate{payload, kv.second, rank_letter(double(kv.second) / double(base))}});
   }
   counts_.clear();
   std::sort(all.begin(), all.end(), [](const auto& x, const auto& y) {
@@ -213,7 +254,7 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
   begin.push_back(all.size());
   sum_.endings = begin.size() - 1;
 
-  // 2. Prune the endings that rank as their parent does (see the top).
+  // 3. Prune the endings that rank as their parent does (see the top).
   auto same_ranking = [&](size_t g, size_t p) {
     if (begin[g + 1] - begin[g] != begin[p + 1] - begin[p]) return false;
     for (size_t i = begin[g], j = begin[p]; i < begin[g + 1]; ++i, ++j)
@@ -233,7 +274,10 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
       ++sum_.pruned;
       continue;
     }
-    if (key.size() >= 2) {
+    // Decision: endings of the capitalised classes are never pruned: a
+    // capitalised word compares how long an ending its own class and the
+    // lower-case class know, which pruning would hide (and they are few).
+    if (key.size() >= 2 && key[0] == '0') {
       auto parent = group_of.find(key.substr(0, key.size() - 1));
       if (parent != group_of.end() && same_ranking(g, parent->second)) {
         ++sum_.pruned;
@@ -242,10 +286,6 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
     }
     std::string folded;
     for (char c : key) folded += static_cast<char>(fold_fully(static_cast<unsigned char>(c)));
-    std::string total = key + ":@";
-    total += static_cast<char>('A' + quantised(seen));
-    folded_bytes[folded] += 2 * total.size() + 1;
-    entries.push_back(std::move(total));
     for (size_t i = begin[g]; i < begin[g + 1]; ++i) {
       std::string payload = all[i].second.payload;
       payload.erase(payload.find('\0'), 1);
@@ -258,7 +298,7 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
   all.clear();
   std::sort(entries.begin(), entries.end());
 
-  // 3. The automaton, the image and the header, as for any dictionary.
+  // 4. The automaton, the image and the header, as for any dictionary.
   automaton_builder builder;
   size_t longest = 0;
   for (const std::string& e : entries) {

@@ -2,10 +2,9 @@
 // dictionary (built by `vorla build --guesser`; its entries are described in
 // docs/guessing.md and compiler/guesser.cpp).
 //
-// A guesser's entry is CLASS, the reversed ending, ':', then either the
-// ending's total count ('@' TOTAL) or one candidate
+// A guesser's entry is CLASS, the reversed ending, ':', then one candidate
 //     RANK CUT ADD ':' TAGS ':' CASE FRONT
-// with RANK = 'A' + 190 - quantised count, so that the candidates of an
+// with RANK = 'A' + round(-8 * log2(share)), so that the candidates of an
 // ending come in stored order best first. One walk from the root, the case
 // class and then the word's letters from its last one, passes every stored
 // ending of the word; the ':' arc at depth 1 + k leads to the ending of k
@@ -61,15 +60,22 @@ struct slot {
   unsigned char annotation[max_path + 1];
 };
 
-// The weight of a quantised count q: 2 to the power q / 4, as the compiler
-// quantises (four steps an octave), without a call to exp2.
-double weight_of(int q) {
-  static const double quarter[4] = {1.0, 1.189207115002721, 1.414213562373095, 1.681792830507429};
-  return quarter[q & 3] * double(uint64_t(1) << (q >> 2));
+// The share a RANK stands for: 2 to the power -q / 8, as the compiler
+// quantises (eight steps an octave), without a call to exp2.
+double share_of(int q) {
+  static const double eighth[8] = {1.0,
+                                   0.917004043204671,
+                                   0.840896415253715,
+                                   0.771105412703970,
+                                   0.707106781186548,
+                                   0.648419777325505,
+                                   0.594603557501361,
+                                   0.545253866332629};
+  return eighth[q & 7] / double(uint64_t(1) << (q >> 3));
 }
 
 struct annotation_parts {
-  int count;  // quantised
+  int rank;  // q of the share 2^(-q/8)
   int cut;
   const unsigned char* add;
   size_t add_len;
@@ -84,8 +90,8 @@ struct annotation_parts {
 bool split_annotation(const unsigned char* a, annotation_parts& p) {
   size_t n = std::strlen(reinterpret_cast<const char*>(a));
   if (n < 5 || a[0] < 'A' || a[1] < 'A') return false;
-  p.count = 190 - (a[0] - 'A');
-  if (p.count < 0) return false;
+  p.rank = a[0] - 'A';
+  if (p.rank > 190) return false;
   p.cut = a[1] - 'A';
   const unsigned char* first = static_cast<const unsigned char*>(std::memchr(a + 2, ':', n - 2));
   const unsigned char* last = nullptr;
@@ -158,7 +164,6 @@ struct ranking {
   slot* ranked;
   int capacity;
   int count;
-  double total;
 };
 
 bool fits(const annotation_parts& p, const unsigned char* word, size_t letters) {
@@ -166,19 +171,15 @@ bool fits(const annotation_parts& p, const unsigned char* word, size_t letters) 
 }
 
 // Candidates come best first: keep those that fit the word and are new,
-// until the list is full. The '@' entry, first, gives the ending's total.
+// until the list is full.
 bool rank_candidate(const unsigned char* annotation, void* context) {
   ranking& r = *static_cast<ranking*>(context);
-  if (annotation[0] == '@') {
-    if (annotation[1] >= 'A' && annotation[2] == 0) r.total = weight_of(annotation[1] - 'A');
-    return true;
-  }
   annotation_parts p;
   if (!split_annotation(annotation, p) || !fits(p, r.word, r.letters)) return true;
   for (int i = 0; i < r.taken_count; ++i)
     if (same_rule(r.taken[i].annotation, annotation)) return true;
   slot& s = r.ranked[r.count++];
-  s.weight = weight_of(p.count);
+  s.weight = share_of(p.rank);
   std::strcpy(reinterpret_cast<char*>(s.annotation), reinterpret_cast<const char*>(annotation));
   return r.count < r.capacity;
 }
@@ -193,7 +194,6 @@ struct tie_break {
 
 bool find_tied(const unsigned char* annotation, void* context) {
   tie_break& t = *static_cast<tie_break*>(context);
-  if (annotation[0] == '@') return true;
   for (int i = 0; i < t.tied; ++i)
     if (same_rule(t.ranked[i].annotation, annotation)) {
       t.winner = i;
@@ -306,7 +306,7 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
     for (int k = deepest;
          k >= 0 && count < capacity && (first_level < 0 || k >= first_level - fill_levels); --k) {
       if (!colons[k]) continue;
-      ranking r{letters, length, taken, count, ranked, capacity - count, 0, 0};
+      ranking r{letters, length, taken, count, ranked, capacity - count, 0};
       if (!walk_level(colons[k], rank_candidate, &r, &arcs_left) && stopped)
         *stopped |= fsa_stopped_arcs;
       if (r.count == 0) continue;
@@ -327,14 +327,13 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
           ranked[i - 1] = swap;
         }
       }
-      if (r.total <= 0) r.total = 1;  // no '@' entry: a damaged guesser
       // Decision: scores are shares of the count at the ending that gave the
       // guess; a guess from a shorter ending is scaled by the score of the
       // last guess before it, so scores never rise down the list.
       const double scale = count == 0 ? 1 : floor;
       for (int i = 0; i < r.count; ++i) {
         taken[count] = ranked[i];
-        scores[count] = scale * (ranked[i].weight < r.total ? ranked[i].weight / r.total : 1);
+        scores[count] = scale * ranked[i].weight;
         ++count;
       }
       floor = scores[count - 1];
