@@ -173,12 +173,15 @@ TEST(Guesser, WordsShorterThanTheRules) {
 }
 
 // Letters removed at the front (superlatives) apply only to words that start
-// with them.
+// with them, and there they count against the forms that start so: two
+// superlatives outrank three comparatives for a word starting with "naj".
 TEST(Guesser, FrontLettersMustMatch) {
   guesser g(
       "najnowszego\tnowy\tADJ:sup\n"
       "najzdrowszego\tzdrowy\tADJ:sup\n"
-      "starszego\tstary\tADJ:comp\n");
+      "starszego\tstary\tADJ:comp\n"
+      "nowszego\tnowy\tADJ:comp\n"
+      "zdrowszego\tzdrowy\tADJ:comp\n");
   auto sup = g.guess("najtańszego");
   ASSERT_FALSE(sup.empty());
   EXPECT_EQ(sup[0].tags, "ADJ:sup");
