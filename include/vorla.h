@@ -424,9 +424,10 @@ VORLA_API size_t fsa_find_records_many(const fsa* aut, const char* words, size_t
  * always suffice). Returns the number of records and sets *records (must not
  * be NULL) to them, best first: how = fsa_how_guess, form = the word as read
  * (Latin-2 letters back in UTF-8), lemma, tags (converted), label, prefix and
- * stem NULL, score = the guess's share of the training count at the longest
- * ending that gave it (guesses from shorter endings scaled down so that
- * scores never rise). 0 and *records NULL when nothing fits the word, the word
+ * stem NULL, score = the guess's share of the training forms with the
+ * ending that gave it (for a rule that removes front letters, of those that
+ * start with them), guesses from shorter endings scaled down so that scores
+ * never rise. 0 and *records NULL when nothing fits the word, the word
  * is empty or not Latin-2, or holds ':'. When stopped is not NULL it gets 0,
  * or fsa_stopped_full when the buffer held fewer than max_guesses (or fewer
  * strings), fsa_stopped_arcs when the guess spent its bounded work.
