@@ -61,7 +61,13 @@ struct options {
   /* Bytes of records each of the two sorting passes (entries, then result
    * sizes) keeps in memory before sorted runs go to temporary files; the
    * build's memory is at most about twice this plus the automaton. */
-  size_t sort_memory = size_t(256) << 20;
+  size_t sort_memory = size_t(64) << 20;
+  /* Threads that parse, encode and sort (the automaton is built on one);
+   * 0 for one per core. The output does not depend on it. */
+  unsigned threads = 0;
+  /* Folder for the sort's temporary files; "" for $TMPDIR, else /tmp. The
+   * files are unnamed and vanish with the build, even a killed one. */
+  std::string temp_dir;
   /* What the dictionary is, recorded in its metadata block as "kind":
    * "analyser" (form -> lemma and tags), "generator" or "guesser". */
   std::string kind = "analyser";
@@ -101,6 +107,7 @@ struct summary {
   uint32_t max_results_size = 0;
   size_t sort_spills = 0;  /* sorted runs written to temporary files */
   double seconds = 0;      /* wall time of the build */
+  std::vector<std::string> warnings; /* e.g. an input without entries */
   /* The form whose lookup walks the most arcs to enumerate its entries, and
    * that count: past vorla_max_arcs_per_lookup its lookups stop early. */
   std::string heaviest_form;

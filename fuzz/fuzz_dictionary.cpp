@@ -280,6 +280,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
+  // The entry cursor on any loaded file, damaged ones too: each entry within
+  // 100 letters, each record's strings readable, and the walk bounded by the
+  // allowance it is given (at most 10,000 entries and 200 pauses here).
+  {
+    fsa_entries* it = fsa_entries_open(dict, 1000);
+    FZ_CHECK(it != nullptr, "no cursor on a loaded object");
+    const char* entry;
+    size_t length;
+    const fsa_record* rec;
+    int entries = 0, pauses = 0;
+    for (int got; entries < 10000 && pauses < 200 &&
+                  (got = fsa_entries_next(it, &entry, &length, &rec)) != fsa_entries_end;) {
+      if (got == fsa_entries_more) {
+        ++pauses;
+        continue;
+      }
+      ++entries;
+      // (A damaged file's letter can be a NUL, which strlen would stop at.)
+      FZ_CHECK(length >= 1 && length <= size_t(max_word_length) && entry[length] == 0,
+               "entry of " + std::to_string(length) + " letters");
+      if (rec) {
+        size_t bytes = std::strlen(rec->form) + std::strlen(rec->lemma) + std::strlen(rec->tags);
+        if (rec->label) bytes += std::strlen(rec->label);
+        FZ_CHECK(bytes <= 8 * size_t(max_word_length), "record of " + std::to_string(bytes) + " bytes");
+      }
+    }
+    fsa_entries_close(it);
+  }
+
   fsa_delete(dict);
   return 0;
 }

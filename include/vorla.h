@@ -29,6 +29,14 @@
  *     12  the type byte is none of the fourteen dictionary types (the line
  *         reads "Invalid dictionary file (cannot interpret file of type N)")
  *
+ *   The file is mapped read-only, not copied: processes on one machine that
+ *   load the same dictionary share one copy of it (only the page holding the
+ *   image's end is the object's own). A file that cannot be mapped is read
+ *   into memory instead. Replace a dictionary that may be in use by renaming
+ *   a new file over it (vorla build does): a mapped file rewritten in place
+ *   changes what lookups read, and one truncated under them ends the process
+ *   with SIGBUS.
+ *
  * Looking up. A lookup takes a UTF-8 word and one flag byte:
  *
  *     flags  mode           what is searched
@@ -84,6 +92,11 @@
  * Ownership. The object owns its image and its own results buffer; a buffer
  *   you pass in stays yours and must hold fsa_buffer_size() bytes. Nothing is
  *   allocated per lookup.
+ *
+ * Running text. fsa_next_token cuts UTF-8 text into words (runs of letters
+ *   and digits of any script) and the text between them, with byte offsets;
+ *   given the dictionary it takes stored forms holding spaces or periods
+ *   ("m.in.") whole. See "Running text" below.
  *
  * Threads. The library starts no threads, takes no locks and has no mutable
  *   global data. fsa_find (C) and fsa::find (C++) only read the object: any
@@ -293,7 +306,9 @@ typedef int (*fsa_entry_fn)(void* context, const char* entry, size_t length);
  * the walk of a dictionary of billions of entries when it has what it
  * wants. Only reads the object (its buffers are on the stack): any number
  * of walks and lookups may run at once. Writes nothing. NULL, a failed
- * object or a NULL fn gives 0 without a call. */
+ * object or a NULL fn gives 0 without a call. fsa_entries_open (below) is
+ * the same walk as a cursor, with each entry's record and a bound on the
+ * arcs one step examines. */
 VORLA_API int fsa_for_each_entry(const fsa* aut, fsa_entry_fn fn, void* context);
 
 /*
@@ -400,6 +415,137 @@ typedef struct fsa_word_answer {
 VORLA_API size_t fsa_find_records_many(const fsa* aut, const char* words, size_t word_count,
                                        char flags, void* buffer, size_t buffer_size,
                                        const fsa_record** records, fsa_word_answer* answers);
+
+/*
+ * The entries, one by one: a cursor over every stored entry, in the order of
+ * the listing of fsa::print_all (depth first, an entry before the longer ones
+ * that continue it, siblings in stored order), the same entries: paths of at
+ * most 100 letters, arcs back into a node on the current path not followed.
+ * It stops whenever its caller does, so a listing can end as soon as its
+ * reader goes away.
+ *
+ * Example (C):
+ *   fsa_entries* it = fsa_entries_open(d, 0);
+ *   const char* entry;
+ *   size_t length;
+ *   const fsa_record* r;
+ *   while (fsa_entries_next(it, &entry, &length, &r) == fsa_entries_entry)
+ *     if (r) printf("%s\t%s\t%s\n", r->form, r->lemma, r->tags);
+ *   fsa_entries_close(it);
+ */
+typedef struct fsa_entries fsa_entries;
+
+/* What fsa_entries_next returns. */
+enum {
+  fsa_entries_end = 0,   /* no more entries (and every later call says so) */
+  fsa_entries_entry = 1, /* an entry was handed over */
+  fsa_entries_more = 2   /* no entry within the call's allowance of arcs; call again */
+};
+
+/* Opens a cursor on the loaded object aut, before its first entry. The
+ * cursor borrows aut, which must outlive it, and owns all the space the walk
+ * needs (a path of 101 levels and one record's strings), allocated here once:
+ * nothing is allocated per entry. arcs_per_call bounds the arcs one call of
+ * fsa_entries_next examines before it returns fsa_entries_more (0: no bound),
+ * so that a caller stays in control on a file whose paths are many and whose
+ * entries are few. The cursor only reads the object: any number of cursors
+ * and lookups may run at once on one object, each cursor in one thread at a
+ * time. Returns NULL for NULL, an object whose load failed, or when memory
+ * runs out. Writes nothing to standard error. */
+VORLA_API fsa_entries* fsa_entries_open(const fsa* aut, unsigned long long arcs_per_call);
+
+/* Moves the cursor to the next entry. Returns fsa_entries_entry and sets
+ * *entry to the entry's bytes as stored (raw ISO-8859-2: the word form, ':'
+ * and the encoded annotation; NUL-terminated) and *length to its letters
+ * (every letter, also a NUL letter of a damaged file);
+ * both stay valid until the next call on the cursor. Returns fsa_entries_end
+ * after the last entry, fsa_entries_more when the call spent its allowance
+ * (*entry NULL, *length 0, the cursor keeps its place).
+ *
+ * When record is not NULL, *record gets the entry decoded by the decoder of
+ * the lookups (fsa_find_records; the pointers stay valid until the next
+ * call), with how fsa_how_as_written, or NULL for an entry that does not
+ * decode: one without ':', one whose annotation does not fit its type (the
+ * entries a lookup drops), and the entries of the '!' prefix branch ("!prefix:", no annotation). An entry
+ * of the '^' stem branch ("^stem:annotation") decodes as the prefix route
+ * decodes a stem behind an empty prefix: form and stem are the stem without
+ * its '^', prefix is "", how is fsa_how_prefix.
+ *
+ * NULL gives fsa_entries_end. */
+VORLA_API int fsa_entries_next(fsa_entries* it, const char** entry, size_t* length,
+                               const fsa_record** record);
+
+/* Frees a cursor of fsa_entries_open. Accepts NULL. */
+VORLA_API void fsa_entries_close(fsa_entries* it);
+
+/*
+ * Running text: the tokenizer.
+ *
+ * fsa_next_token cuts UTF-8 text into tokens that cover it without gaps:
+ * words, and the other text between them (spaces, punctuation, line ends).
+ *
+ * A word is a maximal run of word characters: letters of any script
+ * (Unicode general category L), combining marks (M) after its first
+ * character, and decimal digits (Nd). Decision: digits belong to words, so
+ * "3x" and "r2d2" are one word each and a number is a word of its own,
+ * which type 1 dictionaries answer ("123" -> "123:k4"). Bytes that are not
+ * well-formed UTF-8 join the word they touch (or form one of their own): they
+ * are never read as other characters, so Latin-2 bytes cannot turn
+ * "\xAF\xF3\xB3w" into the word "w". Unicode 14.0 character classes.
+ *
+ * With a dictionary, a word may reach further than its letter run: at the
+ * word's start, the longest stored form that the text spells from there
+ * (as written, or with its first letter lower-cased) is taken when it ends
+ * beyond the run and does not end inside a word, so stored forms holding
+ * spaces, apostrophes, hyphens or periods ("Dąbrowie Górniczej", "AIM'em",
+ * "m.in.") are found in running text. Such a walk never crosses a control
+ * character (a line end, a tab) and stops at the 100 bytes a query may
+ * have. It costs about one exact lookup of the word.
+ */
+
+/* Token kinds: what fsa_next_token returns. */
+enum {
+  fsa_token_end = 0,   /* no token: offset is at (or past) the end */
+  fsa_token_word = 1,  /* a word */
+  fsa_token_other = 2  /* text between words: a run of other characters */
+};
+
+/* Bits of fsa_token.flags, for words. A word whose flags hold any of
+ * fsa_token_unsearchable cannot be looked up as written, so it has no
+ * analyses. */
+enum {
+  fsa_token_not_utf8 = 1,   /* it holds bytes that are not well-formed UTF-8 */
+  fsa_token_foreign = 2,    /* a character the dictionary cannot hold: outside
+                               ASCII and the 80 letters of ISO-8859-2 */
+  fsa_token_too_long = 4,   /* a character starts beyond its first 100 bytes */
+  fsa_token_extended = 8,   /* a stored form longer than the letter run */
+  fsa_token_unsearchable = 7
+};
+
+/* One token: text[start..end) in bytes. */
+typedef struct fsa_token {
+  size_t start;  /* offset of its first byte */
+  size_t end;    /* offset just behind its last byte */
+  int kind;      /* fsa_token_word or fsa_token_other */
+  int flags;     /* words: fsa_token_... bits; 0 for other text */
+} fsa_token;
+
+/* The token of text (length bytes, UTF-8, need not end in NUL; a NUL byte
+ * is other text) that starts at offset: fills *token (must not be NULL) and
+ * returns its kind; fsa_token_end, with start = end = offset, when offset >=
+ * length. The next token starts at token->end. aut: a loaded dictionary for
+ * the longest-match rule above, or NULL (or an object whose load failed)
+ * for plain word runs. Allocates nothing, writes nothing to standard error,
+ * only reads the object: threads may call it at once. */
+VORLA_API int fsa_next_token(const fsa* aut, const char* text, size_t length, size_t offset,
+                             fsa_token* token);
+
+/* The tokens of text from offset on, as fsa_next_token gives them one by
+ * one, into tokens[0..max) (the caller's); returns how many were written:
+ * max, or fewer when the text ends (0 at its end). Continue at the last
+ * one's end. For bindings, where a call costs more than a token. */
+VORLA_API size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length, size_t offset,
+                                 fsa_token* tokens, size_t max);
 
 /*
  * Guessing: lemma and tags for a word no dictionary holds, from its ending.
@@ -549,7 +695,7 @@ class VORLA_API fsa {
   int for_each_entry(fsa_entry_fn fn, void* context) const;
 
  private:
-  arc_pointer dict;             /* the image, then guard bytes; owned */
+  arc_pointer dict;             /* the image, then guard bytes; owned (mapped or on the heap) */
   unsigned char type;           /* dictionary type */
   int goto_length;              /* width of the goto field, 1..8 once loaded */
   unsigned char* candidate;     /* path buffer of the listing, while it runs */
@@ -578,12 +724,18 @@ class VORLA_API fsa {
    * up to fold_root_begin[r][q + 1]. fold_root_arcs is owned. */
   uint32_t fold_root_begin[3][257];
   arc_pointer* fold_root_arcs;
+  size_t mapped_bytes;          /* length of the file's mapping; 0: dict is on the heap */
+  /* How many letters answer a query letter q under folding row r (q itself
+   * and every L with table[r][L] == table[r][q]): a node has one arc per
+   * letter, so the folding search stops once it has met that many. */
+  unsigned char fold_answers[3][256];
 
   unsigned char header_bytes[20]; /* the file's header as read (the block's checksum covers it) */
 
   friend struct metadata_reader;  /* src/metadata.cpp: the metadata block */
 
   VORLA_LOCAL int read_fsa(const char* dict_file_name);
+  VORLA_LOCAL void release_image();
   VORLA_LOCAL void fill_tables();
   VORLA_LOCAL void index_root();
 
@@ -594,6 +746,8 @@ class VORLA_API fsa {
   VORLA_LOCAL void accent_word(const unsigned char* word, int level, arc_pointer next_node,
                    arc_pointer start_node2, const unsigned char* accent_table,
                    thread_specific& res) const;
+  VORLA_LOCAL void accent_breadth(const unsigned char* word, int level, arc_pointer next_node,
+                                  const unsigned char* accent_table, thread_specific& res) const;
   VORLA_LOCAL void answer(const unsigned char* word, int level, arc_pointer arc,
                           arc_pointer start_node2, const unsigned char* accent_table,
                           thread_specific& res) const;
@@ -609,9 +763,17 @@ class VORLA_API fsa {
    * sought up into the free space [res.result, res.records) that the caller
    * set in res, leaving the records below res.records and res.stopped set. */
   VORLA_LOCAL int find_records(const char* sought, char flags, thread_specific& res) const;
+  /* Used by fsa_entries_next; see there. */
+  VORLA_LOCAL int next_entry(fsa_entries& walk, bool decode) const;
+  VORLA_LOCAL fsa_record* decode_entry(fsa_entries& walk) const;
 
  private:
   VORLA_LOCAL void print_all_compl_rest(int depth, arc_pointer next_node) const;
+  /* The tokenizer's longest-match walk (text.cpp): the end of the longest
+   * stored form spelled by text from start that ends beyond run_end, or 0. */
+  VORLA_LOCAL size_t longest_form(const unsigned char* text, size_t length, size_t start,
+                                  size_t run_end, bool lower_first) const;
+  friend int fsa_next_token(const fsa*, const char*, size_t, size_t, fsa_token*);
 
   /* Guessing (guess.cpp), reached through fsa_guess. */
   friend int fsa_guess(const fsa*, const char*, int, void*, size_t, const fsa_record**, int*);

@@ -99,6 +99,8 @@ int run_build(const std::vector<std::string>& args) {
                                          {0, "generator", false},
                                          {0, "minor", true},
                                          {0, "goto", true},
+                                         {'j', "jobs", true},
+                                         {0, "tmpdir", true},
                                          {0, "meta", true},
                                          {0, "meta-file", true},
                                          {0, "guesser", false},
@@ -126,6 +128,13 @@ int run_build(const std::vector<std::string>& args) {
       long width = parse_number(option.value, 1, 8);
       if (width < 0) throw usage_error("--goto wants a goto_length from 1 to 8, not '" + option.value + "'");
       opt.goto_length = int(width);
+    } else if (option.name == "jobs") {
+      long jobs = parse_number(option.value, 1, 1024);
+      if (jobs < 0) throw usage_error("-j wants a number of threads from 1 to 1024, not '" + option.value + "'");
+      opt.threads = unsigned(jobs);
+    } else if (option.name == "tmpdir") {
+      if (option.value.empty()) throw usage_error("--tmpdir wants a folder");
+      opt.temp_dir = option.value;
     } else if (option.name == "raw") {
       opt.raw = true;
     } else if (option.name == "generator") {
@@ -194,6 +203,10 @@ int run_build(const std::vector<std::string>& args) {
   progress_display progress;
   vorla_build::summary sum = vorla_build::build_file(parsed.operands, prefixes, stems, opt,
                                                      output_path, progress.callback());
+  for (const std::string& warning : sum.warnings) {
+    progress.clear();
+    std::fputs(("vorla: warning: " + warning + "\n").c_str(), stderr);
+  }
   std::string report;
   if (verify) {
     vorla_build::verify_report checked = vorla_build::verify_file(

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
 
 #include "cli.h"
 
@@ -195,6 +198,20 @@ size_t utf8_char_length(const unsigned char* s, size_t size) {
   return length;
 }
 
+void append_valid_utf8(std::string& out, std::string_view text) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = utf8_char_length(s + i, text.size() - i);
+    if (length == 0) {
+      out.append("\xEF\xBF\xBD");
+      ++i;
+    } else {
+      out.append(text.data() + i, length);
+      i += length;
+    }
+  }
+}
+
 bool is_queryable(std::string_view token) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(token.data());
   for (size_t i = 0; i < token.size();) {
@@ -213,6 +230,360 @@ bool is_queryable(std::string_view token) {
     i += 2;
   }
   return true;
+}
+
+// ------------------------------------------------------------ output formats
+void text_buffer::grow(size_t n) {
+  const size_t capacity = std::max(2 * capacity_, size_ + n);
+  std::unique_ptr<char[]> data(new char[capacity]);
+  std::memcpy(data.get(), data_.get(), size_);
+  data_ = std::move(data);
+  capacity_ = capacity;
+}
+
+namespace {
+
+const std::pair<const char*, answer_format> format_table[] = {
+    {"text", answer_format::text},   {"tsv", answer_format::tsv},           {"json", answer_format::json},
+    {"lemma", answer_format::lemma}, {"apertium", answer_format::apertium}, {"cg", answer_format::cg},
+};
+
+// The lemma to show: the stored form where the layout rebuilds none.
+std::string_view lemma_of(const fsa_record& r) { return *r.lemma ? r.lemma : r.form; }
+
+// The tags to show. Decision: in the label types (3 and 131) the label
+// stands where the tags would, as the entries there carry no tags.
+std::string_view tags_of(const fsa_record& r) {
+  return *r.tags || !r.label ? std::string_view(r.tags) : std::string_view(r.label);
+}
+
+// The characters the apertium stream reserves; escaped with '\' in words,
+// lemmas and tags. Decision: in the text between words '*' stays as it is,
+// as the stream's own analyser writes it there.
+bool apertium_reserved(unsigned char c, bool in_word) {
+  switch (c) {
+    case '^': case '$': case '/': case '<': case '>': case '@': case '\\':
+    case '[': case ']': case '{': case '}':
+      return true;
+    case '*':
+      return in_word;
+    default:
+      return false;
+  }
+}
+
+void append_apertium(text_buffer& out, std::string_view text, bool in_word) {
+  size_t from = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!apertium_reserved(static_cast<unsigned char>(text[i]), in_word)) continue;
+    out.append(text.data() + from, i - from);
+    out.push_back('\\');
+    out.push_back(text[i]);
+    from = i + 1;
+  }
+  out.append(text.data() + from, text.size() - from);
+}
+
+// The lemma of a reading, inside its quotes.
+void append_cg_quoted(text_buffer& out, std::string_view text) {
+  for (char c : text) {
+    if (c == '\\' || c == '"') out.push_back('\\');
+    out.push_back(c);
+  }
+}
+
+// Tags already written as "<n><ma><sg>".
+bool bracketed(std::string_view tags) {
+  return tags.size() >= 2 && tags.front() == '<' && tags.back() == '>';
+}
+
+void append_json_field(text_buffer& out, const char* name, std::string_view value) {
+  out.append(", \"");
+  out.append(name);
+  out.append("\": ");
+  append_json_string(out, value);
+}
+
+void append_number(text_buffer& out, unsigned long long n) {
+  char digits[24];
+  size_t i = sizeof digits;
+  do {
+    digits[--i] = char('0' + n % 10);
+    n /= 10;
+  } while (n);
+  out.append(digits + i, sizeof digits - i);
+}
+
+// Lines of one word in text and old TSV style: "word<TAB>result".
+void append_word_line(text_buffer& out, std::string_view word, std::string_view rest) {
+  char* line = out.extend(word.size() + rest.size() + 2);
+  std::memcpy(line, word.data(), word.size());
+  line[word.size()] = '\t';
+  std::memcpy(line + word.size() + 1, rest.data(), rest.size());
+  line[word.size() + 1 + rest.size()] = '\n';
+}
+
+}  // namespace
+
+bool parse_answer_format(const std::string& name, answer_format& how) {
+  for (const auto& entry : format_table)
+    if (name == entry.first) {
+      how = entry.second;
+      return true;
+    }
+  return false;
+}
+
+const char* answer_format_names() { return "text, tsv, json, lemma, apertium, cg"; }
+
+const char* how_name(int how) {
+  switch (how) {
+    case fsa_how_as_written: return "as-written";
+    case fsa_how_case: return "case";
+    case fsa_how_accents: return "accents";
+    case fsa_how_prefix: return "prefix";
+    case fsa_how_guess: return "guess";
+    default: return "unknown";
+  }
+}
+
+void append_json_string(text_buffer& out, std::string_view text) {
+  static const char hex[] = "0123456789abcdef";
+  out.push_back('"');
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char b = s[i];
+    if (b >= 0x80) {
+      size_t length = utf8_char_length(s + i, text.size() - i);
+      if (length == 0) {
+        // JSON text is UTF-8, so a byte that is not part of a well-formed
+        // character (raw tags can hold such) is written as U+FFFD, the
+        // replacement character.
+        out.append("\\ufffd");
+        ++i;
+      } else {
+        out.append(text.substr(i, length));
+        i += length;
+      }
+      continue;
+    }
+    switch (b) {
+      case '"': out.append("\\\""); break;
+      case '\\': out.append("\\\\"); break;
+      case '\n': out.append("\\n"); break;
+      case '\r': out.append("\\r"); break;
+      case '\t': out.append("\\t"); break;
+      case '\b': out.append("\\b"); break;
+      case '\f': out.append("\\f"); break;
+      default:
+        if (b < 0x20) {
+          out.append("\\u00");
+          out.push_back(hex[b >> 4]);
+          out.push_back(hex[b & 15]);
+        } else {
+          out.push_back(static_cast<char>(b));
+        }
+    }
+    ++i;
+  }
+  out.push_back('"');
+}
+
+void format_word(text_buffer& out, answer_format how, const word_answer& a) {
+  const std::string_view word = a.word;
+  switch (how) {
+    case answer_format::text: {
+      // "word<TAB>result" per analysis, "word<TAB>+?" for none, a blank line
+      // after each word. A result may be empty, so the walk goes by count.
+      // Guesses (how "guess", records only): "word<TAB>lemma:tags<TAB>guess<TAB>score".
+      if (a.string_count == 0 && a.record_count > 0 && a.records[0].how == fsa_how_guess) {
+        char score[32];
+        for (int i = 0; i < a.record_count; ++i) {
+          const fsa_record& r = a.records[i];
+          std::snprintf(score, sizeof score, "\tguess\t%.4g", r.score);
+          append_word_line(out, word, std::string(r.lemma) + ":" + r.tags + score);
+        }
+        out.push_back('\n');
+        return;
+      }
+      if (a.string_count == 0) append_word_line(out, word, "+?");
+      const char* result = a.strings;
+      for (int i = 0; i < a.string_count; ++i) {
+        const std::string_view r(result);
+        append_word_line(out, word, r);
+        result += r.size() + 1;
+      }
+      out.push_back('\n');
+      return;
+    }
+    case answer_format::tsv: {
+      // Five fields on every line: WORD, LEMMA, TAGS, FORM, HOW.
+      if (a.record_count == 0) append_word_line(out, word, "+?\t\t\t");
+      for (int i = 0; i < a.record_count; ++i) {
+        const fsa_record& r = a.records[i];
+        const std::string_view lemma = lemma_of(r), tags = tags_of(r), form = r.form, how_text = how_name(r.how);
+        char* line = out.extend(word.size() + lemma.size() + tags.size() + form.size() + how_text.size() + 5);
+        auto put = [&line](std::string_view field, char after) {
+          std::memcpy(line, field.data(), field.size());
+          line += field.size();
+          *line++ = after;
+        };
+        put(word, '\t');
+        put(lemma, '\t');
+        put(tags, '\t');
+        put(form, '\t');
+        put(how_text, '\n');
+      }
+      return;
+    }
+    case answer_format::lemma: {
+      // WORD, then its distinct lemmas in stored order.
+      out.append(word);
+      if (a.record_count == 0) out.append("\t+?");
+      for (int i = 0; i < a.record_count; ++i) {
+        const std::string_view lemma = lemma_of(a.records[i]);
+        bool seen = false;
+        for (int j = 0; j < i && !seen; ++j) seen = lemma_of(a.records[j]) == lemma;
+        if (seen) continue;
+        out.push_back('\t');
+        out.append(lemma);
+      }
+      out.push_back('\n');
+      return;
+    }
+    case answer_format::json: {
+      out.append("{\"word\": ");
+      append_json_string(out, word);
+      if (a.placed) {
+        out.append(", \"line\": ");
+        append_number(out, a.line);
+        out.append(", \"start\": ");
+        append_number(out, a.start);
+        out.append(", \"end\": ");
+        append_number(out, a.end);
+      }
+      out.append(", \"results\": [");
+      const char* result = a.strings;
+      for (int i = 0; i < a.string_count; ++i) {
+        const std::string_view r(result);
+        if (i) out.append(", ");
+        append_json_string(out, r);
+        result += r.size() + 1;
+      }
+      out.append("], \"analyses\": [");
+      for (int i = 0; i < a.record_count; ++i) {
+        const fsa_record& r = a.records[i];
+        out.append(i ? ", {\"form\": " : "{\"form\": ");
+        append_json_string(out, r.form);
+        append_json_field(out, "lemma", r.lemma);
+        append_json_field(out, "tags", r.tags);
+        append_json_field(out, "how", how_name(r.how));
+        if (r.label) append_json_field(out, "label", r.label);
+        if (r.prefix) append_json_field(out, "prefix", r.prefix);
+        if (r.stem) append_json_field(out, "stem", r.stem);
+        if (r.how == fsa_how_guess) {
+          char score[32];
+          std::snprintf(score, sizeof score, ", \"score\": %.4g", r.score);
+          out.append(score);
+        }
+        out.push_back('}');
+      }
+      out.append("]}\n");
+      return;
+    }
+    case answer_format::apertium: {
+      // ^surface/lemma<tags>/...$, ^surface/*surface$ when unknown.
+      out.push_back('^');
+      append_apertium(out, word, true);
+      if (a.record_count == 0) {
+        out.append("/*");
+        append_apertium(out, word, true);
+      }
+      for (int i = 0; i < a.record_count; ++i) {
+        const fsa_record& r = a.records[i];
+        out.push_back('/');
+        append_apertium(out, lemma_of(r), true);
+        const std::string_view tags = tags_of(r);
+        if (bracketed(tags)) {
+          out.append(tags);
+        } else if (!tags.empty()) {
+          out.push_back('<');
+          append_apertium(out, tags, true);
+          out.push_back('>');
+        }
+      }
+      out.push_back('$');
+      return;
+    }
+    case answer_format::cg: {
+      // "<surface>", then TAB "lemma" tag tag ... per reading; the lemma's
+      // '\\' and '"' escaped, as the reading's quotes require.
+      out.append("\"<");
+      out.append(word);
+      out.append(">\"\n");
+      if (a.record_count == 0) {
+        out.append("\t\"");
+        append_cg_quoted(out, word);
+        out.append("\" ?\n");
+      }
+      for (int i = 0; i < a.record_count; ++i) {
+        const fsa_record& r = a.records[i];
+        out.append("\t\"");
+        append_cg_quoted(out, lemma_of(r));
+        out.push_back('"');
+        std::string_view tags = tags_of(r);
+        if (bracketed(tags)) {
+          // <n><ma><sg> -> n ma sg
+          tags = tags.substr(1, tags.size() - 2);
+          for (size_t at; (at = tags.find("><")) != std::string_view::npos; tags.remove_prefix(at + 2)) {
+            out.push_back(' ');
+            out.append(tags.substr(0, at));
+          }
+          out.push_back(' ');
+          out.append(tags);
+        } else if (!tags.empty()) {
+          out.push_back(' ');
+          out.append(tags);
+        }
+        out.push_back('\n');
+      }
+      return;
+    }
+  }
+}
+
+void format_other(text_buffer& out, answer_format how, std::string_view text) {
+  if (how == answer_format::apertium) {
+    append_apertium(out, text, false);
+    return;
+  }
+  if (how != answer_format::cg) return;
+  // Decision: for a constraint grammar, punctuation must be cohorts, or no
+  // sentence window could end at a full stop: each run of characters that
+  // are not white space (ASCII controls and space, no-break space) becomes
+  // the cohort "<run>" with the one reading "run" PUNCT.
+  size_t i = 0;
+  while (i < text.size()) {
+    auto space_at = [&text](size_t at) -> size_t {
+      const unsigned char b = static_cast<unsigned char>(text[at]);
+      if (b <= 0x20 || b == 0x7F) return 1;
+      if (b == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0xA0) return 2;
+      return 0;
+    };
+    if (size_t width = space_at(i)) {
+      i += width;
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && !space_at(end)) ++end;
+    const std::string_view run = text.substr(i, end - i);
+    out.append("\"<");
+    out.append(run);
+    out.append(">\"\n\t\"");
+    append_cg_quoted(out, run);
+    out.append("\" PUNCT\n");
+    i = end;
+  }
 }
 
 // ------------------------------------------------------------- dictionary
@@ -252,7 +623,15 @@ std::string resolve_dictionary(const std::string& option_value) {
   }
   tried.push_back(VORLA_SAMPLE_INSTALLED);
   for (const std::string& path : tried)
-    if (is_regular_file(path)) return path;
+    if (is_regular_file(path)) {
+      // Decision: someone typing at a terminal learns that the answers come
+      // from the small sample; pipelines and scripts (standard input not a
+      // terminal) see nothing new.
+      if (isatty(0))
+        std::cerr << "vorla: using the sample dictionary " << path
+                  << " (no -d DICT, VORLA_DICTIONARY not set)" << std::endl;
+      return path;
+    }
   std::string message = "no dictionary: no -d DICT, VORLA_DICTIONARY is not set, and no sample "
                         "dictionary at ";
   for (size_t i = 0; i < tried.size(); ++i) message += (i ? ", " : "") + tried[i];

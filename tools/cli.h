@@ -5,7 +5,9 @@
 #define VORLA_TOOLS_CLI_H
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -105,6 +107,10 @@ void append_utf8_of_latin2(std::string& out, unsigned char byte);
 // the bytes there do not form one (overlong forms and surrogates included).
 size_t utf8_char_length(const unsigned char* text, size_t size);
 
+// Appends text with each byte that is not part of a well-formed UTF-8
+// character replaced by U+FFFD, the replacement character.
+void append_valid_utf8(std::string& out, std::string_view text);
+
 // The library reads the characters of a query that start within its first
 // max_query_bytes bytes.
 const size_t max_query_bytes = 100;
@@ -114,6 +120,70 @@ const size_t max_query_bytes = 100;
 // well-formed UTF-8 of ASCII (no NUL) and the 80 letters only. Other tokens
 // are reported as not found without a lookup.
 bool is_queryable(std::string_view token);
+
+// ------------------------------------------------------------ output formats
+// An output buffer: like std::string for appending, but extend() makes room
+// for a whole line at once, which is then written in place (a line of text
+// or TSV costs one capacity check instead of four appends).
+class text_buffer {
+ public:
+  text_buffer() : data_(new char[1 << 16]), capacity_(1 << 16) {}
+  void clear() { size_ = 0; }
+  const char* data() const { return data_.get(); }
+  size_t size() const { return size_; }
+  // Room for n more bytes at the end, to be written by the caller.
+  char* extend(size_t n) {
+    if (n > capacity_ - size_) grow(n);
+    char* end = data_.get() + size_;
+    size_ += n;
+    return end;
+  }
+  void append(const char* text, size_t n) { std::memcpy(extend(n), text, n); }
+  void append(std::string_view text) { append(text.data(), text.size()); }
+  void push_back(char c) { *extend(1) = c; }
+  void truncate(size_t size) { size_ = size; }  // size <= size()
+
+ private:
+  void grow(size_t n);
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_;
+};
+
+// The formats of the lookup's answers. text keeps the string results of
+// fsa_find; the others read the records of fsa_find_records (json both).
+enum class answer_format { text, tsv, json, lemma, apertium, cg };
+// The format named name; false when there is none.
+bool parse_answer_format(const std::string& name, answer_format& how);
+const char* answer_format_names();  // "text, tsv, json, lemma, apertium, cg"
+inline bool needs_strings(answer_format how) {
+  return how == answer_format::text || how == answer_format::json;
+}
+inline bool needs_records(answer_format how) { return how != answer_format::text; }
+
+// One word and what the lookup found for it.
+struct word_answer {
+  std::string_view word;
+  const char* strings = nullptr;  // string_count results back to back (text, json)
+  int string_count = 0;
+  const fsa_record* records = nullptr;  // the records (all formats but text)
+  int record_count = 0;
+  // Running text, for json: the word's line (from 1) and byte offsets in it.
+  bool placed = false;
+  unsigned long long line = 0;
+  size_t start = 0, end = 0;
+};
+
+// Appends the lines (or, in the stream formats, the text) for one word.
+void format_word(text_buffer& out, answer_format how, const word_answer& answer);
+// Appends running text between words: apertium passes it through with the
+// stream's escapes, cg makes each run of other characters but white space
+// a cohort; the other formats drop it.
+void format_other(text_buffer& out, answer_format how, std::string_view text);
+// Appends text as a JSON string (a byte that is not UTF-8 becomes U+FFFD).
+void append_json_string(text_buffer& out, std::string_view text);
+// "as-written", "case", "accents", "prefix", "guess".
+const char* how_name(int how);
 
 // ------------------------------------------------------------- dictionary
 // The dictionary to use: the -d value when given, else $VORLA_DICTIONARY

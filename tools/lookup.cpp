@@ -1,19 +1,20 @@
-// vorla lookup: analyses of words from the command line or standard input.
+// vorla lookup: analyses of words from the command line, standard input or
+// files, one word a line or (--text) running text.
 //
-// Input is cut into batches of bounded size. With one thread a batch is read,
-// looked up and written in turn. With -j N the main thread reads, a pool of N
-// threads looks batches up (each into its own results buffer and output
-// text), and a writer thread writes the texts in input order, all at once: a
-// ring of a fixed number of batches goes round between them, so memory stays
-// bounded whatever the input's size, and the output is the same for any
-// number of threads.
+// Input is cut into batches of bounded size: a batch of words (one a line),
+// or with --text a batch of whole lines of text. With one thread a batch is
+// read, analysed and written in turn. With -j N the main thread reads, a
+// pool of N threads analyses batches (converts, cuts running text into
+// tokens with the library's tokenizer, looks up and formats, each into its
+// own buffers and output text), and a writer thread writes the texts in
+// input order: a ring of a fixed number of batches goes round between them,
+// so memory stays bounded whatever the input's size, and the output is the
+// same for any number of threads.
 //
-// Decision: the main thread cuts the input into tokens for every batch. It
-// costs about a seventh of a lookup per token, so from about eight threads
-// on it is what bounds the rate; cutting in the pool would need cut points
-// that leave the tokenizer in a known state (a line end; in text mode a
-// separator that is no letter's second byte) and the long-token rule kept
-// across them.
+// Running text is cut only at line ends, where the tokenizer starts afresh
+// (a stored form never spans a line end), so the main thread does no more
+// than find line ends, and tokenizing is spread over the pool.
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -33,52 +34,26 @@
 namespace vorla_cli {
 namespace {
 
-enum class format { text, tsv, json };
-
-// Decision: a token is kept (and echoed) up to this many bytes, the rest of
-// it is dropped; such a token is far beyond any query the library reads, so
-// it is reported as not found either way. This keeps memory bounded on input
-// without line breaks.
+// Decision: a word of a line is kept (and echoed) up to this many bytes,
+// the rest of it is dropped; such a word is far beyond any query the
+// library reads, so it is reported as not found either way. This keeps
+// memory bounded on input without line breaks.
 const size_t max_token_bytes = 1 << 16;
 
-// A batch is handed over once it holds this many tokens or bytes.
+// A batch is handed over once it holds this many words or bytes.
 const size_t batch_tokens = 8192;
 const size_t batch_bytes = 1 << 18;
+// Running text: a batch of lines is handed over from this many bytes on.
+// Decision: smaller than a batch of words (a line's words cost more than one
+// word a line), so the pool starts sooner and ends together.
+const size_t text_batch_bytes = 1 << 16;
 
-// The bytes of a batch's tokens, and its answers. Like std::string for
-// appending, but inline, and extend() makes room for a whole line at once,
-// which is then written in place: a line of text or TSV costs one capacity
-// check instead of four appends.
-class text_buffer {
- public:
-  text_buffer() : data_(new char[1 << 16]), capacity_(1 << 16) {}
-  void clear() { size_ = 0; }
-  const char* data() const { return data_.get(); }
-  size_t size() const { return size_; }
-  // Room for n more bytes at the end, to be written by the caller.
-  char* extend(size_t n) {
-    if (n > capacity_ - size_) grow(n);
-    char* end = data_.get() + size_;
-    size_ += n;
-    return end;
-  }
-  void append(const char* text, size_t n) { std::memcpy(extend(n), text, n); }
-  void append(std::string_view text) { append(text.data(), text.size()); }
-  void push_back(char c) { *extend(1) = c; }
-  void truncate(size_t size) { size_ = size; }  // size <= size()
+// Decision: running text is handed over in whole lines; a line longer than
+// this is cut at its last white space before the limit (else at a character
+// boundary), so memory stays bounded on text without line ends.
+const size_t max_line_bytes = 1 << 20;
 
- private:
-  void grow(size_t n) {
-    const size_t capacity = std::max(2 * capacity_, size_ + n);
-    std::unique_ptr<char[]> data(new char[capacity]);
-    std::memcpy(data.get(), data_.get(), size_);
-    data_ = std::move(data);
-    capacity_ = capacity;
-  }
-  std::unique_ptr<char[]> data_;
-  size_t size_ = 0;
-  size_t capacity_;
-};
+enum class encoding { utf8, latin2 };
 
 struct batch {
   struct token_ref {
@@ -86,9 +61,13 @@ struct batch {
     size_t length;
     bool queryable;  // see is_queryable
   };
-  text_buffer bytes;  // every token followed by a NUL (and maybe an open token's start)
+  text_buffer bytes;  // words: every token followed by a NUL; text: whole lines
   std::vector<token_ref> tokens;
   size_t closed_bytes = 0;  // bytes up to the end of the last finished token
+  // Running text: the line number of the first line and the byte offset in
+  // it where the batch starts (not 0 only after a cut long line).
+  unsigned long long first_line = 1;
+  size_t first_column = 0;
 
   size_t size() const { return tokens.size(); }
   std::string_view token(size_t i) const { return {bytes.data() + tokens[i].offset, tokens[i].length}; }
@@ -112,6 +91,7 @@ struct batch {
     tokens.clear();
     closed_bytes = 0;
   }
+  bool empty() const { return tokens.empty() && bytes.size() == 0; }
 };
 
 // is_queryable for a line, inline: the rule is the same.
@@ -132,43 +112,112 @@ bool line_is_queryable(const char* text, size_t size) {
   return last < max_query_bytes;
 }
 
-// Cuts a byte stream into tokens: one per line, or, in text mode, runs of
-// letters and digits. The bytes of a token go straight into the batch, a run
-// at a time, and whether the library can look the token up is decided here.
-//
-// Decision: in text mode a letter is an ASCII letter or digit, or the UTF-8
-// form of one of the 80 letters with diacritics of ISO-8859-2 (the letters a
-// query may hold). Every other byte separates: punctuation, white space,
-// sharp s and every letter outside Latin-2, and bytes that are not UTF-8. So
-// "Straße" gives "Stra" and "e", and "don't" gives "don" and "t".
-class tokenizer {
- public:
-  explicit tokenizer(bool text_mode) : text_mode_(text_mode) {}
-
-  // Consumes bytes of data; returns early, with the count consumed, once a
-  // finished token makes the batch full. An open token keeps its bytes at
-  // the end of out.bytes, so out must stay the same until it is finished or
-  // moved aside with suspend().
-  size_t feed(const unsigned char* data, size_t size, batch& out, size_t max_tokens,
-              size_t max_bytes) {
-    return text_mode_ ? feed_text(data, size, out, max_tokens, max_bytes)
-                      : feed_lines(data, size, out, max_tokens, max_bytes);
+bool is_utf8(std::string_view text) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t length = utf8_char_length(s + i, text.size() - i);
+    if (length == 0) return false;
+    i += length;
   }
+  return true;
+}
 
-  // The end of the input.
-  void finish(batch& out) {
-    pending_lead_ = 0;
-    if (open_) {
-      if (text_mode_)
-        finish_word(out);
-      else
-        finish_line(out);
+// ----------------------------------------------------------------- input
+// Standard input, or the files of -i one after the other; each file's end
+// also ends its last line.
+class input_files {
+ public:
+  explicit input_files(const std::vector<std::string>& paths) {
+    if (paths.empty()) {
+      fds_.push_back(0);
+      names_.push_back("standard input");
+    }
+    // Every file is opened first, so a missing one stops the run before any
+    // output.
+    for (const std::string& path : paths) {
+      if (path == "-") {  // standard input, among the files
+        fds_.push_back(0);
+        names_.push_back("standard input");
+        continue;
+      }
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) {
+        close_all();
+        throw tool_error("cannot open " + path + ": " + std::strerror(errno));
+      }
+      fds_.push_back(fd);
+      names_.push_back(path);
     }
   }
+  ~input_files() { close_all(); }
+  input_files(const input_files&) = delete;
+  input_files& operator=(const input_files&) = delete;
 
-  // The batch is handed over before the open token has ended (no more input
-  // is ready yet): its bytes so far move aside, and resume() puts them at the
-  // start of the next batch.
+  // Reads into data; 0 at the end of the current file (then call next()).
+  size_t read(unsigned char* data, size_t size) {
+    for (;;) {
+      ssize_t got = ::read(fds_[current_], data, size);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0)
+        throw tool_error("cannot read " + names_[current_] + ": " + std::strerror(errno));
+      return size_t(got);
+    }
+  }
+  // Moves to the next file; false when there is none.
+  bool next() { return ++current_ < fds_.size(); }
+  // Whether more bytes of the current file can be read without waiting.
+  bool ready() const {
+    pollfd descriptor{fds_[current_], POLLIN, 0};
+    return poll(&descriptor, 1, 0) != 0;  // an error or hang-up: let read() tell
+  }
+
+ private:
+  void close_all() {
+    for (int fd : fds_)
+      if (fd != 0) ::close(fd);
+    fds_.clear();
+  }
+  std::vector<int> fds_;
+  std::vector<std::string> names_;
+  size_t current_ = 0;
+};
+
+// Cuts a byte stream into one word per line. The bytes of a word go
+// straight into the batch, and whether the library can look it up is
+// decided here (for UTF-8 input; Latin-2 words are converted and decided by
+// the analyser).
+class line_cutter {
+ public:
+  // Consumes bytes of data; returns early, with the count consumed, once a
+  // finished line makes the batch full. An open line keeps its bytes at the
+  // end of out.bytes, so out must stay the same until it is finished or
+  // moved aside with suspend().
+  size_t feed(const unsigned char* data, size_t size, batch& out) {
+    size_t i = 0;
+    while (i < size) {
+      const void* found = std::memchr(data + i, '\n', size - i);
+      const size_t end = found ? size_t(static_cast<const unsigned char*>(found) - data) : size;
+      append(out, data + i, end - i);
+      if (!found) return size;
+      finish(out);
+      i = end + 1;
+      if (out.full(batch_tokens, batch_bytes)) return i;
+    }
+    return size;
+  }
+
+  // The end of a file: a last line without its line end.
+  void finish_file(batch& out) {
+    if (open_) finish(out);
+  }
+
+  // The batch is handed over before the open line has ended (no more input
+  // is ready yet): its bytes so far move aside, and resume() puts them at
+  // the start of the next batch.
   void suspend(batch& out) {
     if (!open_) return;
     carried_.assign(out.bytes.data() + start_, out.bytes.size() - start_);
@@ -184,74 +233,6 @@ class tokenizer {
   }
 
  private:
-  size_t feed_lines(const unsigned char* data, size_t size, batch& out, size_t max_tokens,
-                    size_t max_bytes) {
-    size_t i = 0;
-    while (i < size) {
-      const void* found = std::memchr(data + i, '\n', size - i);
-      const size_t end = found ? size_t(static_cast<const unsigned char*>(found) - data) : size;
-      append(out, data + i, end - i);
-      if (!found) return size;
-      finish_line(out);
-      i = end + 1;
-      if (out.full(max_tokens, max_bytes)) return i;
-    }
-    return size;
-  }
-
-  // Byte classes for text mode.
-  enum : unsigned char { separator, letter, lead };
-  struct class_table {
-    unsigned char of[256] = {};
-    class_table() {
-      for (int b = '0'; b <= '9'; ++b) of[b] = letter;
-      for (int b = 'a'; b <= 'z'; ++b) of[b] = of[b - 'a' + 'A'] = letter;
-      for (int b = 0xC3; b <= 0xC5; ++b) of[b] = lead;
-    }
-  };
-
-  size_t feed_text(const unsigned char* data, size_t size, batch& out, size_t max_tokens,
-                   size_t max_bytes) {
-    static const class_table classes;
-    size_t i = 0;
-    while (i < size) {
-      const unsigned char b = data[i];
-      if (pending_lead_) {
-        const unsigned char pair[2] = {pending_lead_, b};
-        pending_lead_ = 0;
-        if (latin2_of_utf8(pair[0], b)) {
-          append(out, pair, 2);
-          last_is_pair_ = true;
-          ++i;
-          continue;
-        }
-        // The lead byte separates; b is looked at afresh below.
-        if (open_) {
-          finish_word(out);
-          if (out.full(max_tokens, max_bytes)) return i;
-        }
-      }
-      const unsigned char kind = classes.of[b];
-      if (kind == letter) {
-        size_t end = i + 1;
-        while (end < size && classes.of[data[end]] == letter) ++end;
-        append(out, data + i, end - i);
-        last_is_pair_ = false;
-        i = end;
-      } else if (kind == lead) {
-        pending_lead_ = b;
-        ++i;
-      } else {
-        ++i;
-        if (open_) {
-          finish_word(out);
-          if (out.full(max_tokens, max_bytes)) return i;
-        }
-      }
-    }
-    return size;
-  }
-
   void append(batch& out, const unsigned char* data, size_t size) {
     if (!open_) {
       open_ = true;
@@ -265,7 +246,7 @@ class tokenizer {
     out.bytes.append(reinterpret_cast<const char*>(data), size);
   }
 
-  void finish_line(batch& out) {
+  void finish(batch& out) {
     if (!open_) start_ = out.bytes.size();  // an empty line
     // A CR before the line end is dropped (also at the end of the input).
     if (!truncated_ && out.bytes.size() > start_ && out.bytes.data()[out.bytes.size() - 1] == '\r')
@@ -273,266 +254,352 @@ class tokenizer {
     const size_t length = out.bytes.size() - start_;
     // Lines are read with memchr, so their bytes are checked here, while
     // still in cache; a line too long for the library is refused unread.
-    const bool queryable =
-        !truncated_ && line_is_queryable(out.bytes.data() + start_, length);
+    const bool queryable = !truncated_ && line_is_queryable(out.bytes.data() + start_, length);
     out.close(start_, queryable);
     open_ = truncated_ = false;
   }
 
-  // A word of text mode holds ASCII letters and digits and the letters'
-  // pairs only, so the library can look it up unless a character starts
-  // beyond its first max_query_bytes bytes.
-  void finish_word(batch& out) {
-    const size_t length = out.bytes.size() - start_;
-    const bool queryable = !truncated_ && (length <= max_query_bytes ||
-                                           (length == max_query_bytes + 1 && last_is_pair_));
-    out.close(start_, queryable);
-    open_ = truncated_ = false;
-  }
-
-  bool text_mode_;
-  bool open_ = false;  // a token has started and not ended
-  size_t start_ = 0;   // where the open token starts in the batch's bytes
+  bool open_ = false;  // a line has started and not ended
+  size_t start_ = 0;   // where the open line starts in the batch's bytes
   bool truncated_ = false;
-  bool last_is_pair_ = false;       // text mode: the last character is a two-byte letter
-  unsigned char pending_lead_ = 0;  // text mode: a lead byte waiting for its pair
   bool suspended_ = false;
   std::string carried_;
 };
 
-// Standard input, read in chunks and cut into batches.
+// Fills batches from the input: words one a line, or whole lines of text.
 class input_reader {
  public:
-  explicit input_reader(bool text_mode) : tokens_(text_mode) {}
+  input_reader(input_files& files, bool text_mode) : files_(files), text_mode_(text_mode) {}
 
-  // Fills out with the next tokens; false once the input is exhausted and
-  // nothing was added. Sets waiting when the batch is handed over early
-  // because no more input is ready yet (an interactive user): then the
-  // answers must be flushed at once.
-  bool fill(batch& out, size_t max_tokens, size_t max_bytes, bool& waiting) {
+  // Fills out (empty) with the next words or lines; false once the input is
+  // exhausted and nothing was added. Sets waiting when the batch is handed
+  // over early because no more input is ready yet (an interactive user):
+  // then the answers must be flushed at once.
+  bool fill(batch& out, bool& waiting) {
     waiting = false;
-    tokens_.resume(out);
-    for (;;) {
-      if (pos_ < available_) {
-        pos_ += tokens_.feed(chunk_ + pos_, available_ - pos_, out, max_tokens, max_bytes);
-        if (out.full(max_tokens, max_bytes)) return true;
-        continue;
-      }
-      if (at_end_) return out.size() > 0;
-      if (out.size() > 0 && !input_ready()) {
-        tokens_.suspend(out);
-        waiting = true;
-        return true;
-      }
-      read_chunk();
-      if (at_end_) tokens_.finish(out);
-    }
+    return text_mode_ ? fill_text(out, waiting) : fill_words(out, waiting);
   }
 
  private:
-  static bool input_ready() {
-    pollfd descriptor{0, POLLIN, 0};
-    return poll(&descriptor, 1, 0) != 0;  // an error or hang-up: let read() tell
-  }
-  void read_chunk() {
+  bool fill_words(batch& out, bool& waiting) {
+    lines_.resume(out);
     for (;;) {
-      ssize_t got = ::read(0, chunk_, sizeof chunk_);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw tool_error(std::string("cannot read standard input: ") + std::strerror(errno));
-      pos_ = 0;
-      available_ = size_t(got);
-      at_end_ = (got == 0);
-      return;
+      if (pos_ < available_) {
+        pos_ += lines_.feed(chunk_ + pos_, available_ - pos_, out);
+        if (out.full(batch_tokens, batch_bytes)) return true;
+        continue;
+      }
+      if (finished_) return out.size() > 0;
+      if (out.size() > 0 && !files_.ready()) {
+        lines_.suspend(out);
+        waiting = true;
+        return true;
+      }
+      if (!read_chunk()) lines_.finish_file(out);
     }
   }
 
-  tokenizer tokens_;
+  // Running text: whole lines; the bytes after the last line end wait in
+  // carried_ for the next batch.
+  bool fill_text(batch& out, bool& waiting) {
+    out.first_line = line_;
+    out.first_column = column_;
+    out.bytes.append(carried_);
+    carried_.clear();
+    for (;;) {
+      if (out.bytes.size() >= text_batch_bytes && hand_over(out, false)) return true;
+      if (pos_ < available_) {
+        const size_t take = std::min(available_ - pos_, text_batch_bytes);
+        out.bytes.append(reinterpret_cast<const char*>(chunk_ + pos_), take);
+        pos_ += take;
+        continue;
+      }
+      if (finished_) return out.bytes.size() > 0 && hand_over(out, true);
+      if (out.bytes.size() > 0 && !files_.ready() && hand_over(out, false)) {
+        waiting = true;
+        return true;
+      }
+      if (!read_chunk() && out.bytes.size() > 0) {
+        // A file's end ends its last line, also without a line end.
+        hand_over(out, true);
+        if (out.bytes.data()[out.bytes.size() - 1] != '\n') {
+          ++line_;
+          column_ = 0;
+        }
+        return true;
+      }
+    }
+  }
+
+  // Keeps the batch's bytes up to its last line end (all of them when whole,
+  // or a cut of a line too long) and moves the rest to carried_; false when
+  // there is no line end yet and no need to cut.
+  bool hand_over(batch& out, bool whole) {
+    const char* data = out.bytes.data();
+    const size_t size = out.bytes.size();
+    size_t cut = size;
+    if (!whole) {
+      const char* last = static_cast<const char*>(memrchr(data, '\n', size));
+      if (last) {
+        cut = size_t(last - data) + 1;
+      } else if (size >= max_line_bytes) {
+        // Not inside a character that the next bytes may complete.
+        cut = size;
+        for (size_t k = 1; k <= 3; ++k) {
+          const unsigned char b = static_cast<unsigned char>(data[size - k]);
+          if (b >= 0xC0) cut = size - k;
+          if (b < 0x80 || b >= 0xC0) break;
+        }
+        for (size_t i = size; i > size - 4096; --i)
+          if (data[i - 1] == ' ' || data[i - 1] == '\t') {
+            cut = i;
+            break;
+          }
+      } else {
+        return false;
+      }
+    }
+    carried_.assign(data + cut, size - cut);
+    out.bytes.truncate(cut);
+    // Where the next batch starts.
+    const unsigned long long ends = std::count(data, data + cut, '\n');
+    if (ends > 0) {
+      const char* last = static_cast<const char*>(memrchr(data, '\n', cut));
+      column_ = cut - size_t(last - data) - 1;
+    } else {
+      column_ += cut;
+    }
+    line_ += ends;
+    return true;
+  }
+
+  // Reads the next chunk; false at the end of a file (then finished_ tells
+  // whether another follows).
+  bool read_chunk() {
+    pos_ = 0;
+    available_ = files_.read(chunk_, sizeof chunk_);
+    if (available_ > 0) return true;
+    finished_ = !files_.next();
+    return false;
+  }
+
+  input_files& files_;
+  bool text_mode_;
+  line_cutter lines_;
   unsigned char chunk_[1 << 16];
   size_t pos_ = 0;
   size_t available_ = 0;
-  bool at_end_ = false;
+  bool finished_ = false;
+  std::string carried_;
+  unsigned long long line_ = 1;
+  size_t column_ = 0;
 };
 
-// --------------------------------------------------------------- output
-void append_json_string(text_buffer& out, std::string_view text) {
-  static const char hex[] = "0123456789abcdef";
-  out.push_back('"');
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char b = s[i];
-    if (b >= 0x80) {
-      size_t length = utf8_char_length(s + i, text.size() - i);
-      if (length == 0) {
-        // Decision: JSON text is UTF-8, so a byte that is not part of a
-        // well-formed character is written as U+FFFD, the replacement
-        // character; the text and TSV formats echo bytes unchanged.
-        out.append("\\ufffd");
-        ++i;
-      } else {
-        out.append(text.substr(i, length));
-        i += length;
-      }
-      continue;
-    }
-    switch (b) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
-      case '\b': out.append("\\b"); break;
-      case '\f': out.append("\\f"); break;
-      default:
-        if (b < 0x20) {
-          out.append("\\u00");
-          out.push_back(hex[b >> 4]);
-          out.push_back(hex[b & 15]);
-        } else {
-          out.push_back(static_cast<char>(b));
-        }
-    }
-    ++i;
-  }
-  out.push_back('"');
-}
-
-// The lines for one token. results holds count strings back to back (a
-// result may be empty, so the walk goes by count, not by the empty string).
-void format_token(text_buffer& out, std::string_view token, const char* results, int count,
-                  format how) {
-  if (how == format::json) {
-    out.append("{\"word\": ");
-    append_json_string(out, token);
-    out.append(", \"results\": [");
-    for (int i = 0; i < count; ++i) {
-      if (i) out.append(", ");
-      std::string_view result(results);
-      append_json_string(out, result);
-      results += result.size() + 1;
-    }
-    out.append("]}\n");
-    return;
-  }
-  // Text and TSV: "token<TAB>result" per analysis. Decision: TSV marks a
-  // token without analyses with "+?" as text does, so that every token has
-  // a row and rows follow the input.
-  const size_t length = token.size();
-  if (count == 0) {
-    char* line = out.extend(length + 4);
-    std::memcpy(line, token.data(), length);
-    std::memcpy(line + length, "\t+?\n", 4);
-  }
-  for (int i = 0; i < count; ++i) {
-    const size_t result_length = std::strlen(results);
-    char* line = out.extend(length + result_length + 2);
-    std::memcpy(line, token.data(), length);
-    line[length] = '\t';
-    std::memcpy(line + length + 1, results, result_length);
-    line[length + 1 + result_length] = '\n';
-    results += result_length + 1;
-  }
-  if (how == format::text) out.push_back('\n');
-}
-
-
+// ---------------------------------------------------------------- analysis
 struct lookup_settings {
-  std::string dictionary;
   char flags = 0;
-  format how = format::text;
+  answer_format how = answer_format::text;
   unsigned jobs = 1;
   bool text_mode = false;
+  encoding input_encoding = encoding::utf8;
+  const fsa* guesser = nullptr;  // --guesser: guesses for words without analyses
+  int max_guesses = 10;
 };
 
-// A batch on its way: read, looked up into text, written.
+// A batch on its way: read, analysed into text, written.
 struct job {
   batch tokens;
   text_buffer text;
+  std::string warnings;  // lines for standard error
+  unsigned long long invalid_lines = 0;
   bool flush_after = false;  // an interactive user waits for these answers
-  bool done = false;         // looked up, not yet written
+  bool done = false;         // analysed, not yet written
 };
 
-// --guesser: set once before any lookup, read by every looking-up thread.
-struct guess_settings {
-  const fsa* guesser = nullptr;
-  int max_guesses = 10;
-};
-guess_settings guessing;
+// What one thread needs to analyse batches: its results buffers and
+// scratch space, so that a batch costs no allocation once warm.
+class analyser {
+ public:
+  analyser(fsa* d, const lookup_settings& settings)
+      : d_(d),
+        flags_(settings.flags),
+        how_(settings.how),
+        text_mode_(settings.text_mode),
+        latin2_(settings.input_encoding == encoding::latin2),
+        strings_(needs_strings(how_) ? fsa_buffer_size(d) : 0),
+        records_(needs_records(how_) ? fsa_records_buffer_size(d) : 0),
+        guesser_(settings.guesser),
+        max_guesses_(settings.max_guesses),
+        guesses_(settings.guesser ? fsa_guess_buffer_size(settings.max_guesses) : 0) {}
 
-// The guesses for a token without analyses: text and TSV one line each,
-// "token TAB lemma:tags TAB guess TAB score"; JSON the token's object with
-// "results": [] and "guesses": [{"lemma", "tags", "how": "guess", "score"}].
-void format_guesses(text_buffer& out, std::string_view token, const fsa_record* records, int count,
-                    format how) {
-  char score[32];
-  if (how == format::json) {
-    out.append("{\"word\": ");
-    append_json_string(out, token);
-    out.append(", \"results\": [], \"guesses\": [");
-    for (int i = 0; i < count; ++i) {
-      if (i) out.append(", ");
-      out.append("{\"lemma\": ");
-      append_json_string(out, records[i].lemma);
-      out.append(", \"tags\": ");
-      append_json_string(out, records[i].tags);
-      std::snprintf(score, sizeof score, "%.4g", records[i].score);
-      out.append(", \"how\": \"guess\", \"score\": ");
-      out.append(score);
-      out.push_back('}');
+  void analyse(job& work) {
+    work.text.clear();
+    work.warnings.clear();
+    work.invalid_lines = 0;
+    if (text_mode_)
+      analyse_text(work);
+    else
+      analyse_words(work);
+  }
+
+ private:
+  void analyse_words(job& work) {
+    const batch& tokens = work.tokens;
+    word_answer answer;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      std::string_view word = tokens.token(i);
+      const char* query = tokens.c_str(i);
+      bool queryable = tokens.tokens[i].queryable;
+      if (latin2_) {
+        converted_.clear();
+        for (unsigned char b : word) append_utf8_of_latin2(converted_, b);
+        word = converted_;
+        query = converted_.c_str();
+        queryable = is_queryable(word);
+      } else if (!queryable && !is_utf8(word)) {
+        ++work.invalid_lines;
+        word = cleaned(word);
+      }
+      answer.word = word;
+      look_up(query, queryable, answer, work);
+      format_word(work.text, how_, answer);
+      // The stream keeps the input's lines: one word a line.
+      if (how_ == answer_format::apertium) work.text.push_back('\n');
     }
-    out.append("]}\n");
-    return;
   }
-  for (int i = 0; i < count; ++i) {
-    out.append(token);
-    out.push_back('\t');
-    out.append(records[i].lemma);
-    out.push_back(':');
-    out.append(records[i].tags);
-    std::snprintf(score, sizeof score, "\tguess\t%.4g\n", records[i].score);
-    out.append(score);
-  }
-  if (how == format::text) out.push_back('\n');
-}
 
-void analyse(fsa* d, job& work, char flags, format how, char* buffer) {
-  const batch& tokens = work.tokens;
-  work.text.clear();
-  // One guess buffer per looking-up thread, made on its first guess.
-  thread_local std::vector<char> guess_buffer;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    const int count = tokens.tokens[i].queryable ? fsa_find(d, tokens.c_str(i), buffer, flags) : 0;
-    // Words that are found are never guessed.
-    if (count == 0 && guessing.guesser && tokens.tokens[i].queryable) {
-      guess_buffer.resize(fsa_guess_buffer_size(guessing.max_guesses));
-      const fsa_record* records;
-      const int guesses = fsa_guess(guessing.guesser, tokens.c_str(i), guessing.max_guesses,
-                                    guess_buffer.data(), guess_buffer.size(), &records, nullptr);
-      if (guesses > 0) {
-        format_guesses(work.text, tokens.token(i), records, guesses, how);
+  void analyse_text(job& work) {
+    const batch& input = work.tokens;
+    const char* data = input.bytes.data();
+    const size_t size = input.bytes.size();
+    unsigned long long line = input.first_line;
+    size_t column = input.first_column;
+    for (size_t at = 0; at < size;) {
+      const char* found = static_cast<const char*>(std::memchr(data + at, '\n', size - at));
+      const size_t end = found ? size_t(found - data) : size;
+      analyse_line(std::string_view(data + at, end - at), line, column, work);
+      if (!found) break;
+      format_other(work.text, how_, "\n");
+      ++line;
+      column = 0;
+      at = end + 1;
+    }
+  }
+
+  void analyse_line(std::string_view line, unsigned long long number, size_t column, job& work) {
+    if (latin2_) {
+      converted_.clear();
+      for (unsigned char b : line) append_utf8_of_latin2(converted_, b);
+      line = converted_;
+    }
+    word_answer answer;
+    answer.placed = how_ == answer_format::json;
+    answer.line = number;
+    // Offsets are those of the input's bytes: in Latin-2 input each
+    // character is one byte, so they count characters.
+    size_t counted = 0, input_offset = 0;
+    auto input_offset_of = [&](size_t at) {
+      if (!latin2_) return at;
+      for (; counted < at; ++counted)
+        if ((static_cast<unsigned char>(line[counted]) & 0xC0) != 0x80) ++input_offset;
+      return input_offset;
+    };
+    bool invalid = false;
+    fsa_token token;
+    for (size_t offset = 0; fsa_next_token(d_, line.data(), line.size(), offset, &token);
+         offset = token.end) {
+      const std::string_view piece = line.substr(token.start, token.end - token.start);
+      if (token.kind != fsa_token_word) {
+        format_other(work.text, how_, piece);
         continue;
       }
+      if (token.flags & fsa_token_not_utf8) invalid = true;
+      const bool queryable = !(token.flags & fsa_token_unsearchable);
+      if (queryable) {
+        // A searchable word is at most about 100 bytes (a character may
+        // start at byte 99); the query needs its NUL.
+        std::memcpy(query_, piece.data(), piece.size());
+        query_[piece.size()] = 0;
+      }
+      answer.word = token.flags & fsa_token_not_utf8 ? cleaned(piece) : piece;
+      if (answer.placed) {
+        answer.start = column + input_offset_of(token.start);
+        answer.end = column + input_offset_of(token.end);
+      }
+      look_up(query_, queryable, answer, work);
+      format_word(work.text, how_, answer);
     }
-    format_token(work.text, tokens.token(i), buffer, count, how);
+    if (invalid) ++work.invalid_lines;
   }
-}
 
-// Looks batches up and writes them in input order. The caller fills the
+  // Decision: the output is UTF-8 whatever the input: a byte that is not
+  // UTF-8 is echoed as U+FFFD, the replacement character (the line is
+  // counted and reported at the end).
+  std::string_view cleaned(std::string_view word) {
+    cleaned_.clear();
+    append_valid_utf8(cleaned_, word);
+    return cleaned_;
+  }
+
+  void look_up(const char* query, bool queryable, word_answer& answer, job& work) {
+    answer.string_count = answer.record_count = 0;
+    if (!queryable) return;
+    if (!strings_.empty()) {
+      answer.string_count = fsa_find(d_, query, strings_.data(), flags_);
+      answer.strings = strings_.data();
+    }
+    if (!records_.empty()) {
+      int stopped = 0;
+      answer.record_count = fsa_find_records(d_, query, flags_, records_.data(), records_.size(),
+                                             &answer.records, &stopped);
+      if (stopped) {
+        work.warnings += "vorla: warning: the analyses of '" + std::string(answer.word) +
+                         "' are incomplete (" +
+                         (stopped & fsa_stopped_full ? "no room for more"
+                                                     : "the lookup reached its limit of arcs") +
+                         ")\n";
+      }
+    }
+    // Words that are found are never guessed; the guesses go to every format
+    // as records (how "guess", with a score).
+    if (guesser_ && answer.string_count == 0 && answer.record_count == 0) {
+      const int n = fsa_guess(guesser_, query, max_guesses_, guesses_.data(), guesses_.size(),
+                              &answer.records, nullptr);
+      answer.record_count = n > 0 ? n : 0;
+    }
+  }
+
+  fsa* d_;
+  const char flags_;
+  const answer_format how_;
+  const bool text_mode_;
+  const bool latin2_;
+  std::vector<char> strings_;
+  std::vector<char> records_;
+  const fsa* guesser_;
+  const int max_guesses_;
+  std::vector<char> guesses_;
+  std::string converted_;
+  std::string cleaned_;
+  char query_[max_query_bytes + 8];
+};
+
+// Analyses batches and writes them in input order. The caller fills the
 // batch that next() gives and hands it back with submit(); finish() waits
 // until everything is written and rethrows the first error of any thread.
 //
 // With one job, or when no thread can be had, submit() does the work at
 // once. Otherwise jobs_ holds a ring of batches: the main thread fills the
 // one after the last submitted, the pool's threads take submitted batches
-// in order and look each up whole, and the writer thread writes finished
+// in order and analyse each whole, and the writer thread writes finished
 // ones in order; a batch is filled again only once it is written.
 class lookup_engine {
  public:
   lookup_engine(fsa* d, const lookup_settings& settings, output& out)
-      : d_(d), flags_(settings.flags), how_(settings.how), out_(out) {
-    const size_t buffer_size = fsa_buffer_size(d);
-    if (settings.jobs > 1 && start_threads(settings.jobs, buffer_size)) return;
+      : d_(d), settings_(settings), out_(out) {
+    if (settings.jobs > 1 && start_threads(settings.jobs)) return;
     jobs_.resize(1);
-    buffers_.assign(1, std::vector<char>(buffer_size));
+    analysers_.emplace_back(new analyser(d_, settings_));
   }
   ~lookup_engine() { stop_threads(); }
   lookup_engine(const lookup_engine&) = delete;
@@ -554,9 +621,9 @@ class lookup_engine {
 
   void submit(bool flush_after) {
     if (threads_.empty()) {
-      analyse(d_, jobs_[0], flags_, how_, buffers_[0].data());
-      out_.write(jobs_[0].text.data(), jobs_[0].text.size());
-      if (flush_after) out_.flush();
+      analysers_[0]->analyse(jobs_[0]);
+      jobs_[0].flush_after = flush_after;
+      write(jobs_[0]);
       return;
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -565,7 +632,9 @@ class lookup_engine {
     submitted_cv_.notify_one();
   }
 
-  void finish() {
+  // Waits for every batch to be written; returns the number of lines that
+  // were not valid UTF-8.
+  unsigned long long finish() {
     if (!threads_.empty()) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -578,23 +647,25 @@ class lookup_engine {
       if (error_) std::rethrow_exception(error_);
     }
     out_.flush();
+    return invalid_lines_;
   }
 
  private:
-  bool start_threads(unsigned count, size_t buffer_size) {
-    // Decision: beside the count looking up, a few batches more, so that one
-    // is read and one written while every thread looks one up, and a slow
+  bool start_threads(unsigned count) {
+    // Decision: beside the count analysing, a few batches more, so that one
+    // is read and one written while every thread analyses one, and a slow
     // batch does not stall the others at once.
     jobs_.resize(count + std::min(count, 8u) + 2);
-    buffers_.assign(count, std::vector<char>(buffer_size));
+    for (unsigned k = 0; k < count; ++k) analysers_.emplace_back(new analyser(d_, settings_));
     try {
       threads_.emplace_back(&lookup_engine::write_loop, this);
       for (unsigned k = 0; k < count; ++k)
-        threads_.emplace_back(&lookup_engine::lookup_loop, this, buffers_[k].data());
+        threads_.emplace_back(&lookup_engine::lookup_loop, this, analysers_[k].get());
     } catch (const std::system_error&) {
       // Not as many threads as asked: all the work is done here instead; the
       // output is the same.
       stop_threads();
+      jobs_.resize(1);
       return false;
     }
     return true;
@@ -622,7 +693,19 @@ class lookup_engine {
     filled_.notify_all();
   }
 
-  void lookup_loop(char* buffer) {
+  void write(job& work) {
+    out_.write(work.text.data(), work.text.size());
+    invalid_lines_ += work.invalid_lines;
+    if (!work.warnings.empty()) {
+      // Decision: a warning follows the answers before it on standard
+      // output, so that both streams read in order on one terminal.
+      out_.flush();
+      write_all(2, work.warnings.data(), work.warnings.size());
+    }
+    if (work.flush_after) out_.flush();
+  }
+
+  void lookup_loop(analyser* worker) {
     try {
       for (;;) {
         job* work;
@@ -632,7 +715,7 @@ class lookup_engine {
           if (failed_ || taken_ == submitted_) return;
           work = &jobs_[taken_++ % jobs_.size()];
         }
-        analyse(d_, *work, flags_, how_, buffer);
+        worker->analyse(*work);
         std::lock_guard<std::mutex> lock(mutex_);
         work->done = true;
         if (work == &jobs_[written_ % jobs_.size()]) looked_up_.notify_one();
@@ -655,8 +738,7 @@ class lookup_engine {
           if (failed_ || !jobs_[written_ % jobs_.size()].done) return;
           work = &jobs_[written_ % jobs_.size()];
         }
-        out_.write(work->text.data(), work->text.size());
-        if (work->flush_after) out_.flush();
+        write(*work);
         std::lock_guard<std::mutex> lock(mutex_);
         work->done = false;
         ++written_;
@@ -668,12 +750,12 @@ class lookup_engine {
   }
 
   fsa* d_;
-  const char flags_;
-  const format how_;
+  const lookup_settings settings_;
   output& out_;
   std::vector<job> jobs_;
-  std::vector<std::vector<char>> buffers_;  // one results buffer per looking-up thread
-  std::vector<std::thread> threads_;        // the writer, then the pool
+  std::vector<std::unique_ptr<analyser>> analysers_;  // one per analysing thread
+  std::vector<std::thread> threads_;                  // the writer, then the pool
+  unsigned long long invalid_lines_ = 0;              // written by the writer only
 
   // Guarded by mutex_. Batches are counted from the start: number n lives
   // in jobs_[n % jobs_.size()].
@@ -707,12 +789,15 @@ int run_lookup(const std::vector<std::string>& args) {
                                          {'m', "mode", true},
                                          {'f', "format", true},
                                          {'j', "jobs", true},
+                                         {'e', "encoding", true},
+                                         {'i', "input", true},
                                          {0, "guesser", true},
                                          {0, "guesses", true},
                                          {0, "text", false},
                                          {0, "no-check", false}});
   lookup_settings settings;
   std::string dictionary_option, guesser_path;
+  std::vector<std::string> inputs;
   bool check = true;
   for (const parsed_option& option : parsed.options) {
     if (option.name == "dictionary") {
@@ -731,16 +816,20 @@ int run_lookup(const std::vector<std::string>& args) {
         throw usage_error("unknown mode '" + option.value +
                           "' (exact, as-written, accents, case, accents-case)");
     } else if (option.name == "format") {
-      if (option.value == "text")
-        settings.how = format::text;
-      else if (option.value == "tsv")
-        settings.how = format::tsv;
-      else if (option.value == "json")
-        settings.how = format::json;
-      else
-        throw usage_error("unknown format '" + option.value + "' (text, tsv, json)");
+      if (!parse_answer_format(option.value, settings.how))
+        throw usage_error("unknown format '" + option.value + "' (" + answer_format_names() + ")");
     } else if (option.name == "jobs") {
       settings.jobs = parse_jobs(option.value);
+    } else if (option.name == "encoding") {
+      if (option.value == "utf-8" || option.value == "utf8" || option.value == "UTF-8")
+        settings.input_encoding = encoding::utf8;
+      else if (option.value == "latin2" || option.value == "iso-8859-2" || option.value == "ISO-8859-2")
+        settings.input_encoding = encoding::latin2;
+      else
+        throw usage_error("unknown encoding '" + option.value + "' (utf-8, latin2)");
+    } else if (option.name == "input") {
+      if (option.value.empty()) throw usage_error("-i wants a file");
+      inputs.push_back(option.value);
     } else if (option.name == "text") {
       settings.text_mode = true;
     } else if (option.name == "no-check") {
@@ -757,9 +846,11 @@ int run_lookup(const std::vector<std::string>& args) {
       }
       if (!ok || n < 1 || n > 1000)
         throw usage_error("--guesses wants a number from 1 to 1000, not '" + option.value + "'");
-      guessing.max_guesses = int(n);
+      settings.max_guesses = int(n);
     }
   }
+  if (!inputs.empty() && !parsed.operands.empty())
+    throw usage_error("words on the command line and -i files do not go together");
 
   dictionary dict(resolve_dictionary(dictionary_option), check ? checked : unchecked);
   // Decision: a generator (its metadata says so) is looked up as asked, with
@@ -774,38 +865,50 @@ int run_lookup(const std::vector<std::string>& args) {
   std::unique_ptr<dictionary> guesser;
   if (!guesser_path.empty()) {
     guesser.reset(new dictionary(guesser_path, check ? checked : unchecked));
-    guessing.guesser = guesser->handle;
+    settings.guesser = guesser->handle;
   }
   output out(1);
+  std::unique_ptr<input_files> files;
+  if (parsed.operands.empty()) files.reset(new input_files(inputs));
   lookup_engine lookups(dict.handle, settings, out);
 
   if (!parsed.operands.empty()) {
-    // Words from the command line; with --text each is running text. A word
-    // is never cut between batches: the next batch starts after it.
-    tokenizer words(true);
+    // Words from the command line; with --text each is a line of running
+    // text. A word is never cut between batches: the next batch starts
+    // after it.
     batch* tokens = lookups.next();
+    unsigned long long line = 1;
     for (const std::string& word : parsed.operands) {
       if (!tokens) break;
       if (settings.text_mode) {
-        words.feed(reinterpret_cast<const unsigned char*>(word.data()), word.size(), *tokens,
-                   SIZE_MAX, SIZE_MAX);
-        words.finish(*tokens);
+        if (tokens->bytes.size() == 0) tokens->first_line = line;
+        tokens->bytes.append(word);
+        tokens->bytes.push_back('\n');
+        line += 1 + std::count(word.begin(), word.end(), '\n');
       } else {
         tokens->add(std::string_view(word).substr(0, max_token_bytes));
       }
-      if (tokens->full(batch_tokens, batch_bytes)) {
+      if (tokens->full(batch_tokens, batch_bytes) || tokens->bytes.size() >= text_batch_bytes) {
         lookups.submit(false);
         tokens = lookups.next();
       }
     }
-    if (tokens && tokens->size() > 0) lookups.submit(false);
+    if (tokens && !tokens->empty()) lookups.submit(false);
   } else {
-    input_reader input(settings.text_mode);
+    input_reader input(*files, settings.text_mode);
     bool waiting = false;
-    for (batch* tokens; (tokens = lookups.next()) && input.fill(*tokens, batch_tokens, batch_bytes, waiting);)
+    for (batch* tokens; (tokens = lookups.next()) && input.fill(*tokens, waiting);)
       lookups.submit(waiting);
   }
-  lookups.finish();
+  const unsigned long long invalid = lookups.finish();
+  if (invalid > 0) {
+    // Decision: words holding bytes that are not UTF-8 get no analyses, and
+    // one line at the end says so and names the likely cause.
+    const std::string message = "vorla: " + count_of(invalid, "line was", "lines were") +
+                                " not valid UTF-8 (words holding such bytes have no analyses); for "
+                                "ISO-8859-2 input use -e latin2\n";
+    write_all(2, message.data(), message.size());
+  }
   return exit_ok;
 }
 

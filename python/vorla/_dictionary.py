@@ -11,6 +11,7 @@ from pathlib import Path
 from typing import Union
 
 from . import _native
+from .tokenize import decode_input, tokens, tokens_bytes
 
 StrPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
@@ -431,14 +432,16 @@ class Dictionary:
         finally:
             source._busy.pop()
 
-    def lookup_bytes(self, word: str | bytes, mode: str = "exact") -> list[bytes]:
+    def lookup_bytes(self, word: str | bytes, mode: str = "exact",
+                     encoding: str = "utf-8") -> list[bytes]:
         """As lookup, but the analyses as the library returns them, undecoded.
 
-        word may also be bytes, passed to the library as they are (UTF-8).
+        word may also be bytes, passed to the library as they are (UTF-8), or
+        converted from ISO-8859-2 first with encoding="latin2".
         """
         flag = _flag(mode)
         if isinstance(word, (bytes, bytearray, memoryview)):
-            query: bytes | None = bytes(word)
+            query: bytes | None = decode_input(bytes(word), encoding)
             if b"\0" in query:
                 query = None
         else:
@@ -471,6 +474,14 @@ class Dictionary:
                 yield word, []
                 continue
             yield word, [r.decode("utf-8", "surrogateescape") for r in find(query, flag, buffer)]
+
+    def tokens(self, text: str | bytes, encoding: str = "utf-8") -> list:
+        """The words of running text, cut by the library's tokenizer with this
+        dictionary's stored forms (see vorla.tokenize): str words for a str,
+        UTF-8 bytes for bytes (ISO-8859-2 converted with encoding="latin2")."""
+        if isinstance(text, str):
+            return tokens(text, self)
+        return tokens_bytes(bytes(text), self, encoding)
 
     # ------------------------------------------------------------- figures
     def verify(self) -> int:

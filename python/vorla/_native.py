@@ -40,6 +40,17 @@ class FsaFigures(ctypes.Structure):
     ]
 
 
+class FsaToken(ctypes.Structure):
+    """Mirror of struct fsa_token in vorla.h."""
+
+    _fields_ = [
+        ("start", ctypes.c_size_t),
+        ("end", ctypes.c_size_t),
+        ("kind", ctypes.c_int),
+        ("flags", ctypes.c_int),
+    ]
+
+
 class FsaRecord(ctypes.Structure):
     """Mirror of struct fsa_record in vorla.h: same fields, order and C types."""
 
@@ -66,6 +77,11 @@ def _declare(lib: ctypes.CDLL) -> None:
         "fsa_find": (ctypes.c_int, [fsa_p, ctypes.c_char_p, char_buffer, ctypes.c_char]),
         "fsa_verify": (ctypes.c_int, [fsa_p]),
         "fsa_inspect": (ctypes.c_int, [fsa_p, ctypes.POINTER(FsaFigures)]),
+        "fsa_next_token": (ctypes.c_int, [fsa_p, ctypes.c_char_p, ctypes.c_size_t,
+                                          ctypes.c_size_t, ctypes.POINTER(FsaToken)]),
+        "fsa_next_tokens": (ctypes.c_size_t, [fsa_p, ctypes.c_char_p, ctypes.c_size_t,
+                                              ctypes.c_size_t, ctypes.POINTER(FsaToken),
+                                              ctypes.c_size_t]),
         "fsa_records_buffer_size": (ctypes.c_size_t, [fsa_p]),
         "fsa_find_records": (ctypes.c_int, [fsa_p, ctypes.c_char_p, ctypes.c_char, ctypes.c_void_p,
                                             ctypes.c_size_t,

@@ -166,11 +166,13 @@ def _lookup(dictionary: Dictionary, token: Text, mode: str) -> tuple:
     return tuple(dictionary.lookup_bytes(token, mode))
 
 
-def _split(item: Text) -> list:
+def _split(item: Text, dictionary: Dictionary) -> list:
+    # With the dictionary, as the tool cuts text: its stored forms holding
+    # spaces or periods are taken whole.
     if isinstance(item, str):
-        return tokens(item)
+        return tokens(item, dictionary)
     if isinstance(item, (bytes, bytearray, memoryview)):
-        return tokens_bytes(bytes(item))
+        return tokens_bytes(bytes(item), dictionary)
     raise TypeError(f"running text must be a str or bytes, not {type(item).__name__}")
 
 
@@ -184,7 +186,7 @@ def _records(dictionary: Dictionary, items: Iterable[Text], mode: str, text: boo
     # dictionary.
     out: list[tuple[Text, tuple]] = []
     for item in items:
-        for token in (_split(item) if text else (item,)):
+        for token in (_split(item, dictionary) if text else (item,)):
             analyses = memo.get(token)
             if analyses is None:
                 analyses = memo[token] = _lookup(dictionary, token, mode)

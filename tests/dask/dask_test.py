@@ -86,7 +86,7 @@ def reference(dictionary_path: str, lines: list[str], mode: str) -> list[tuple[s
     from vorla.tokenize import tokens
 
     with vorla.Dictionary(dictionary_path) as d:
-        return [(token, tuple(d.lookup(token, mode))) for line in lines for token in tokens(line)]
+        return [(token, tuple(d.lookup(token, mode))) for line in lines for token in tokens(line, d)]
 
 
 class TempDir(unittest.TestCase):
@@ -97,26 +97,15 @@ class TempDir(unittest.TestCase):
 
 # --------------------------------------------------------------- tokens
 class TokenizeTest(TempDir):
+    # The tokenizer's own cases are the library's (tests/unit/text_test.cpp);
+    # these show that the binding hands text, encodings and the dictionary
+    # over as it should.
     CASES = [
         # (what it shows, text, tokens)
-        ("Latin-2 letters belong to words", "Žluťoučký kůň úpěl", ["Žluťoučký", "kůň", "úpěl"]),
-        ("Polish and Slovak letters too", "Łódź, ľadový ŕ ő", ["Łódź", "ľadový", "ŕ", "ő"]),
-        ("digits are letters", "3x 1984 r2d2", ["3x", "1984", "r2d2"]),
+        ("letters of any script and digits", "Žluťoučký kůň, 3x Москва", ["Žluťoučký", "kůň", "3x", "Москва"]),
         ("punctuation separates", "don't,stop.now!", ["don", "t", "stop", "now"]),
-        ("sharp s is no Latin-2 letter", "Straße", ["Stra", "e"]),
-        ("the caron sign is no letter", "aˇb", ["a", "b"]),
-        ("a combining accent separates", "c\u030cerv", ["c", "erv"]),
-        ("letters outside Latin-2 separate", "Ørsted Москва ñu", ["rsted", "u"]),
-        ("no-break space and dashes separate", "a\u00a0b–c", ["a", "b", "c"]),
+        ("a combining accent stays in its word", "c\u030cerv", ["c\u030cerv"]),
         ("nothing but separators", " ,.– ", []),
-    ]
-    BYTE_CASES = [
-        # A lead byte without its pair separates and the next byte counts afresh.
-        ("lead byte then ASCII", b"a\xc3Ab", [b"a", b"Ab"]),
-        ("lead byte then a letter", b"\xc3\xc3\xa1", ["á".encode()]),
-        ("lone lead byte at the end", b"ab\xc4", [b"ab"]),
-        ("stray continuation byte", b"a\xa1b", [b"a", b"b"]),
-        ("not UTF-8 at all", b"\xff\xfeok", [b"ok"]),
     ]
 
     def test_cases(self) -> None:
@@ -126,35 +115,65 @@ class TokenizeTest(TempDir):
             with self.subTest(what):
                 self.assertEqual(tokens(text), expected)
                 self.assertEqual(tokens_bytes(text.encode()), [t.encode() for t in expected])
-        for what, data, expected in self.BYTE_CASES:
-            with self.subTest(what):
-                self.assertEqual(tokens_bytes(data), expected)
 
-    def test_long_tokens_are_cut_as_the_tool_cuts_them(self) -> None:
-        from vorla.tokenize import MAX_TOKEN_BYTES, tokens, tokens_bytes
+    def test_word_characters_follow_the_unicode_database(self) -> None:
+        import unicodedata
 
-        # The cut falls inside a two-byte letter: bytes keep its lead byte.
-        long = "a" + "č" * MAX_TOKEN_BYTES
-        self.assertEqual(tokens_bytes(long.encode() + b" z"),
-                         [long.encode()[:MAX_TOKEN_BYTES], b"z"])
-        self.assertEqual(tokens(long + " z"), ["a" + "č" * (MAX_TOKEN_BYTES // 2 - 1), "z"])
+        from vorla.tokenize import split
+
+        # Every code point of the BMP and every 7th above, each between
+        # spaces: a letter or digit is a word of its own; a mark there (after
+        # no letter) and everything else is other text.
+        codes = [c for c in list(range(0x21, 0x10000)) + list(range(0x10000, 0x110000, 7))
+                 if not 0xD800 <= c <= 0xDFFF]
+        data = " ".join(chr(c) for c in codes).encode("utf-8")
+        words = {t.text.decode() for t in split(data) if t.is_word}
+        expected = {chr(c) for c in codes
+                    if unicodedata.category(chr(c))[0] == "L" or unicodedata.category(chr(c)) == "Nd"}
+        self.assertEqual(sorted(words - expected)[:5], [])
+        self.assertEqual(sorted(expected - words)[:5], [])
+
+    def test_bytes_and_encodings(self) -> None:
+        import vorla
+        from vorla.tokenize import split, tokens_bytes
+
+        latin2 = "Żółw w".encode("iso-8859-2")
+        # Read as UTF-8, the Latin-2 bytes stay one word: never the word "w".
+        self.assertEqual(tokens_bytes(latin2), [b"\xaf\xf3\xb3w", b"w"])
+        self.assertEqual(tokens_bytes(latin2, encoding="latin2"), ["Żółw".encode(), b"w"])
+        with self.assertRaises(ValueError):
+            tokens_bytes(latin2, encoding="cp1250")
+        pieces = split(b"a, \xff")
+        self.assertEqual([(p.text, p.start, p.end, p.is_word, p.searchable) for p in pieces],
+                         [(b"a", 0, 1, True, True), (b", ", 1, 3, False, False),
+                          (b"\xff", 3, 4, True, False)])
+        dictionary = build_dictionary(["Dąbrowie Górniczej\tDąbrowa Górnicza\tloc", "w\tw\tprep"],
+                                      self.tmp / "pl.dict")
+        with vorla.Dictionary(dictionary) as d:
+            self.assertEqual(d.tokens("w Dąbrowie Górniczej."), ["w", "Dąbrowie Górniczej"])
+            self.assertEqual(d.tokens("w Dąbrowie Górniczej".encode("iso-8859-2"), "latin2"),
+                             [b"w", "Dąbrowie Górniczej".encode()])
+            self.assertEqual(d.lookup_bytes("Dąbrowie Górniczej".encode("iso-8859-2"), encoding="latin2"),
+                             ["Dąbrowa Górnicza:loc".encode()])
+        with self.assertRaises(ValueError):
+            d.tokens("w")  # closed
 
     def test_same_tokens_and_analyses_as_the_tool(self) -> None:
         tool = os.environ.get("VORLA_TOOL")
         if not tool:
             self.skipTest("$VORLA_TOOL does not name the vorla tool")
         import vorla
-        from vorla.tokenize import tokens, tokens_bytes
 
         lines = sample_lines()
         dictionary = build_dictionary(lines, self.tmp / "sample.dict")
         text = "\n".join(corpus([line.split("\t")[0] for line in lines], 3000, seed=7))
-        # Bytes that are not UTF-8, and a token the tool cuts, as well.
+        # Bytes that are not UTF-8, and a very long word, as well.
         data = text.encode() + b"\nab\xc3Ab \xc4\xff " + ("a" + "č" * 40000).encode() + b" end\n"
         for mode in ("exact", "accents-case"):
             with self.subTest(mode):
                 run = subprocess.run([tool, "lookup", "--text", "-m", mode, "-d", dictionary],
-                                     input=data, stdout=subprocess.PIPE, check=True)
+                                     input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     check=True)
                 # Text format: "token<TAB>result" lines, an empty line after each token.
                 blocks = run.stdout.split(b"\n\n")
                 self.assertEqual(blocks.pop(), b"")
@@ -164,11 +183,14 @@ class TokenizeTest(TempDir):
                     results = [r for _, r in rows if r != b"+?"]
                     tool_records.append((rows[0][0], results))
                 with vorla.Dictionary(dictionary) as d:
-                    ours = [(t, d.lookup_bytes(t, mode)) for t in tokens_bytes(data)]
+                    # The tool echoes a byte that is not UTF-8 as U+FFFD.
+                    ours = [(t.decode("utf-8", "replace").encode(), d.lookup_bytes(t, mode))
+                            for t in d.tokens(data)]
                 self.assertEqual(len(ours), len(tool_records))
                 self.assertEqual(ours, tool_records)
-        self.assertEqual([t.encode() for t in tokens(text)],
-                         [t for t in tokens_bytes(text.encode())])
+                self.assertIn(b"1 line was not valid UTF-8", run.stderr)
+        with vorla.Dictionary(dictionary) as d:
+            self.assertEqual([t.encode() for t in d.tokens(text)], d.tokens(text.encode()))
 
     def test_import_guard(self) -> None:
         # Without Dask (hidden here), vorla imports and vorla.dask says why it cannot.

@@ -7,6 +7,8 @@ vorla build --guesser -o words-g.dict words.tsv | sed 's/, [0-9.]* s$/, TIME s/'
 run vorla lookup -d words.dict --guesser words-g.dict lasu glosu Romana
 run vorla lookup -d words.dict --guesser words-g.dict --guesses 1 -f tsv glosu
 run vorla lookup -d words.dict --guesser words-g.dict -f json lasu glosu
+for f in lemma apertium cg; do run vorla lookup -d words.dict --guesser words-g.dict -f $f glosu; done
+run vorla lookup -d words.dict --guesser words-g.dict --text -f tsv 'lasu, glosu'
 run vorla lookup -d words.dict glosu
 run vorla lookup -d words.dict --guesser words-g.dict --guesses 0 glosu
 run vorla lookup -d words.dict --guesser missing.dict glosu

@@ -1,6 +1,8 @@
-# -j N gives byte for byte what one thread gives, in every format and with
-# --text, on an input many batches long: every form of the sample (as
-# written, capitalised, upper-cased) and tokens that are not found.
+# -j N gives byte for byte what one thread gives, on standard output and
+# standard error, in every format and with --text, on an input many batches
+# long: every form of the sample (as written, capitalised, upper-cased),
+# tokens that are not found, and lines that are not UTF-8 (sed in the C
+# locale upper-cases the lead byte of some first letters).
 . "$(dirname "$0")/../lib.sh"
 cut -f1 "$SAMPLE_TSV" > forms
 {
@@ -12,18 +14,22 @@ cut -f1 "$SAMPLE_TSV" > forms
   done
 } > input
 echo "input lines: $(wc -l < input)"
-for format in text tsv json; do
-  vorla -d "$SAMPLE" -f "$format" < input > one
-  echo "$format: $(wc -l < one) lines, $(grep -c -e $'\t+?$' -e '"results": \[\]' one) not found"
+same() { cmp -s one many && cmp -s one.err many.err && echo same || echo DIFFERENT; }
+for format in text tsv json lemma apertium cg; do
+  vorla -d "$SAMPLE" -f "$format" < input > one 2> one.err
+  echo "$format: $(wc -l < one) lines, $(grep -c -a -e $'\t+?' -e '"results": \[\]' -e '/\*' -e '" ?$' one) not found"
   for jobs in 2 3 8 16; do
-    vorla -d "$SAMPLE" -f "$format" -j "$jobs" < input > many
-    cmp -s one many && echo "  -j $jobs: same" || echo "  -j $jobs: DIFFERENT"
+    vorla -d "$SAMPLE" -f "$format" -j "$jobs" < input > many 2> many.err
+    echo "  -j $jobs: $(same)"
   done
 done
-vorla -d "$SAMPLE" --text < input > one
-for jobs in 2 7; do
-  vorla -d "$SAMPLE" --text -j "$jobs" < input > many
-  cmp -s one many && echo "--text -j $jobs: same" || echo "--text -j $jobs: DIFFERENT"
+cat one.err
+for format in text json apertium cg; do
+  vorla -d "$SAMPLE" --text -f "$format" < input > one 2> one.err
+  for jobs in 2 7; do
+    vorla -d "$SAMPLE" --text -f "$format" -j "$jobs" < input > many 2> many.err
+    echo "--text -f $format -j $jobs: $(same)"
+  done
 done
 echo "== words on the command line"
 cmp -s <(vorla -d "$SAMPLE" $(head -3000 forms)) <(vorla -d "$SAMPLE" -j 4 $(head -3000 forms)) && echo same

@@ -8,8 +8,8 @@ c50=$(repeat č 50)              # 100 bytes
 c49ac="$(repeat č 49)ač"        # 101 bytes, the last letter starts at byte 99
 a95=$(repeat a 95)
 printf '%s\t%s\t%s\n' "$c50" "$c50" L50 "$c49ac" "$c49ac" L51 "$a95" "$a95" A | tiny_dict long
-vorla -d long.dict -f tsv "$c50" "${c50}x" "$c49ac" "${c49ac}b" "$a95" "${a95}aaaaaa" |
-  awk -F'\t' '{ print length($1) " bytes: " $2 }'
+vorla -d long.dict -f text "$c50" "${c50}x" "$c49ac" "${c49ac}b" "$a95" "${a95}aaaaaa" |
+  awk -F'\t' 'NF { print length($1) " bytes: " $2 }'
 echo "== a line of 70000 bytes: echoed up to 65536 bytes, not found"
-{ repeat x 70000; printf '\nženy\n'; } | vorla -d "$SAMPLE" -f tsv |
-  awk -F'\t' '{ print length($1) " bytes: " $2 }'
+{ repeat x 70000; printf '\nženy\n'; } | vorla -d "$SAMPLE" -f text |
+  awk -F'\t' 'NF { print length($1) " bytes: " $2 }'

@@ -1,0 +1,244 @@
+// The running-text tokenizer: words (runs of letters, marks and digits of
+// any script, with the bytes that are not UTF-8 they touch) and the other
+// text between them, and the longest-match walk that lets a word take in a
+// stored form holding spaces, apostrophes, hyphens or periods.
+//
+// The character classes come from a table generated from the Unicode
+// character database (unicode_classes.py writes unicode_classes.inc; a test
+// regenerates it and compares), so no class is guessed by hand.
+#include "vorla.h"
+
+namespace {
+
+#include "unicode_classes.inc"
+
+// Classes of the table: the low two bits, and the alphabet bit.
+enum : unsigned { no_class = 0, letter = 1, mark = 2, digit = 3, alphabet = 4 };
+
+// A word reads as a query when every character starts within this many
+// bytes (the lookup ignores what lies behind).
+const size_t max_query_bytes = max_word_length;
+
+unsigned class_of(unsigned code) {
+  if (code < low_limit) return word_class_low[code];
+  // The last range that starts at or before code.
+  const unsigned key = (code << 3) | 7;
+  size_t low = 0, high = sizeof word_class_ranges / sizeof word_class_ranges[0];
+  while (low < high) {
+    const size_t middle = (low + high) / 2;
+    if (word_class_ranges[middle] <= key)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low == 0 ? no_class : (word_class_ranges[low - 1] & 7);
+}
+
+// One character of text at pos: its width in bytes, or 0 when the bytes
+// there are not a well-formed UTF-8 character (overlong forms, surrogates
+// and code points above U+10FFFF included); its code in *code.
+size_t decode(const unsigned char* s, size_t length, size_t pos, unsigned* code) {
+  const unsigned char b = s[pos];
+  if (b < 0x80) {
+    *code = b;
+    return 1;
+  }
+  size_t width;
+  unsigned value;
+  if (b >= 0xC2 && b <= 0xDF) {
+    width = 2;
+    value = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    width = 3;
+    value = b & 0x0F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    width = 4;
+    value = b & 0x07;
+  } else {
+    return 0;
+  }
+  if (length - pos < width) return 0;
+  for (size_t i = 1; i < width; ++i) {
+    if ((s[pos + i] & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (s[pos + i] & 0x3F);
+  }
+  if ((width == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
+      (width == 4 && (value < 0x10000 || value > 0x10FFFF)))
+    return 0;
+  *code = value;
+  return width;
+}
+
+// The class of the character at pos; an invalid byte counts as a letter
+// outside the alphabet (it joins words). *width gets its width (1 for an
+// invalid byte), *invalid whether it is one.
+unsigned class_at(const unsigned char* s, size_t length, size_t pos, size_t* width,
+                  bool* invalid) {
+  unsigned code;
+  const unsigned char b = s[pos];
+  if (b < 0x80) {
+    *width = 1;
+    *invalid = false;
+    return word_class_low[b];
+  }
+  *width = decode(s, length, pos, &code);
+  *invalid = *width == 0;
+  if (*invalid) {
+    *width = 1;
+    return letter;
+  }
+  return class_of(code);
+}
+
+bool starts_word(unsigned cls) { return (cls & 3) == letter || (cls & 3) == digit; }
+bool in_word(unsigned cls) { return (cls & 3) != no_class; }
+
+}  // namespace
+
+// The walk follows the text's characters, converted to the dictionary's
+// letters, through the automaton from the root, as an exact lookup follows a
+// query, and notes each place where a stored form ends (the node reached
+// holds a ':' arc).
+//
+// Decision: a form is taken only when it ends beyond the word's letter run
+// and not inside a word (its last character, when a word character, is not
+// followed by another), so "Dąbrowie G" cannot cut "Górniczej". The walk
+// stops at a control character (a line end, a tab), at ':' (the separator of
+// the stored entries), at a character the dictionary cannot hold, and at the
+// query limit of 100 bytes, so whatever it takes can be looked up whole.
+size_t fsa::longest_form(const unsigned char* text, size_t length, size_t start,
+                         size_t run_end, bool lower_first) const {
+  const size_t arc_size = size_t(goto_length) + 1;
+  size_t arcs_left = vorla_max_arcs_per_lookup;
+  size_t best = 0;
+  size_t pos = start;
+  arc_pointer node = nullptr;  // the root is reached through root_arc
+  while (pos < length && pos - start < max_query_bytes) {
+    const unsigned char b = text[pos];
+    unsigned char letter;
+    size_t width = 1;
+    if (b < 0x80) {
+      if (b < 0x20 || b == ':' || b == 0x7F) break;
+      letter = b;
+    } else if (b >= 0xC3 && b <= 0xC5 && pos + 1 < length &&
+               table3[b - 0xC3][text[pos + 1]] != 0x20) {
+      letter = table3[b - 0xC3][text[pos + 1]];
+      width = 2;
+    } else {
+      break;
+    }
+    if (pos == start && lower_first) letter = tablelc[letter];
+    arc_pointer arc;
+    if (!node) {
+      arc = root_arc[letter];
+      if (!arc) break;
+    } else {
+      arc = node;
+      size_t scanned = 1;
+      while (get_letter(arc) != letter && !is_last(arc)) arc += arc_size, ++scanned;
+      if (get_letter(arc) != letter || scanned > arcs_left) break;
+      arcs_left -= scanned;
+    }
+    pos += width;
+    node = set_next_node(arc);
+    if (node == dict) break;
+    if (pos <= run_end) continue;
+    // Does a stored form end here?
+    bool ends = false;
+    size_t scanned = 1;
+    for (arc_pointer a = node;; a += arc_size, ++scanned) {
+      if (get_letter(a) == ':') {
+        ends = true;
+        break;
+      }
+      if (is_last(a)) break;
+    }
+    if (scanned > arcs_left) break;
+    arcs_left -= scanned;
+    if (!ends) continue;
+    // The last character is a word character when it is an ASCII letter or
+    // digit or a Latin-2 letter; then the next must not be one.
+    const bool last_in_word = width == 2 || in_word(word_class_low[b]);
+    if (last_in_word && pos < length) {
+      size_t next_width;
+      bool invalid;
+      if (in_word(class_at(text, length, pos, &next_width, &invalid))) continue;
+    }
+    best = pos;
+  }
+  return best;
+}
+
+int fsa_next_token(const fsa* aut, const char* text, size_t length, size_t offset,
+                   fsa_token* token) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+  token->start = token->end = offset;
+  token->flags = 0;
+  if (offset >= length) {
+    token->kind = fsa_token_end;
+    return fsa_token_end;
+  }
+  size_t width;
+  bool invalid;
+  unsigned cls = class_at(s, length, offset, &width, &invalid);
+  size_t pos = offset + width;
+
+  // Other text: characters that start no word, up to the next that does
+  // (a mark outside a word is other text).
+  if (!invalid && !starts_word(cls)) {
+    while (pos < length) {
+      cls = class_at(s, length, pos, &width, &invalid);
+      if (invalid || starts_word(cls)) break;
+      pos += width;
+    }
+    token->end = pos;
+    token->kind = fsa_token_other;
+    return fsa_token_other;
+  }
+
+  // A word: letters, marks, digits and invalid bytes.
+  int flags = 0;
+  for (;;) {
+    if (invalid) flags |= fsa_token_not_utf8;
+    else if (!(cls & alphabet)) flags |= fsa_token_foreign;
+    if (pos >= length) break;
+    cls = class_at(s, length, pos, &width, &invalid);
+    if (!in_word(cls)) break;
+    // Decision: the query limit is in bytes, as the lookup reads it: a
+    // character starting at byte 100 or later is beyond it.
+    if (pos - offset >= max_query_bytes) flags |= fsa_token_too_long;
+    pos += width;
+  }
+
+  // With a dictionary, the longest stored form from here, as written or with
+  // its first letter lower-cased (a sentence's first word), when it reaches
+  // further.
+  if (aut && aut->state == 0 && !(flags & fsa_token_unsearchable)) {
+    size_t best = aut->longest_form(s, length, offset, pos, false);
+    const unsigned char b = s[offset];
+    unsigned char first = b;
+    if (b >= 0xC3 && b <= 0xC5 && offset + 1 < length) first = aut->table3[b - 0xC3][s[offset + 1]];
+    if (aut->tablelc[first] != first) {
+      const size_t lowered = aut->longest_form(s, length, offset, pos, true);
+      if (lowered > best) best = lowered;
+    }
+    if (best > pos) {
+      pos = best;
+      flags |= fsa_token_extended;
+    }
+  }
+  token->end = pos;
+  token->kind = fsa_token_word;
+  token->flags = flags;
+  return fsa_token_word;
+}
+
+// Decision: a batch form beside the one-token call, for bindings whose call
+// costs a microsecond (ctypes) against a few tens of nanoseconds a token.
+size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length, size_t offset,
+                       fsa_token* tokens, size_t max) {
+  size_t count = 0;
+  while (count < max && fsa_next_token(aut, text, length, offset, &tokens[count]) != fsa_token_end)
+    offset = tokens[count++].end;
+  return count;
+}
