@@ -327,7 +327,7 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
           ranked[i - 1] = swap;
         }
       }
-      // Decision: scores are shares of the count at the ending that gave the
+      // Decision: scores are the stored shares at the ending that gave the
       // guess; a guess from a shorter ending is scaled by the score of the
       // last guess before it, so scores never rise down the list.
       const double scale = count == 0 ? 1 : floor;

@@ -129,7 +129,7 @@ TEST(Guesser, AnEndingWithTwoParadigmsRankedByCount) {
   EXPECT_EQ(got[0].tags, "F:nom");
   EXPECT_EQ(got[1].lemma, "kuń");  // "konia" -> "koń" cuts "nia", adds "ń"
   EXPECT_EQ(got[1].tags, "M:gen");
-  // Shares 3/4 and 1/4, of counts stored within a tenth.
+  // Shares 3/4 and 1/4, stored within 5 %.
   EXPECT_NEAR(got[0].score, 0.75, 0.05);
   EXPECT_NEAR(got[1].score, 0.25, 0.05);
   // max_guesses keeps the best.
