@@ -12,7 +12,8 @@
  *   Test the status once, right after construction: fsa_state(d) in C,
  *   d.state in C++. 0 means loaded; anything else means the object serves
  *   nothing but reading the status and being destroyed. A failed load writes
- *   exactly one line to standard error. The codes:
+ *   exactly one line to standard error; fsa_new_quiet puts that line into a
+ *   buffer of yours instead (for bindings that raise it). The codes:
  *
  *      0  loaded
  *      2  the file cannot be opened, or is not a regular file
@@ -174,6 +175,14 @@ typedef struct fsa fsa;
  * A failed load writes one line to standard error. Free with fsa_delete(). */
 VORLA_API fsa* fsa_new(const char* dict_name);
 
+/* As fsa_new, but quiet: a failed load writes nothing to standard error and
+ * puts its line (the same text, without the newline) into message instead,
+ * NUL-terminated, cut to message_size - 1 bytes when longer; a successful
+ * load leaves "" there. message is the caller's; it may be NULL when
+ * message_size is 0 (the line is then dropped). The statuses are those of
+ * fsa_new. Free with fsa_delete(). */
+VORLA_API fsa* fsa_new_quiet(const char* dict_name, char* message, size_t message_size);
+
 /* The load status of the object (table above); 0 means loaded. NULL gives -1. */
 VORLA_API int fsa_state(const fsa* aut);
 
@@ -323,6 +332,12 @@ VORLA_API int fsa_for_each_entry(const fsa* aut, fsa_entry_fn fn, void* context)
  * tags, label ":" lemma ":" tags (types 3 and 131), lemma ":" tags (the
  * others), the form alone in type 130.
  *
+ * Layout, which bindings rely on to decode a call's strings in one pass: the
+ * strings lie back to back from the buffer's first byte, in record order,
+ * each NUL-terminated: a record's form, lemma and tags, then its label
+ * (types 3 and 131), then its prefix and stem (when not NULL). The records
+ * array lies above them.
+ *
  * The lemma ends at the first ':' of the entry's tail, since tags often hold
  * ':' ("subst:sg:nom"). A dictionary whose lemmas hold ':' and whose tags
  * hold none has bit 0 of header byte 5 set by the compiler: the lemma then
@@ -366,7 +381,7 @@ enum {
  * filled it and stays valid until that buffer is reused. */
 typedef struct fsa_record {
   const char* form;   /* the stored form that matched */
-  const char* lemma;  /* the lemma ("" when the layout rebuilds none) */
+  const char* lemma;  /* the lemma (type 130, which stores none: the form) */
   const char* tags;   /* the tags: raw bytes as stored in types 1, 4, 129 and 132,
                          converted in the others; "" when the entry has none */
   const char* label;  /* types 3 and 131: the label; NULL in the other types */
@@ -668,6 +683,9 @@ class VORLA_API fsa {
   /* Loads dict_name. Reports failure only through state and one line on
    * standard error, never by an exception (allocation failures propagate). */
   explicit fsa(const char* dict_name);
+  /* As above, but quiet: the failure line goes into message as fsa_new_quiet
+   * describes, not to standard error. */
+  fsa(const char* dict_name, char* message, size_t message_size);
   /* Frees the image and the results buffer. */
   virtual ~fsa();
   fsa(const fsa&) = delete;
@@ -730,11 +748,23 @@ class VORLA_API fsa {
    * letter, so the folding search stops once it has met that many. */
   unsigned char fold_answers[3][256];
 
+  /* While the loader runs: where its failure line goes. load_quiet false:
+   * standard error; true: load_message (load_message_size bytes, may be 0).
+   * Cleared when the constructor is done. */
+  bool load_quiet;
+  char* load_message;
+  size_t load_message_size;
+
+  /* What both public constructors run; quiet says where the failure line goes. */
+  VORLA_LOCAL fsa(const char* dict_name, char* message, size_t message_size, bool quiet);
+
   unsigned char header_bytes[20]; /* the file's header as read (the block's checksum covers it) */
 
   friend struct metadata_reader;  /* src/metadata.cpp: the metadata block */
 
   VORLA_LOCAL int read_fsa(const char* dict_file_name);
+  /* The loader's one failure line: before, name, after. */
+  VORLA_LOCAL void report(const char* before, const char* name, const char* after = "");
   VORLA_LOCAL void release_image();
   VORLA_LOCAL void fill_tables();
   VORLA_LOCAL void index_root();

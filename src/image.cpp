@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "vorla.h"
 
@@ -86,10 +87,6 @@ unsigned char* map_file(int fd, size_t image_end, size_t* mapped_bytes) {
   return base;
 }
 
-void report(const char* message, const char* name) {
-  std::cerr << message << name << std::endl;
-}
-
 }  // namespace
 
 // The checks run in a fixed order and the first that fails decides the
@@ -112,7 +109,7 @@ int fsa::read_fsa(const char* dict_file_name) {
   // 3. Back to the start.
   file.seekg(0, std::ios::beg);
   if (!file || file_size < 0) {
-    std::cerr << "Seek on dictionary file " << dict_file_name << " failed" << std::endl;
+    report("Seek on dictionary file ", dict_file_name, " failed");
     return 3;
   }
   // 4. The header.
@@ -130,14 +127,17 @@ int fsa::read_fsa(const char* dict_file_name) {
   }
   // 6. Dictionary format, then 8. automaton version.
   if (header.version_major != 1) {
-    std::cerr << "Invalid vorla dictionary version (" << int(header.version_major)
-              << " instead of 1) of dictionary file " << dict_file_name << std::endl;
+    const std::string line = "Invalid vorla dictionary version (" +
+                             std::to_string(int(header.version_major)) +
+                             " instead of 1) of dictionary file ";
+    report(line.c_str(), dict_file_name);
     return 6;
   }
   version_major = 1;
   if (header.ver != 5) {
-    std::cerr << "Invalid fsa dictionary version (" << int(header.ver)
-              << " instead of 5) of dictionary file " << dict_file_name << std::endl;
+    const std::string line = "Invalid fsa dictionary version (" + std::to_string(int(header.ver)) +
+                             " instead of 5) of dictionary file ";
+    report(line.c_str(), dict_file_name);
     return 61;
   }
   // 9. The header's values.
@@ -199,8 +199,9 @@ int fsa::read_fsa(const char* dict_file_name) {
     // the first entry a lookup reaches.
     dict = block;
     release_image();
-    std::cerr << "Invalid dictionary file (cannot interpret file of type " << unsigned(type) << ")"
-              << std::endl;
+    const std::string line = "Invalid dictionary file (cannot interpret file of type " +
+                             std::to_string(unsigned(type)) + ")";
+    report(line.c_str(), "");
     return 12;
   }
   if (fault) {
@@ -214,7 +215,28 @@ int fsa::read_fsa(const char* dict_file_name) {
   return 0;
 }
 
-fsa::fsa(const char* dict_name)
+// Every failure line of the loader goes through here: standard error for
+// the plain constructor, the caller's buffer for the quiet one.
+void fsa::report(const char* before, const char* name, const char* after) {
+  if (!load_quiet) {
+    std::cerr << before << name << after << std::endl;
+    return;
+  }
+  if (load_message_size == 0) return;
+  // Decision: a line longer than the buffer is cut at a byte, which may
+  // split a UTF-8 letter of the name; the name is the caller's bytes anyway.
+  size_t used = 0;
+  for (const char* part : {before, name, after})
+    for (; *part && used + 1 < load_message_size; ++part) load_message[used++] = *part;
+  load_message[used] = 0;
+}
+
+fsa::fsa(const char* dict_name) : fsa(dict_name, nullptr, 0, false) {}
+
+fsa::fsa(const char* dict_name, char* message, size_t message_size)
+    : fsa(dict_name, message, message_size, true) {}
+
+fsa::fsa(const char* dict_name, char* message, size_t message_size, bool quiet)
     : max_results_size(0),
       results_buf(nullptr),
       iter(&empty_list),
@@ -235,8 +257,14 @@ fsa::fsa(const char* dict_name)
       empty_list(0),
       listing_path(nullptr),
       fold_root_arcs(nullptr),
-      mapped_bytes(0) {
+      mapped_bytes(0),
+      load_quiet(quiet),
+      load_message(message),
+      load_message_size(message_size) {
+  if (load_quiet && load_message_size > 0) load_message[0] = 0;
   state = read_fsa(dict_name);
+  load_message = nullptr;
+  load_message_size = 0;
   if (state != 0) return;
   try {
     results_buf = new char[max_results_size];

@@ -9,6 +9,10 @@ extern "C" {
 
 fsa* fsa_new(const char* dict_name) { return new fsa(dict_name); }
 
+fsa* fsa_new_quiet(const char* dict_name, char* message, size_t message_size) {
+  return new fsa(dict_name, message, message_size);
+}
+
 int fsa_state(const fsa* aut) { return aut ? aut->state : -1; }
 
 void fsa_delete(fsa* aut) { delete aut; }

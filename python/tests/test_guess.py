@@ -32,6 +32,13 @@ class Guessing(TempDir):
             self.assertEqual(len(d.guess("glosu", 1)), 1)
             self.assertEqual(d.guess("ko€"), [])
             self.assertEqual(d.lookup("lasu"), ["las:N:gen"])
+            # analyse: found words as found, never guessed; the others guessed.
+            self.assertEqual([a.how for a in d.analyse("lasu")], ["as-written"])
+            self.assertEqual(d.analyse("glosu"), got)
+            self.assertEqual(list(d.analyse_many(["lasu", "glosu"])),
+                             [("lasu", d.analyse("lasu")), ("glosu", got)])
+        with vorla.Dictionary(self.words) as plain:
+            self.assertEqual(plain.analyse("glosu"), [])
 
     def test_a_guesser_alone_and_closing(self) -> None:
         g = vorla.Dictionary(self.guesser)

@@ -97,6 +97,36 @@ TEST_P(LoadStatus, StatusAndItsOneLine) {
   fsa_delete(d);
 }
 
+// The quiet load: the same status, nothing on standard error, and exactly
+// the line the loud load writes (without its newline) in the caller's buffer.
+TEST_P(LoadStatus, QuietLoadPutsTheSameLineIntoTheBuffer) {
+  const status_case& c = GetParam();
+  vt::temp_dir dir;
+  std::unique_ptr<vt::temp_file> file;
+  std::string name;
+  if (c.path) {
+    name = c.path(dir);
+  } else {
+    file.reset(new vt::temp_file(c.content()));
+    name = file->path();
+  }
+  testing::internal::CaptureStderr();
+  fsa* loud = fsa_new(name.c_str());
+  std::string line = testing::internal::GetCapturedStderr();
+  if (!line.empty()) line.pop_back();  // the newline
+  char message[4096];
+  std::memset(message, 'x', sizeof message);
+  testing::internal::CaptureStderr();
+  fsa* quiet = fsa_new_quiet(name.c_str(), message, sizeof message);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(fsa_state(quiet), c.status);
+  EXPECT_EQ(fsa_state(quiet), fsa_state(loud));
+  EXPECT_EQ(std::string(message), line);
+  EXPECT_EQ(fsa_buffer_size(quiet), fsa_buffer_size(loud));
+  fsa_delete(quiet);
+  fsa_delete(loud);
+}
+
 bytes file_of(size_t n) { return bytes(n, 'x'); }
 
 const uint32_t cap = vorla_max_results_size_cap;
@@ -219,6 +249,37 @@ TEST(LoadStatus, CppConstructorReportsLikeFsaNew) {
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Invalid fsa dictionary version (4 instead of 5) of dictionary file " + f.path() + "\n");
+}
+
+TEST(LoadStatus, QuietLoadCutsTheLineToTheBuffer) {
+  const std::string name = "/nonexistent/dir/x.dict";
+  const std::string line = "Cannot open dictionary file " + name;
+  // (buffer size, what it holds afterwards; "-" for a buffer left alone)
+  const std::pair<size_t, std::string> cases[] = {
+      {0, "-"}, {1, ""}, {2, "C"}, {line.size(), line.substr(0, line.size() - 1)},
+      {line.size() + 1, line}, {line.size() + 100, line}};
+  for (const auto& [size, expected] : cases) {
+    std::string buffer(size + 1, '-');  // one byte more: nothing written past size
+    testing::internal::CaptureStderr();
+    fsa* d = fsa_new_quiet(name.c_str(), size ? &buffer[0] : nullptr, size);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << size;
+    EXPECT_EQ(fsa_state(d), 2);
+    fsa_delete(d);
+    if (size == 0) continue;
+    EXPECT_EQ(std::string(buffer.c_str()), expected) << size;
+    EXPECT_EQ(buffer[size], '-') << "wrote past the buffer of " << size;
+  }
+  // A successful load empties the buffer; the C++ form is as quiet.
+  vt::temp_file f(with_header([](header&) {}));
+  char message[8] = "stale";
+  fsa loaded(f.c_str(), message, sizeof message);
+  EXPECT_EQ(loaded.state, 0);
+  EXPECT_STREQ(message, "");
+  testing::internal::CaptureStderr();
+  fsa failed(name.c_str(), message, sizeof message);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(failed.state, 2);
+  EXPECT_STREQ(message, "Cannot ");
 }
 
 TEST(LoadStatus, DeleteAcceptsNullAndFailedObjects) {
