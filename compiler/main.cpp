@@ -1,6 +1,6 @@
 // main.cpp: vorla-build, a small command-line driver of the compiler.
 //
-//   vorla-build -t TYPE [--raw | --generator] [--prefixes FILE] [--stems FILE]
+//   vorla-build -t TYPE [--raw | --generator | --guesser] [--prefixes FILE] [--stems FILE]
 //               [--minor N] [--goto N] [-j N] [--tmpdir DIR] [--meta KEY=VALUE]...
 //               [--verify]
 //               -o OUT INPUT...
@@ -19,13 +19,14 @@
 namespace {
 
 const char usage[] =
-    "usage: vorla-build -t TYPE [--raw | --generator] [--prefixes FILE] [--stems FILE]\n"
+    "usage: vorla-build -t TYPE [--raw | --generator | --guesser] [--prefixes FILE] [--stems FILE]\n"
     "                   [--minor N] [--goto N] [-j N] [--tmpdir DIR]\n"
     "                   [--meta KEY=VALUE]... [--verify]\n"
     "                   -o OUT INPUT...\n"
     "  -t TYPE          dictionary type: 1..7, 129..135 (default 2)\n"
     "  --raw            input lines are word:annotation already\n"
     "  --generator      key the entries by the lemma: a lookup gives form:tags\n"
+    "  --guesser        build a guesser (default options) from word lists\n"
     "  --prefixes FILE  one prefix a line\n"
     "  --stems FILE     word list of stems that may follow a prefix\n"
     "  --minor N        version_minor of the header (default 0)\n"
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
   vorla_build::options opt;
   std::string output, prefixes, stems;
   std::vector<std::string> inputs;
-  bool verify = false;
+  bool verify = false, guesser = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
       opt.raw = true;
     } else if (arg == "--generator") {
       opt.kind = "generator";
+    } else if (arg == "--guesser") {
+      guesser = true;
     } else if (arg == "--prefixes") {
       prefixes = value("--prefixes");
     } else if (arg == "--stems") {
@@ -108,6 +111,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    if (guesser) {
+      vorla_build::guesser_options g;
+      g.metadata = opt.metadata;
+      vorla_build::guesser_summary s = vorla_build::build_guesser_file(inputs, g, output);
+      std::fprintf(stderr, "%s: guesser, %llu lines, %llu entries, %llu bytes\n", output.c_str(),
+                   (unsigned long long)s.lines, (unsigned long long)s.entries,
+                   (unsigned long long)s.file_bytes);
+      return 0;
+    }
     vorla_build::summary s = vorla_build::build_file(inputs, prefixes, stems, opt, output);
     std::fprintf(stderr,
                  "%s: %llu lines, %llu entries (%llu duplicates merged), %llu nodes, %llu arcs "

@@ -173,6 +173,45 @@ verify_report verify_in_memory(const std::string& dictionary_path, const std::st
                                const std::string& prefixes, const std::string& stems,
                                const options& opt);
 
+/* Guessers: the endings of the word lists' forms with the lemma rules and
+ * tags seen with them, counted, as a dictionary file that fsa_guess reads
+ * (layout in guesser.cpp and docs/guessing.md). Inputs are word lists
+ * (form TAB lemma TAB tags); lines whose lemma holds ':' are skipped. */
+struct guesser_options {
+  int longest_ending = 9;      /* letters; endings 0..this long are counted (9: measured) */
+  uint16_t version_minor = 0;  /* written to the header as given */
+  int goto_length = 0;         /* 1..8, or 0 for the smallest that fits */
+  bool case_classes = true;    /* capitalised forms counted apart */
+  int min_count = 1;           /* endings of 2+ letters seen fewer times are not stored */
+  /* The user's metadata pairs, recorded after kind "guesser", entries and
+   * builder, as for a dictionary. */
+  std::vector<std::pair<std::string, std::string>> metadata;
+};
+
+struct guesser_summary {
+  uint64_t lines = 0;       /* lines read */
+  uint64_t skipped = 0;     /* lines skipped (lemma with ':', path too long) */
+  uint64_t endings = 0;     /* distinct endings counted */
+  uint64_t pruned = 0;      /* endings not stored: rare, or ranking as a shorter one */
+  uint64_t entries = 0;     /* entries stored (ending, rule, tags) */
+  uint64_t nodes = 0;
+  uint64_t arcs = 0;
+  uint64_t file_bytes = 0;
+  int goto_length = 0;
+  double seconds = 0;
+};
+
+/* Builds a guesser into output_path (written atomically). Holds the counts
+ * in memory: about a hundred bytes per distinct (ending, rule, tags). Throws
+ * build_error for bad input, std::runtime_error for I/O failures. */
+guesser_summary build_guesser_file(const std::vector<std::string>& inputs,
+                                   const guesser_options& opt, const std::string& output_path);
+
+/* The same from a word list in memory ("<words>" in errors); returns the
+ * file's bytes. */
+std::string build_guesser_in_memory(const std::string& words, const guesser_options& opt,
+                                    guesser_summary* result = nullptr);
+
 }  // namespace vorla_build
 
 #endif

@@ -562,6 +562,46 @@ VORLA_API int fsa_next_token(const fsa* aut, const char* text, size_t length, si
 VORLA_API size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length, size_t offset,
                                  fsa_token* tokens, size_t max);
 
+/*
+ * Guessing: lemma and tags for a word no dictionary holds, from its ending.
+ *
+ * A guesser is a dictionary file built by `vorla build --guesser` from word
+ * lists: for word endings, the lemma rules and tags seen with them, counted.
+ * Load it with fsa_new like any dictionary (it is an ordinary type 2 file;
+ * an ordinary lookup in it finds ending keys, not words). fsa_guess proposes
+ * analyses for a word, best first. Guesses are for words a dictionary does
+ * not find: look the word up with fsa_find_records first and guess only when
+ * it gives 0 records (the tool and the Python binding do so).
+ *
+ *   char buf[...];  (fsa_guess_buffer_size(10) bytes)
+ *   const fsa_record* r;
+ *   int n = fsa_guess(g, "Piotra", 10, buf, sizeof buf, &r, NULL);
+ *   n guesses r[0..n): how fsa_how_guess, form the word, lemma "Piotr",
+ *   tags, score in (0, 1], scores not rising down the list.
+ */
+
+/* Up to max_guesses guesses for the UTF-8 word into the caller's buffer of
+ * buffer_size bytes (any alignment; fsa_guess_buffer_size(max_guesses) bytes
+ * always suffice). Returns the number of records and sets *records (must not
+ * be NULL) to them, best first: how = fsa_how_guess, form = the word as read
+ * (Latin-2 letters back in UTF-8), lemma, tags (converted), label, prefix and
+ * stem NULL, score = the guess's share of the training forms with the
+ * ending that gave it (for a rule that removes front letters, of those that
+ * start with them), guesses from shorter endings scaled down so that scores
+ * never rise. 0 and *records NULL when nothing fits the word, the word
+ * is empty or not Latin-2, or holds ':'. When stopped is not NULL it gets 0,
+ * or fsa_stopped_full when the buffer held fewer than max_guesses (or fewer
+ * strings), fsa_stopped_arcs when the guess spent its bounded work.
+ * Allocates nothing, writes nothing to standard error, only reads the
+ * object: threads may guess at once on one guesser, each with its own
+ * buffer. NULL or an object whose load failed gives 0. */
+VORLA_API int fsa_guess(const fsa* guesser, const char* word, int max_guesses, void* buffer,
+                        size_t buffer_size, const fsa_record** records, int* stopped);
+
+/* Bytes of a buffer that holds any max_guesses guesses (0 for max_guesses
+ * <= 0): about 800 bytes a guess. */
+VORLA_API size_t fsa_guess_buffer_size(int max_guesses);
+
 #ifdef __cplusplus
 } /* extern "C" */
 
@@ -764,6 +804,13 @@ class VORLA_API fsa {
   VORLA_LOCAL size_t longest_form(const unsigned char* text, size_t length, size_t start,
                                   size_t run_end, bool lower_first) const;
   friend int fsa_next_token(const fsa*, const char*, size_t, size_t, fsa_token*);
+
+  /* Guessing (guess.cpp), reached through fsa_guess. */
+  friend int fsa_guess(const fsa*, const char*, int, void*, size_t, const fsa_record**, int*);
+  VORLA_LOCAL int guess(const char* word, int max_guesses, void* buffer, size_t buffer_size,
+                        const fsa_record** records, int* stopped) const;
+  VORLA_LOCAL bool walk_level(arc_pointer colon, bool (*visit)(const unsigned char*, void*),
+                              void* context, size_t* arcs_left) const;
 
   /* Navigation primitives: every traversal reads the image through these. */
   arc_pointer first_node() const { return dict + goto_length + 1; }

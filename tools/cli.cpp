@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -394,6 +395,17 @@ void format_word(text_buffer& out, answer_format how, const word_answer& a) {
     case answer_format::text: {
       // "word<TAB>result" per analysis, "word<TAB>+?" for none, a blank line
       // after each word. A result may be empty, so the walk goes by count.
+      // Guesses (how "guess", records only): "word<TAB>lemma:tags<TAB>guess<TAB>score".
+      if (a.string_count == 0 && a.record_count > 0 && a.records[0].how == fsa_how_guess) {
+        char score[32];
+        for (int i = 0; i < a.record_count; ++i) {
+          const fsa_record& r = a.records[i];
+          std::snprintf(score, sizeof score, "\tguess\t%.4g", r.score);
+          append_word_line(out, word, std::string(r.lemma) + ":" + r.tags + score);
+        }
+        out.push_back('\n');
+        return;
+      }
       if (a.string_count == 0) append_word_line(out, word, "+?");
       const char* result = a.strings;
       for (int i = 0; i < a.string_count; ++i) {
@@ -469,6 +481,11 @@ void format_word(text_buffer& out, answer_format how, const word_answer& a) {
         if (r.label) append_json_field(out, "label", r.label);
         if (r.prefix) append_json_field(out, "prefix", r.prefix);
         if (r.stem) append_json_field(out, "stem", r.stem);
+        if (r.how == fsa_how_guess) {
+          char score[32];
+          std::snprintf(score, sizeof score, ", \"score\": %.4g", r.score);
+          out.append(score);
+        }
         out.push_back('}');
       }
       out.append("]}\n");

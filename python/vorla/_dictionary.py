@@ -87,6 +87,8 @@ _WORDS_PER_CALL = 2048
 _fsa_check_integrity = _native.lib.fsa_check_integrity
 _fsa_metadata_count = _native.lib.fsa_metadata_count
 _fsa_metadata_pair = _native.lib.fsa_metadata_pair
+_fsa_guess = _native.lib.fsa_guess
+_fsa_guess_buffer_size = _native.lib.fsa_guess_buffer_size
 
 
 class DictionaryError(Exception):
@@ -197,7 +199,8 @@ class Dictionary:
     # keeps (0: none; the benchmark measures both).
     _memo_size = 1 << 17
 
-    def __init__(self, path: StrPath | None = None, *, check: bool = True) -> None:
+    def __init__(self, path: StrPath | None = None, guesser: StrPath | None = None, *,
+                 check: bool = True) -> None:
         self._close_lock = threading.Lock()
         # Lookups in flight: each appends a token before it reads the handle
         # and pops it after the library call; close() drops the handle first
@@ -265,6 +268,15 @@ class Dictionary:
         # size plus room for a call's words. Tests set it small.
         self._batch_bytes: int | None = None
         self._handle = handle
+        # A guesser (vorla build --guesser) is a dictionary file too; guess()
+        # reads it, and analyse() uses it for words this dictionary lacks.
+        self.guesser: Dictionary | None = None
+        if guesser is not None:
+            try:
+                self.guesser = Dictionary(guesser, check=check)
+            except BaseException:
+                self.close()
+                raise
 
     @property
     def metadata(self) -> dict[str, str]:
@@ -290,6 +302,8 @@ class Dictionary:
             while self._busy:
                 time.sleep(0.0001)
             _fsa_delete(handle)
+        if getattr(self, "guesser", None) is not None:
+            self.guesser.close()
 
     def __enter__(self) -> Dictionary:
         self._checked_handle()
@@ -367,6 +381,34 @@ class Dictionary:
         return [r.decode("utf-8", "surrogateescape")
                 for r in self._find(query, flag, self._thread_buffer())]
 
+    def guess(self, word: str, count: int = 10) -> list[Analysis]:
+        """Up to count guessed analyses of word from its ending, best first,
+        whether or not the dictionary holds the word: with a guesser given
+        (Dictionary(path, guesser=...)) its guesses, else those of this
+        dictionary when it is itself a guesser. Words the library cannot
+        take give an empty list."""
+        if not isinstance(count, int) or count < 1:
+            raise ValueError("count must be a positive int")
+        source = self.guesser if self.guesser is not None else self
+        query = _query(word)
+        handle = source._checked_handle()
+        if query is None:
+            return []
+        local = source._local
+        buffer = getattr(local, "guess_buffer", None)
+        if buffer is None or len(buffer) < _fsa_guess_buffer_size(count):
+            buffer = local.guess_buffer = ctypes.create_string_buffer(_fsa_guess_buffer_size(count))
+        records = ctypes.POINTER(_native.FsaRecord)()
+        source._busy.append(None)
+        try:
+            n = _fsa_guess(handle, query, count, buffer, len(buffer), ctypes.byref(records), None)
+            return [Analysis(r.form.decode("utf-8", "surrogateescape"),
+                             r.lemma.decode("utf-8", "surrogateescape"),
+                             r.tags.decode("utf-8", "surrogateescape"), "guess", score=r.score)
+                    for r in (records[i] for i in range(n))]
+        finally:
+            source._busy.pop()
+
     def lookup_bytes(self, word: str | bytes, mode: str = "exact",
                      encoding: str = "utf-8") -> list[bytes]:
         """As lookup, but the analyses as the library returns them, undecoded.
@@ -404,15 +446,21 @@ class Dictionary:
 
         how says how each was found: "as-written", "case" (the stored form
         differs in case), "accents" (in accents, perhaps case), "prefix" (a
-        stored prefix and a stored stem; prefix and stem say which). Modes,
-        refused words and errors as in lookup().
+        stored prefix and a stored stem; prefix and stem say which). With a
+        guesser (Dictionary(path, guesser=...)), a word without analyses gets
+        guess(word): how "guess", best first, with a score. Modes, refused
+        words and errors as in lookup().
         """
         flag = _flag(mode)
         query = _query(word)
         if query is None:
             self._checked_handle()
             return []
-        return self._analyse_one(query, flag)
+        found = self._analyse_one(query, flag)
+        # With a guesser, a word without analyses gets its guesses.
+        if not found and self.guesser is not None:
+            return self.guess(word)
+        return found
 
     def _analyse_one(self, query: bytes, flag: bytes) -> list[Analysis]:
         buffer = self._thread_records_buffer()
@@ -435,7 +483,10 @@ class Dictionary:
         if isinstance(words, (str, bytes)):
             raise TypeError("analyse_many takes an iterable of words, not a single word")
         self._checked_handle()
-        return self._many(words, flag, False)
+        answers = self._many(words, flag, False)
+        if self.guesser is None:
+            return answers
+        return ((word, found if found else self.guess(word)) for word, found in answers)
 
     def _one(self, word: str, flag: bytes, strings: bool) -> list:
         """lookup(word) or analyse(word) with a flag byte."""

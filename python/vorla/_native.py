@@ -107,6 +107,10 @@ def _declare(lib: ctypes.CDLL) -> None:
                                                     ctypes.c_char, char_buffer, ctypes.c_size_t,
                                                     ctypes.POINTER(ctypes.c_void_p),
                                                     ctypes.POINTER(FsaWordAnswer)]),
+        "fsa_guess": (ctypes.c_int, [fsa_p, ctypes.c_char_p, ctypes.c_int, ctypes.c_void_p,
+                                     ctypes.c_size_t, ctypes.POINTER(ctypes.POINTER(FsaRecord)),
+                                     ctypes.POINTER(ctypes.c_int)]),
+        "fsa_guess_buffer_size": (ctypes.c_size_t, [ctypes.c_int]),
     }
     for name, (restype, argtypes) in prototypes.items():
         function = getattr(lib, name)
