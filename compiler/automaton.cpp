@@ -11,45 +11,88 @@
 
 namespace vorla_build {
 
-size_t automaton_builder::node_hash::operator()(uint32_t node) const {
-  size_t h = 1469598103934665603ull;
-  for (const automaton::arc* p = a->begin_of(node), *e = p + a->arcs_of(node); p != e; ++p) {
-    uint64_t v = uint64_t(p->target) << 9 | uint64_t(p->letter) << 1 | p->final;
-    h = (h ^ v) * 1099511628211ull;
-    h ^= h >> 29;
-  }
+namespace {
+
+uint64_t mix(uint64_t h, uint32_t target, uint8_t letter, bool final) {
+  uint64_t v = uint64_t(target) << 9 | uint64_t(letter) << 1 | (final ? 1 : 0);
+  h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 32);
+}
+
+constexpr uint64_t hash_seed = 1469598103934665603ull;
+
+uint64_t hash_of(const automaton& a, uint32_t node) {
+  uint64_t h = hash_seed;
+  for (const automaton::arc* p = a.begin_of(node), *e = p + a.arcs_of(node); p != e; ++p)
+    h = mix(h, p->target, p->letter, p->final);
   return h;
 }
 
-bool automaton_builder::node_equal::operator()(uint32_t x, uint32_t y) const {
-  size_t n = a->arcs_of(x);
-  if (n != a->arcs_of(y)) return false;
-  const automaton::arc* p = a->begin_of(x);
-  const automaton::arc* q = a->begin_of(y);
-  for (size_t i = 0; i < n; ++i)
-    if (p[i].target != q[i].target || p[i].letter != q[i].letter || p[i].final != q[i].final)
-      return false;
-  return true;
+}  // namespace
+
+automaton_builder::automaton_builder() : register_(size_t(1) << 16, 0), open_(1) {}
+
+void automaton_builder::reserve(uint64_t entries) {
+  // A word list's minimal automaton has about 1.5 nodes and 2 arcs an
+  // entry; the register keeps itself at most half full.
+  uint64_t nodes = entries + entries / 2;
+  if (nodes >= UINT32_MAX / 4) return;
+  a_.arcs.reserve(2 * entries);
+  a_.first.reserve(nodes);
+  size_t slots = register_.size();
+  unsigned bits = id_bits_;
+  while (slots < 2 * nodes) slots *= 2, ++bits;
+  if (slots > register_.size() && registered_ == 0) register_.assign(slots, 0), id_bits_ = bits;
 }
 
-automaton_builder::automaton_builder()
-    : register_(1024, node_hash{&a_}, node_equal{&a_}), open_(1) {}
+void automaton_builder::grow_register() {
+  std::vector<uint32_t> bigger(register_.size() * 2, 0);
+  const size_t mask = bigger.size() - 1;
+  const uint32_t id_mask = id_bits_ >= 32 ? UINT32_MAX : (uint32_t(1) << id_bits_) - 1;
+  ++id_bits_;
+  for (uint32_t slot : register_) {
+    if (slot == 0) continue;
+    uint32_t id = slot & id_mask;
+    uint64_t h = hash_of(a_, id);
+    size_t at = h & mask;
+    while (bigger[at] != 0) at = (at + 1) & mask;
+    bigger[at] = slot_of(h, id);
+  }
+  register_.swap(bigger);
+}
 
+// Returns the registered node equal to arcs, registering it first when there
+// is none; arcs are then cleared.
 uint32_t automaton_builder::register_node(std::vector<open_arc>& arcs) {
   if (arcs.empty()) return 0;
-  // Store the node tentatively as the next id; drop it again if an equal
-  // node is registered already.
+  uint64_t h = hash_seed;
+  for (const open_arc& o : arcs) h = mix(h, o.target, o.letter, o.final);
+  const size_t mask = register_.size() - 1;
+  const size_t n = arcs.size();
+  size_t at = h & mask;
+  const uint32_t id_mask = id_bits_ >= 32 ? UINT32_MAX : (uint32_t(1) << id_bits_) - 1;
+  const uint32_t tag = slot_of(h, 0);
+  for (uint32_t slot; (slot = register_[at]) != 0; at = (at + 1) & mask) {
+    if ((slot & ~id_mask) != tag) continue;
+    uint32_t id = slot & id_mask;
+    if (a_.first[id + 1] - a_.first[id] != n) continue;
+    const automaton::arc* p = a_.begin_of(id);
+    size_t i = 0;
+    while (i < n && p[i].target == arcs[i].target && p[i].letter == arcs[i].letter &&
+           p[i].final == arcs[i].final)
+      ++i;
+    if (i == n) {
+      arcs.clear();
+      return id;
+    }
+  }
+  if (a_.arcs.size() + n > UINT32_MAX || a_.first.size() >= UINT32_MAX)
+    throw std::runtime_error("the automaton has more than 2^32 arcs or nodes");
   uint32_t id = static_cast<uint32_t>(a_.first.size() - 1);
   for (const open_arc& o : arcs) a_.arcs.push_back({o.target, o.letter, o.final});
-  a_.first.push_back(a_.arcs.size());
-  auto found = register_.find(id);
-  if (found != register_.end()) {
-    a_.arcs.resize(a_.first[id]);
-    a_.first.pop_back();
-    id = *found;
-  } else {
-    register_.insert(id);
-  }
+  a_.first.push_back(static_cast<uint32_t>(a_.arcs.size()));
+  register_[at] = slot_of(h, id);
+  if (++registered_ * 2 > register_.size()) grow_register();
   arcs.clear();
   return id;
 }
@@ -57,11 +100,11 @@ uint32_t automaton_builder::register_node(std::vector<open_arc>& arcs) {
 // Registers the open nodes deeper than depth; the arc of open_[depth] that
 // leads to them gets its target.
 void automaton_builder::close_down_to(size_t depth) {
-  for (size_t d = open_.size() - 1; d > depth; --d) {
+  for (size_t d = depth_ - 1; d > depth; --d) {
     uint32_t id = register_node(open_[d]);
     open_[d - 1].back().target = id;
   }
-  open_.resize(depth + 1);
+  depth_ = depth + 1;
 }
 
 void automaton_builder::add(std::string_view entry) {
@@ -72,10 +115,10 @@ void automaton_builder::add(std::string_view entry) {
   while (common < last_.size() && common < entry.size() && last_[common] == entry[common]) ++common;
   // The last entry's nodes below the common part are complete now.
   close_down_to(common);
-  for (size_t d = common; d < entry.size(); ++d) {
-    open_[d].push_back({static_cast<uint8_t>(entry[d]), false, 0});
-    open_.emplace_back();
-  }
+  // The levels' arc vectors stay allocated from entry to entry.
+  if (open_.size() < entry.size() + 1) open_.resize(entry.size() + 1);
+  for (size_t d = common; d < entry.size(); ++d) open_[d].push_back({static_cast<uint8_t>(entry[d]), false, 0});
+  depth_ = entry.size() + 1;
   // entry > last_, so it is not a prefix of last_: its last letter has a new arc.
   open_[entry.size() - 1].back().final = true;
   last_.assign(entry);
@@ -84,8 +127,11 @@ void automaton_builder::add(std::string_view entry) {
 automaton automaton_builder::finish() {
   close_down_to(0);
   a_.root = register_node(open_[0]);
-  register_.clear();
-  open_.clear();
+  std::vector<uint32_t>(size_t(1) << 16, 0).swap(register_);
+  registered_ = 0;
+  id_bits_ = 16;
+  open_.assign(1, {});
+  depth_ = 1;
   last_.clear();
   automaton out = std::move(a_);
   a_ = automaton();

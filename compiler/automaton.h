@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace vorla_build {
@@ -26,7 +25,7 @@ struct automaton {
   // Node n owns arcs[first[n] .. first[n + 1]), in ascending letter order.
   // Node 0 is the empty node; every other node has at least one arc.
   std::vector<arc> arcs;
-  std::vector<size_t> first{0, 0};
+  std::vector<uint32_t> first{0, 0};
   uint32_t root = 0;
 
   size_t node_count() const { return first.size() - 2; }  // without the empty node
@@ -38,6 +37,9 @@ struct automaton {
 class automaton_builder {
  public:
   automaton_builder();
+  // Room for about this many entries: a hint that spares the register its
+  // rehashing and the arc array its copies (untouched room costs no memory).
+  void reserve(uint64_t entries);
   // Adds one entry; entries come in strictly ascending byte order and are
   // never empty (std::logic_error otherwise).
   void add(std::string_view entry);
@@ -52,22 +54,26 @@ class automaton_builder {
   };
   uint32_t register_node(std::vector<open_arc>& arcs);
   void close_down_to(size_t depth);
-
-  // Hashes and compares a node by its arcs; the candidate being looked up is
-  // kept at the end of the arc array as node id `probe_`.
-  struct node_hash {
-    const automaton* a;
-    size_t operator()(uint32_t node) const;
-  };
-  struct node_equal {
-    const automaton* a;
-    bool operator()(uint32_t x, uint32_t y) const;
-  };
+  void grow_register();
 
   automaton a_;
-  std::unordered_set<uint32_t, node_hash, node_equal> register_;
-  // open_[d]: the arcs of the node at depth d on the path of the last entry.
+  // The register: node ids in an open-addressing table (linear probing, a
+  // power of two in size, 2^id_bits_ slots, at most half full; 0 marks a
+  // free slot, since the empty node is never registered). 4 bytes a slot and
+  // no allocation per node: the register is the hottest and largest
+  // structure of the build. A slot holds the id in its low id_bits_ bits
+  // and, above them, a tag of the node's hash, so that most probes of other
+  // nodes are told apart without reading their arcs.
+  std::vector<uint32_t> register_;
+  size_t registered_ = 0;
+  unsigned id_bits_ = 16;
+  uint32_t slot_of(uint64_t hash, uint32_t id) const {
+    return id_bits_ >= 32 ? id : static_cast<uint32_t>(hash >> (32 + id_bits_)) << id_bits_ | id;
+  }
+  // open_[d], d < depth_: the arcs of the node at depth d on the path of the
+  // last entry; the deeper levels are empty and wait for longer entries.
   std::vector<std::vector<open_arc>> open_;
+  size_t depth_ = 1;
   std::string last_;
 };
 

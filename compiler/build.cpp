@@ -1,15 +1,18 @@
 // build.cpp: word lists -> sorted entries -> automaton -> dictionary bytes.
 //
 // The steps, in this order:
-//  1. Read the prefixes, the stems, then the main inputs; each line becomes
-//     one stored entry (wordlist.cpp) that goes to a bounded-memory sorter.
+//  1. Read the prefixes, the stems, then the main inputs, in blocks of
+//     lines that worker threads parse; each line becomes one stored entry
+//     (wordlist.cpp) with its result sizes behind it, and the blocks' entries
+//     go, in input order, to a bounded-memory sorter.
 //  2. Check that every stem entry still fits behind the longest prefix.
 //  3. Drain the sorter in byte order: repeated entries are merged, the rest
-//     go into the automaton one by one, and each gives a record of its
-//     result size keyed by its fully folded form to a second sorter.
+//     go into the automaton one by one, and each form gives a record of its
+//     entries' result sizes keyed by its fully folded form to a second sorter.
 //  4. Drain that one grouped by key, for the size of the result area.
 //  5. Lay the automaton out and put the header in front.
 //  6. Append the metadata block.
+#include <sys/stat.h>
 #include <vorla.h>
 
 #include <algorithm>
@@ -19,7 +22,9 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <exception>
 #include <memory>
+#include <thread>
 #include <sstream>
 
 #include "automaton.h"
@@ -61,34 +66,71 @@ namespace {
 // select a subset of one form's results (without the label), in the others
 // what they reach lies outside the layouts and the bound does not cover it.
 struct size_record {
-  std::string key;  // fully folded form (with its '!' or '^')
   bool complete_prefix = false;
   uint32_t result = 0;  // bytes this entry adds to a lookup of its own form
   uint32_t aux = 0;     // stems: result behind a prefix; prefixes: UTF-8 bytes
 };
 
-std::string encode_record(const size_record& r) {
-  std::string s = r.key;
-  s += '\0';  // forms hold no NUL, so records of one key sort together
-  s += r.complete_prefix ? '\1' : '\0';
+// A sort record: the entry, then NUL, the prefix flag and the two sizes (4
+// bytes each, big-endian). Entries hold no NUL, so the records sort as their
+// entries do, and equal entries have equal records.
+constexpr size_t suffix_bytes = 10;
+
+void append_suffix(std::string& out, const size_record& r) {
+  out += '\0';
+  out += r.complete_prefix ? '\1' : '\0';
   for (uint32_t v : {r.result, r.aux})
-    for (int i = 3; i >= 0; --i) s += static_cast<char>(v >> (8 * i));
-  return s;
+    for (int i = 3; i >= 0; --i) out += static_cast<char>(v >> (8 * i));
 }
 
-size_record decode_record(std::string_view s) {
-  size_record r;
-  size_t n = s.size() - 10;
-  r.key.assign(s.substr(0, n));
-  r.complete_prefix = s[n + 1] != 0;
-  auto get = [&s](size_t at) {
+size_record suffix_of(std::string_view record) {
+  size_t n = record.size() - suffix_bytes;
+  auto get = [&record](size_t at) {
     uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
+    for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(record[at + i]);
     return v;
   };
+  size_record r;
+  r.complete_prefix = record[n + 1] != 0;
   r.result = get(n + 2);
   r.aux = get(n + 6);
   return r;
+}
+
+// The sums of one stored form's entries, and as the second sorter's record:
+// the folded form, NUL, then the five sums as variable-length numbers.
+struct form_sizes {
+  uint64_t result = 0, count = 0, aux = 0, prefixes = 0, prefix_bytes = 0;
+  void add(const size_record& r) {
+    result += r.result;
+    ++count;
+    aux += r.aux;
+    if (r.complete_prefix) ++prefixes, prefix_bytes += r.aux;
+  }
+};
+
+void put_varint(std::string& out, uint64_t v) {
+  while (v >= 0x80) out += static_cast<char>(0x80 | (v & 0x7F)), v >>= 7;
+  out += static_cast<char>(v);
+}
+
+uint64_t get_varint(std::string_view s, size_t& at) {
+  uint64_t v = 0;
+  for (int shift = 0; at < s.size(); shift += 7) {
+    unsigned char b = static_cast<unsigned char>(s[at++]);
+    v |= uint64_t(b & 0x7F) << shift;
+    if (b < 0x80) break;
+  }
+  return v;
+}
+
+std::string encode_form_sizes(std::string_view form, const form_sizes& f) {
+  std::string s;
+  s.reserve(form.size() + 12);
+  for (char c : form) s += static_cast<char>(fold_fully(static_cast<unsigned char>(c)));
+  s += '\0';  // forms hold no NUL, so records of one key sort together
+  for (uint64_t v : {f.result, f.count, f.aux, f.prefixes, f.prefix_bytes}) put_varint(s, v);
+  return s;
 }
 
 uint32_t clamp32(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v); }
@@ -105,8 +147,6 @@ size_record record_of(int type, std::string_view entry) {
   size_record r;
   size_t form_end = entry.find(':');
   std::string_view form = entry.substr(0, form_end);
-  r.key.reserve(form.size());
-  for (char c : form) r.key += static_cast<char>(fold_fully(static_cast<unsigned char>(c)));
   // An entry whose ':' ends the path is never reported.
   if (form_end != std::string_view::npos && form_end + 1 < entry.size())
     r.result = clamp32(result_size(type, entry, form_end));
@@ -120,6 +160,35 @@ size_record record_of(int type, std::string_view entry) {
     r.aux = clamp32(latin2_to_utf8(form.substr(1)).size());
   }
   return r;
+}
+
+// Lines of input bytes per block that one worker parses.
+constexpr size_t block_bytes = size_t(1) << 20;
+
+// Whether a line's lemma and its tags hold ':'.
+struct colon_flags {
+  bool lemma = false, tags = false;
+};
+
+// One parsed block: the sort records of its lines in input order, what the
+// in-order checks need of each, and the error that stopped it, if any.
+struct parsed_block {
+  struct line {
+    entry_kind kind;
+    colon_flags colons;
+    uint32_t word_length;
+    uint32_t record_bytes;
+    uint64_t number;
+  };
+  std::vector<line> lines;
+  std::string records;
+  std::exception_ptr error;
+};
+
+unsigned thread_count(unsigned asked) {
+  if (asked) return asked;
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores ? cores : 1;
 }
 
 // The compiler's own metadata keys; the user's may not reuse them.
@@ -149,7 +218,10 @@ std::string created_time() {
 class pipeline {
  public:
   pipeline(const options& opt, const progress_fn& progress)
-      : opt_(opt), progress_(progress), entries_(opt.sort_memory) {
+      : opt_(opt),
+        progress_(progress),
+        threads_(thread_count(opt.threads)),
+        entries_(opt.sort_memory, opt.temp_dir, threads_) {
     if (opt.kind != "analyser" && opt.kind != "generator" && opt.kind != "guesser")
       throw build_error("", 0, "unknown dictionary kind \"" + opt.kind +
                                    "\" (known: analyser, generator, guesser)");
@@ -175,37 +247,39 @@ class pipeline {
                                    std::to_string(opt.goto_length));
   }
 
-  void read_prefixes(line_source& src) {
-    std::string line;
-    while (src.next(line)) add(parse_prefix_line(line, src), src);
-  }
-  void read_stems(line_source& src) {
-    std::string line;
-    while (src.next(line)) add(parse_word_line(opt_, line, entry_kind::stem, src), src);
-  }
-  void read_main(line_source& src) {
-    std::string line;
-    while (src.next(line))
-      add(parse_main_line(opt_, line, src), src);
-  }
+  // Reads one input of the given kind (stems: word lists stored under '^';
+  // words: the main inputs, word lists or raw entries).
+  void read(entry_kind kind, const std::string& name, std::istream& in);
 
   // Steps 2 to 5; returns header and image.
   std::string finish(summary& sum);
 
  private:
-  void add(const parsed_line& p, const line_source& src) {
+  parsed_line parse(entry_kind kind, std::string_view line, const line_source& src) const {
+    switch (kind) {
+      case entry_kind::prefix: return parse_prefix_line(line, src);
+      case entry_kind::stem: return parse_word_line(opt_, line, entry_kind::stem, src);
+      default: return parse_main_line(opt_, line, src);
+    }
+  }
+  void parse_block(entry_kind kind, const std::string& name, const line_block& block,
+                   parsed_block& out) const;
+  void take(const std::string& name, const parsed_block& block);
+
+  void add(entry_kind kind, size_t word_length, std::string_view entry, std::string_view record,
+           colon_flags colons, const line_source& src) {
     ++lines_;
     if (progress_ && lines_ % 65536 == 0) progress_(phase::reading, lines_);
-    if (p.kind == entry_kind::prefix) longest_prefix_ = std::max(longest_prefix_, p.word_length);
-    lemma_colon_ = lemma_colon_ || p.lemma_colon;
-    tags_colon_ = tags_colon_ || p.tags_colon;
-    if (opt_.type == 1) check_digit_pair(p, src);
-    if (p.kind == entry_kind::stem && p.entry.size() - 1 > longest_stem_) {
-      longest_stem_ = p.entry.size() - 1;
+    if (kind == entry_kind::prefix) longest_prefix_ = std::max(longest_prefix_, word_length);
+    lemma_colon_ = lemma_colon_ || colons.lemma;
+    tags_colon_ = tags_colon_ || colons.tags;
+    if (opt_.type == 1) check_digit_pair(kind, entry.substr(1, word_length), src);
+    if (kind == entry_kind::stem && entry.size() - 1 > longest_stem_) {
+      longest_stem_ = entry.size() - 1;
       longest_stem_file_ = src.name();
       longest_stem_line_ = src.number();
     }
-    entries_.add(p.entry);
+    entries_.add(record);
   }
 
   // Decision: a type 1 dictionary answers a query of digits alone by the
@@ -219,11 +293,11 @@ class pipeline {
     std::string text, file;
     uint64_t line = 0;
   };
-  void check_digit_pair(const parsed_line& p, const line_source& src) {
-    if (p.kind == entry_kind::word) return;
-    std::string part = p.entry.substr(1, p.word_length);
+  void check_digit_pair(entry_kind kind, std::string_view part_view, const line_source& src) {
+    if (kind == entry_kind::word) return;
+    std::string part(part_view);
     if (part.find_first_not_of("0123456789") != std::string::npos) return;
-    const bool is_prefix = p.kind == entry_kind::prefix;
+    const bool is_prefix = kind == entry_kind::prefix;
     digit_part& mine = is_prefix ? digit_prefix_ : digit_stem_;
     const digit_part& other = is_prefix ? digit_stem_ : digit_prefix_;
     if (!mine.seen) mine = {true, part, src.name(), src.number()};
@@ -241,7 +315,9 @@ class pipeline {
 
   options opt_;
   progress_fn progress_;
+  unsigned threads_;
   record_sorter entries_;
+  uint64_t file_entries_ = 0;  // lines of the input being read that made entries
   digit_part digit_prefix_, digit_stem_;
   uint64_t lines_ = 0;
   bool lemma_colon_ = false, tags_colon_ = false;
@@ -249,7 +325,92 @@ class pipeline {
   size_t longest_stem_ = 0;  // letters of the longest stem entry, without '^'
   std::string longest_stem_file_;
   uint64_t longest_stem_line_ = 0;
+  std::vector<std::string> warnings_;
 };
+
+void pipeline::parse_block(entry_kind kind, const std::string& name, const line_block& block,
+                           parsed_block& out) const {
+  out.lines.clear();
+  out.records.clear();
+  out.error = nullptr;
+  line_source src(name, block.first_line);
+  std::string_view text(block.text);
+  try {
+    for (size_t at = 0; at < text.size(); src.set_number(src.number() + 1)) {
+      size_t nl = text.find('\n', at);
+      std::string_view line = text.substr(at, nl == std::string_view::npos ? nl : nl - at);
+      at = nl == std::string_view::npos ? text.size() : nl + 1;
+      if (!clean_line(line, src)) continue;
+      parsed_line p = parse(kind, line, src);
+      size_t before = out.records.size();
+      out.records += p.entry;
+      append_suffix(out.records, record_of(opt_.type, p.entry));
+      out.lines.push_back({p.kind, {p.lemma_colon, p.tags_colon}, static_cast<uint32_t>(p.word_length),
+                           static_cast<uint32_t>(out.records.size() - before), src.number()});
+    }
+  } catch (...) {
+    out.error = std::current_exception();
+  }
+}
+
+// The entries of one parsed block, in input order, then its error.
+void pipeline::take(const std::string& name, const parsed_block& block) {
+  line_source src(name, 0);
+  size_t at = 0;
+  for (const parsed_block::line& l : block.lines) {
+    std::string_view record(block.records.data() + at, l.record_bytes);
+    at += l.record_bytes;
+    src.set_number(l.number);
+    add(l.kind, l.word_length, record.substr(0, record.size() - suffix_bytes), record, l.colons, src);
+    ++file_entries_;
+  }
+  if (block.error) std::rethrow_exception(block.error);
+}
+
+void pipeline::read(entry_kind kind, const std::string& name, std::istream& in) {
+  block_reader reader(in, block_bytes);
+  file_entries_ = 0;
+  // Windows of one block a thread: the workers parse window k + 1 while
+  // this thread hands window k to the sorter, so the entries reach the
+  // sorter (and the errors the caller) in input order.
+  const size_t window = threads_;
+  std::vector<line_block> blocks(window);
+  std::vector<parsed_block> current(window), next(window);
+  auto read_window = [&]() {
+    size_t n = 0;
+    while (n < window && reader.next(blocks[n])) ++n;
+    return n;
+  };
+  auto parse_window = [&](size_t n, std::vector<parsed_block>& out) {
+    if (n <= 1) {
+      for (size_t i = 0; i < n; ++i) parse_block(kind, name, blocks[i], out[i]);
+      return std::vector<std::thread>();
+    }
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < n; ++i)
+      workers.emplace_back([&, i] { parse_block(kind, name, blocks[i], out[i]); });
+    return workers;
+  };
+  struct joiner {
+    std::vector<std::thread> t;
+    ~joiner() {
+      for (std::thread& x : t) x.join();
+    }
+  };
+  size_t have = read_window();
+  { joiner j{parse_window(have, current)}; }
+  while (have > 0) {
+    // The blocks are free again once parsed: read and parse the next window.
+    size_t coming = read_window();
+    joiner j{parse_window(coming, next)};
+    for (size_t i = 0; i < have; ++i) take(name, current[i]);
+    for (std::thread& x : j.t) x.join();
+    j.t.clear();
+    current.swap(next);
+    have = coming;
+  }
+  if (file_entries_ == 0) warnings_.push_back(name + ": no entries (the input is empty or blank)");
+}
 
 std::string pipeline::finish(summary& sum) {
   // 2. The prefix route joins a prefix and a whole stem entry in one path.
@@ -267,12 +428,15 @@ std::string pipeline::finish(summary& sum) {
   sum.lines = lines_;
   sum.sort_spills = entries_.spills();
   automaton_builder builder;
-  record_sorter sizes(opt_.sort_memory);
-  std::string previous;
+  builder.reserve(entries_.size());
+  record_sorter sizes(opt_.sort_memory, opt_.temp_dir, threads_);
+  std::string previous, form;
   bool have_previous = false;
   uint64_t unique = 0, same_form = 0, most_same_form = 0, form_arcs = 0;
   size_t longest = 0;
-  entries_.drain([&](std::string_view entry) {
+  form_sizes form_sum;
+  entries_.drain([&](std::string_view record) {
+    std::string_view entry = record.substr(0, record.size() - suffix_bytes);
     if (have_previous && entry == previous) {
       ++sum.duplicates;
       return;
@@ -303,15 +467,24 @@ std::string pipeline::finish(summary& sum) {
     longest = std::max(longest, entry.size());
     if (entry[0] == '!') ++sum.prefixes, any_prefix = true;
     if (entry[0] == '^') ++sum.stems;
-    sizes.add(encode_record(record_of(opt_.type, entry)));
+    // The entries of one form are neighbours: their sizes are summed here
+    // and go to the second sorter as one record.
+    std::string_view this_form = entry.substr(0, form_end);
+    if (have_previous && this_form != form) {
+      sizes.add(encode_form_sizes(form, form_sum));
+      form_sum = form_sizes();
+    }
+    if (!have_previous || this_form != form) form.assign(this_form);
+    form_sum.add(suffix_of(record));
     if (progress_ && unique % 65536 == 0) progress_(phase::building, unique);
     previous.assign(entry);
     have_previous = true;
   });
+  if (have_previous) sizes.add(encode_form_sizes(form, form_sum));
   automaton a = builder.finish();
   sum.entries = unique;
 
-  // 4. Result-area bound, by folded groups (see size_record).
+  // 4. Result-area bound, by folded groups (see the top of this file).
   uint64_t main_bound = 0, stem_entries = 0, stem_results = 0;
   std::vector<uint64_t> prefix_count(max_path_letters + 1, 0), prefix_bytes(max_path_letters + 1, 0);
   std::string key;
@@ -331,17 +504,20 @@ std::string pipeline::finish(summary& sum) {
     }
   };
   sizes.drain([&](std::string_view s) {
-    size_record r = decode_record(s);
-    if (!open || r.key != key) {
+    size_t at = s.find('\0');
+    std::string_view this_key = s.substr(0, at);
+    if (!open || this_key != key) {
       close_group();
-      key = r.key;
+      key.assign(this_key);
       g_result = g_count = g_aux = g_prefixes = g_prefix_bytes = 0;
       open = true;
     }
-    g_result += r.result;
-    ++g_count;
-    g_aux += r.aux;
-    if (r.complete_prefix) ++g_prefixes, g_prefix_bytes += r.aux;
+    ++at;
+    g_result += get_varint(s, at);
+    g_count += get_varint(s, at);
+    g_aux += get_varint(s, at);
+    g_prefixes += get_varint(s, at);
+    g_prefix_bytes += get_varint(s, at);
   });
   close_group();
   uint64_t prefix_bound = 0;
@@ -403,6 +579,7 @@ std::string pipeline::finish(summary& sum) {
     throw build_error("", 0, e.what());
   }
   sum.file_bytes = file.size();
+  sum.warnings = warnings_;
   return file;
 }
 
@@ -414,6 +591,24 @@ std::ifstream open_input(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   if (!in) throw build_error(name, 0, std::string("cannot open the file: ") + std::strerror(errno));
   return in;
+}
+
+// Decision: an output that is one of the inputs (the same file, also
+// through a link) is refused before anything is read: the build would
+// replace the list it reads.
+void refuse_output_among_inputs(const std::string& output, const std::vector<std::string>& inputs,
+                                const std::string& prefixes, const std::string& stems) {
+  struct stat out;
+  if (::stat(output.c_str(), &out) != 0) return;  // a new file is no input
+  std::vector<std::string> all = inputs;
+  all.push_back(prefixes);
+  all.push_back(stems);
+  for (const std::string& name : all) {
+    struct stat in;
+    if (!name.empty() && ::stat(name.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+      throw build_error("", 0, "the output " + output + " is the input " + name +
+                                   "; the build would replace the list it reads");
+  }
 }
 
 }  // namespace
@@ -468,26 +663,26 @@ summary build_file(const std::vector<std::string>& inputs, const std::string& pr
   auto t0 = std::chrono::steady_clock::now();
   pipeline p(opt, progress);
   if (is_generator(opt)) check_generator_options(opt, !prefixes_file.empty(), !stems_file.empty());
+  refuse_output_among_inputs(output_path, inputs, prefixes_file, stems_file);
+  // Opened before the work, so that an output that cannot be written is
+  // found at once, not after the build.
+  atomic_file out(output_path);
   // Prefixes and stems first: the stem check needs the longest prefix only
   // at the end, but reading them first keeps the files' errors in order.
   if (!prefixes_file.empty()) {
     std::ifstream in = open_input(prefixes_file);
-    line_source src(prefixes_file, in);
-    p.read_prefixes(src);
+    p.read(entry_kind::prefix, prefixes_file, in);
   }
   if (!stems_file.empty()) {
     std::ifstream in = open_input(stems_file);
-    line_source src(stems_file, in);
-    p.read_stems(src);
+    p.read(entry_kind::stem, stems_file, in);
   }
   for (const std::string& name : inputs) {
     std::ifstream in = open_input(name);
-    line_source src(name, in);
-    p.read_main(src);
+    p.read(entry_kind::word, name, in);
   }
   summary sum;
   std::string bytes = p.finish(sum);
-  atomic_file out(output_path);
   out.write(bytes);
   out.commit();
   sum.seconds = seconds_since(t0);
@@ -500,11 +695,9 @@ std::string build_in_memory(const std::string& words, const std::string& prefixe
   pipeline p(opt, {});
   if (is_generator(opt)) check_generator_options(opt, !prefixes.empty(), !stems.empty());
   std::istringstream prefix_in(prefixes), stem_in(stems), word_in(words);
-  line_source prefix_src("<prefixes>", prefix_in), stem_src("<stems>", stem_in),
-      word_src("<words>", word_in);
-  p.read_prefixes(prefix_src);
-  p.read_stems(stem_src);
-  p.read_main(word_src);
+  if (!prefixes.empty()) p.read(entry_kind::prefix, "<prefixes>", prefix_in);
+  if (!stems.empty()) p.read(entry_kind::stem, "<stems>", stem_in);
+  p.read(entry_kind::word, "<words>", word_in);
   summary sum;
   std::string bytes = p.finish(sum);
   sum.seconds = seconds_since(t0);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "encode.h"
@@ -117,18 +118,40 @@ class verifier {
     if (report_.messages.size() < max_messages) report_.messages.push_back(message);
   }
 
+  // Decision: the results of a query with many of them (one form with
+  // thousands of analyses) are kept as a set, so that checking each of its
+  // lines costs one set lookup instead of a walk of every result: the check
+  // stays linear in the input.
+  static constexpr int kept_from = 16;
+
   void expect(const std::string& query, const std::string& expected) {
     ++report_.checked;
     if (progress_ && report_.checked % 65536 == 0) progress_(phase::verifying, report_.checked);
+    auto kept = many_results_.find(query);
+    if (kept != many_results_.end()) {
+      if (!kept->second.count(expected)) report_missing(query, expected);
+      return;
+    }
     int count = fsa_find(dict_.get(), query.c_str(), buffer_.data(), 4);
     // Walk by the count: a result may itself be empty.
     const char* r = buffer_.data();
-    std::string got;
-    for (int i = 0; i < count; ++i) {
-      if (expected == r) return;
-      if (got.size() < 200) got += (got.empty() ? "" : ", ") + shown(r);
-      r += std::strlen(r) + 1;
+    if (count >= kept_from) {
+      std::unordered_set<std::string>& set = many_results_[query];
+      for (int i = 0; i < count; ++i, r += std::strlen(r) + 1) set.insert(r);
+      if (!set.count(expected)) report_missing(query, expected);
+      return;
     }
+    for (int i = 0; i < count; ++i, r += std::strlen(r) + 1)
+      if (expected == r) return;
+    report_missing(query, expected);
+  }
+
+  void report_missing(const std::string& query, const std::string& expected) {
+    int count = fsa_find(dict_.get(), query.c_str(), buffer_.data(), 4);
+    const char* r = buffer_.data();
+    std::string got;
+    for (int i = 0; i < count && got.size() < 200; ++i, r += std::strlen(r) + 1)
+      got += (got.empty() ? "" : ", ") + shown(r);
     fail("lookup of " + shown(query) + " gives " + (count ? got : std::string("nothing")) +
          ", not " + shown(expected));
   }
@@ -143,6 +166,7 @@ class verifier {
   parsed_line first_stem_;
   bool have_stem_ = false;
   std::unordered_set<std::string> prefix_words_, stored_words_;
+  std::unordered_map<std::string, std::unordered_set<std::string>> many_results_;
 };
 
 // One named input, opened when it is read.

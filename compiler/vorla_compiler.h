@@ -61,7 +61,13 @@ struct options {
   /* Bytes of records each of the two sorting passes (entries, then result
    * sizes) keeps in memory before sorted runs go to temporary files; the
    * build's memory is at most about twice this plus the automaton. */
-  size_t sort_memory = size_t(256) << 20;
+  size_t sort_memory = size_t(64) << 20;
+  /* Threads that parse, encode and sort (the automaton is built on one);
+   * 0 for one per core. The output does not depend on it. */
+  unsigned threads = 0;
+  /* Folder for the sort's temporary files; "" for $TMPDIR, else /tmp. The
+   * files are unnamed and vanish with the build, even a killed one. */
+  std::string temp_dir;
   /* What the dictionary is, recorded in its metadata block as "kind":
    * "analyser" (form -> lemma and tags), "generator" or "guesser". */
   std::string kind = "analyser";
@@ -101,6 +107,7 @@ struct summary {
   uint32_t max_results_size = 0;
   size_t sort_spills = 0;  /* sorted runs written to temporary files */
   double seconds = 0;      /* wall time of the build */
+  std::vector<std::string> warnings; /* e.g. an input without entries */
   /* The form whose lookup walks the most arcs to enumerate its entries, and
    * that count: past vorla_max_arcs_per_lookup its lookups stop early. */
   std::string heaviest_form;
@@ -165,6 +172,45 @@ verify_report verify_file(const std::string& dictionary_path,
 verify_report verify_in_memory(const std::string& dictionary_path, const std::string& words,
                                const std::string& prefixes, const std::string& stems,
                                const options& opt);
+
+/* Guessers: the endings of the word lists' forms with the lemma rules and
+ * tags seen with them, counted, as a dictionary file that fsa_guess reads
+ * (layout in guesser.cpp and docs/guessing.md). Inputs are word lists
+ * (form TAB lemma TAB tags); lines whose lemma holds ':' are skipped. */
+struct guesser_options {
+  int longest_ending = 9;      /* letters; endings 0..this long are counted (9: measured) */
+  uint16_t version_minor = 0;  /* written to the header as given */
+  int goto_length = 0;         /* 1..8, or 0 for the smallest that fits */
+  bool case_classes = true;    /* capitalised forms counted apart */
+  int min_count = 1;           /* endings of 2+ letters seen fewer times are not stored */
+  /* The user's metadata pairs, recorded after kind "guesser", entries and
+   * builder, as for a dictionary. */
+  std::vector<std::pair<std::string, std::string>> metadata;
+};
+
+struct guesser_summary {
+  uint64_t lines = 0;       /* lines read */
+  uint64_t skipped = 0;     /* lines skipped (lemma with ':', path too long) */
+  uint64_t endings = 0;     /* distinct endings counted */
+  uint64_t pruned = 0;      /* endings not stored: rare, or ranking as a shorter one */
+  uint64_t entries = 0;     /* entries stored (ending, rule, tags) */
+  uint64_t nodes = 0;
+  uint64_t arcs = 0;
+  uint64_t file_bytes = 0;
+  int goto_length = 0;
+  double seconds = 0;
+};
+
+/* Builds a guesser into output_path (written atomically). Holds the counts
+ * in memory: about a hundred bytes per distinct (ending, rule, tags). Throws
+ * build_error for bad input, std::runtime_error for I/O failures. */
+guesser_summary build_guesser_file(const std::vector<std::string>& inputs,
+                                   const guesser_options& opt, const std::string& output_path);
+
+/* The same from a word list in memory ("<words>" in errors); returns the
+ * file's bytes. */
+std::string build_guesser_in_memory(const std::string& words, const guesser_options& opt,
+                                    guesser_summary* result = nullptr);
 
 }  // namespace vorla_build
 

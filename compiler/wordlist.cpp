@@ -2,6 +2,7 @@
 // the file and the line.
 #include "wordlist.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "encode.h"
@@ -18,16 +19,57 @@ build_error::build_error(std::string file, uint64_t line, const std::string& mes
       line_(line),
       message_(message) {}
 
-bool line_source::next(std::string& line) {
-  if (!std::getline(in_, line)) {
-    if (in_.bad()) throw std::runtime_error("cannot read " + name_);
-    return false;
-  }
-  ++number_;
+bool clean_line(std::string_view& line, const line_source& src) {
   // Decision: CRLF files are read as if they had plain line ends.
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.find('\0') != std::string::npos) fail("the line holds a NUL byte");
-  return true;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  // Decision: a UTF-8 byte-order mark, which some editors write, is not
+  // part of the first form.
+  if (src.number() == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+  if (line.find('\0') != std::string_view::npos) src.fail("the line holds a NUL byte");
+  // Decision: blank lines (nothing, or only a CR) are skipped in every kind
+  // of input; they still count in the line numbers of errors.
+  return !line.empty();
+}
+
+bool line_source::next(std::string& line) {
+  for (;;) {
+    if (!in_ || !std::getline(*in_, line)) {
+      if (in_ && in_->bad()) throw std::runtime_error("cannot read " + name_);
+      return false;
+    }
+    ++number_;
+    std::string_view view(line);
+    if (!clean_line(view, *this)) continue;
+    if (view.size() != line.size()) line = std::string(view);
+    return true;
+  }
+}
+
+bool block_reader::next(line_block& block) {
+  block.text.swap(carry_);
+  carry_.clear();
+  block.first_line = line_;
+  // Read until the block holds block_bytes_ and a '\n', or the input ends;
+  // the part behind the last '\n' waits for the next block.
+  for (;;) {
+    size_t have = block.text.size();
+    if (have >= block_bytes_) {
+      size_t nl = block.text.rfind('\n');
+      if (nl != std::string::npos) {
+        carry_.assign(block.text, nl + 1, std::string::npos);
+        block.text.resize(nl + 1);
+        break;
+      }
+    }
+    size_t want = std::max(block_bytes_, size_t(1) << 16);
+    block.text.resize(have + want);
+    in_.read(&block.text[have], static_cast<std::streamsize>(want));
+    block.text.resize(have + static_cast<size_t>(in_.gcount()));
+    if (in_.bad()) throw std::runtime_error("cannot read the input");
+    if (static_cast<size_t>(in_.gcount()) < want) break;  // the end
+  }
+  line_ += static_cast<uint64_t>(std::count(block.text.begin(), block.text.end(), '\n'));
+  return !block.text.empty();
 }
 
 void line_source::fail(const std::string& message) const { throw build_error(name_, number_, message); }

@@ -7,6 +7,7 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vorla_compiler.h"
@@ -19,20 +20,50 @@ constexpr size_t max_path_letters = 100;
 // A lookup uses the characters of its UTF-8 query that start in these bytes.
 constexpr size_t max_query_bytes = 100;
 
-// Lines of one input, numbered from 1. A final "\r" is dropped; a NUL byte
-// is an error, since the reader's strings end there.
+// Lines of one input, numbered from 1. A final "\r" is dropped, a UTF-8
+// byte-order mark at the start of the input too, and blank lines are
+// skipped (they keep their numbers); a NUL byte is an error, since the
+// reader's strings end there.
 class line_source {
  public:
-  line_source(std::string name, std::istream& in) : name_(std::move(name)), in_(in) {}
+  line_source(std::string name, std::istream& in) : name_(std::move(name)), in_(&in) {}
+  // A position in an input that is read elsewhere (for errors): no lines.
+  line_source(std::string name, uint64_t number) : name_(std::move(name)), number_(number) {}
   bool next(std::string& line);
   const std::string& name() const { return name_; }
   uint64_t number() const { return number_; }
+  void set_number(uint64_t number) { number_ = number; }
   [[noreturn]] void fail(const std::string& message) const;
 
  private:
   std::string name_;
-  std::istream& in_;
+  std::istream* in_ = nullptr;
   uint64_t number_ = 0;
+};
+
+// Cleans one line as line_source does (number is its line number, from 1):
+// drops a final "\r", and on line 1 a byte-order mark; returns false for a
+// blank line, throws build_error for a NUL byte.
+bool clean_line(std::string_view& line, const line_source& src);
+
+// Whole lines of one input in blocks of about block_bytes, for readers that
+// parse blocks in parallel. first_line: number of the block's first line.
+struct line_block {
+  std::string text;
+  uint64_t first_line = 1;
+};
+class block_reader {
+ public:
+  block_reader(std::istream& in, size_t block_bytes) : in_(in), block_bytes_(block_bytes) {}
+  // The next block (whole lines, the last one without its '\n' when the
+  // input ends without one); false at the end.
+  bool next(line_block& block);
+
+ private:
+  std::istream& in_;
+  size_t block_bytes_;
+  std::string carry_;  // the start of a line that the last read cut
+  uint64_t line_ = 1;
 };
 
 enum class entry_kind { word, prefix, stem };

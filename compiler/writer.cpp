@@ -83,15 +83,43 @@ placement place(const automaton& a) {
   return p;
 }
 
-// Offsets of every node for one width; returns the largest target written
-// into a goto field, and the image size.
+// Whether node i of the order ends with a next-node arc: its last arc leads
+// to the node placed right behind it, which waits there for it.
+bool ends_in_next_node(const automaton& a, const placement& p, size_t i) {
+  if (i + 1 >= p.order.size() || !p.chained[p.order[i + 1]]) return false;
+  uint32_t node = p.order[i];
+  return a.begin_of(node)[a.arcs_of(node) - 1].target == p.order[i + 1];
+}
+
+// The position in the order of the last node that some full-width arc
+// leads to (offsets grow along the order, so its offset is the largest
+// target of any width), or the order's size when there is none.
+size_t last_full_target(const automaton& a, const placement& p) {
+  std::vector<uint32_t> position(a.first.size() - 1, 0);
+  for (size_t i = 0; i < p.order.size(); ++i) position[p.order[i]] = static_cast<uint32_t>(i);
+  size_t last = p.order.size();
+  for (size_t i = 0; i < p.order.size(); ++i) {
+    uint32_t node = p.order[i];
+    const automaton::arc* arcs = a.begin_of(node);
+    size_t n = a.arcs_of(node);
+    size_t full = ends_in_next_node(a, p, i) ? n - 1 : n;
+    for (size_t k = 0; k < full; ++k) {
+      uint32_t t = arcs[k].target;
+      if (t != 0 && (last == p.order.size() || position[t] > last)) last = position[t];
+    }
+  }
+  return last;
+}
+
+// Offsets of every node for one width; the largest target written into a
+// goto field, and the image size.
 struct offsets {
   std::vector<uint64_t> at;  // by node id
   uint64_t size = 0;
   uint64_t largest_target = 0;
 };
 
-offsets compute_offsets(const automaton& a, const placement& p, int goto_length) {
+offsets compute_offsets(const automaton& a, const placement& p, size_t last_target, int goto_length) {
   offsets o;
   o.at.assign(a.first.size() - 1, 0);
   const uint64_t arc_size = goto_length + 1;
@@ -103,21 +131,10 @@ offsets compute_offsets(const automaton& a, const placement& p, int goto_length)
     uint32_t node = p.order[i];
     o.at[node] = cur;
     size_t n = a.arcs_of(node);
-    bool next_node = i + 1 < p.order.size() && p.chained[p.order[i + 1]] &&
-                     a.begin_of(node)[n - 1].target == p.order[i + 1];
-    cur += n * arc_size - (next_node ? arc_size - 2 : 0);
+    cur += n * arc_size - (ends_in_next_node(a, p, i) ? arc_size - 2 : 0);
   }
   o.size = cur;
-  for (size_t i = 0; i < p.order.size(); ++i) {
-    uint32_t node = p.order[i];
-    const automaton::arc* arcs = a.begin_of(node);
-    size_t n = a.arcs_of(node);
-    for (size_t k = 0; k < n; ++k) {
-      bool next_node = k == n - 1 && i + 1 < p.order.size() && p.chained[p.order[i + 1]] &&
-                       arcs[k].target == p.order[i + 1];
-      if (!next_node && o.at[arcs[k].target] > o.largest_target) o.largest_target = o.at[arcs[k].target];
-    }
-  }
+  if (last_target < p.order.size()) o.largest_target = o.at[p.order[last_target]];
   return o;
 }
 
@@ -130,19 +147,20 @@ bool fits(uint64_t target, int goto_length) {
 
 std::string image_bytes(const automaton& a, int goto_length, image_stats* stats) {
   placement p = place(a);
+  const size_t last_target = last_full_target(a, p);
   offsets o;
   int g = goto_length;
   if (g == 0) {
     // Wider fields make a larger image and larger offsets, so try each width
     // from the narrowest and keep the first that holds its own targets.
     for (g = 1; g <= 8; ++g) {
-      o = compute_offsets(a, p, g);
+      o = compute_offsets(a, p, last_target, g);
       if (fits(o.largest_target, g)) break;
     }
     if (g > 8) throw std::runtime_error("the automaton is too large for any goto_length");
   } else {
     if (g < 1 || g > 8) throw std::runtime_error("goto_length must be between 1 and 8");
-    o = compute_offsets(a, p, g);
+    o = compute_offsets(a, p, last_target, g);
     if (!fits(o.largest_target, g))
       throw std::runtime_error("goto_length " + std::to_string(g) +
                                " cannot hold the largest target offset " +
@@ -171,8 +189,7 @@ std::string image_bytes(const automaton& a, int goto_length, image_stats* stats)
     size_t n = a.arcs_of(node);
     for (size_t k = 0; k < n; ++k) {
       uint64_t flags = (arcs[k].final ? 1 : 0) | (k == n - 1 ? 2 : 0);
-      bool next_node = k == n - 1 && i + 1 < p.order.size() && p.chained[p.order[i + 1]] &&
-                       arcs[k].target == p.order[i + 1];
+      bool next_node = k == n - 1 && ends_in_next_node(a, p, i);
       if (next_node) {
         img += static_cast<char>(arcs[k].letter);
         img += static_cast<char>(flags | 4);
@@ -260,14 +277,38 @@ std::string errno_text() { return std::strerror(errno); }
 
 }  // namespace
 
+namespace {
+
+std::string folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
 atomic_file::atomic_file(const std::string& target) : target_(target) {
-  // The temporary file lives beside the target so that the rename stays on
-  // one file system and is atomic.
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) throw std::runtime_error("cannot write " + target + ": it is a folder");
+    // Decision: a write-protected output is not replaced, although the
+    // rename could replace it.
+    if (::access(target.c_str(), W_OK) != 0)
+      throw std::runtime_error("cannot write " + target + ": " + errno_text());
+  }
+  // The file lives in the target's folder so that the rename stays on one
+  // file system and is atomic. Decision: the new dictionary gets the
+  // permissions of an ordinary new file (0666 less the umask).
+  fd_ = ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd_ >= 0) {
+    unnamed_ = true;
+    return;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+    throw std::runtime_error("cannot create a file beside " + target + ": " + errno_text());
   temp_ = target + ".tmp-XXXXXX";
   fd_ = ::mkstemp(&temp_[0]);
   if (fd_ < 0) throw std::runtime_error("cannot create a file beside " + target + ": " + errno_text());
-  // Decision: the new dictionary gets the permissions of an ordinary new file
-  // (0666 less the umask), not mkstemp's 0600.
   mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd_, 0666 & ~mask);
@@ -275,26 +316,43 @@ atomic_file::atomic_file(const std::string& target) : target_(target) {
 
 atomic_file::~atomic_file() {
   if (fd_ >= 0) ::close(fd_);
-  if (!committed_) ::unlink(temp_.c_str());
+  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
 }
 
 void atomic_file::write(const std::string& bytes) {
+  const std::string& shown = unnamed_ ? target_ : temp_;
   const char* p = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
     ssize_t n = ::write(fd_, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error("cannot write " + temp_ + ": " + errno_text());
+    if (n <= 0) throw std::runtime_error("cannot write " + shown + ": " + errno_text());
     p += n;
     left -= static_cast<size_t>(n);
   }
 }
 
 void atomic_file::commit() {
-  if (::fsync(fd_) != 0) throw std::runtime_error("cannot write " + temp_ + ": " + errno_text());
+  const std::string shown = unnamed_ ? target_ : temp_;
+  if (::fsync(fd_) != 0) throw std::runtime_error("cannot write " + shown + ": " + errno_text());
+  if (unnamed_) {
+    // A name for the finished file, then the rename over the target; a kill
+    // between the two leaves a whole dictionary under the temporary name,
+    // never a part of one.
+    std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0;; ++attempt) {
+      temp_ = target_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+      if (errno != EEXIST || attempt > 100) {
+        std::string why = errno_text();
+        temp_.clear();
+        throw std::runtime_error("cannot write " + target_ + ": " + why);
+      }
+    }
+  }
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) throw std::runtime_error("cannot write " + temp_ + ": " + errno_text());
+  if (::close(fd) != 0) throw std::runtime_error("cannot write " + shown + ": " + errno_text());
   if (::rename(temp_.c_str(), target_.c_str()) != 0)
     throw std::runtime_error("cannot rename " + temp_ + " to " + target_ + ": " + errno_text());
   committed_ = true;

@@ -57,9 +57,13 @@ void append_metadata(std::string& file,
 // control character, and key and value are UTF-8 without NUL.
 void check_metadata_pair(const std::string& key, const std::string& value);
 
-// A file written under a temporary name in the target's folder and renamed
-// over the target only by commit(): until then, and on any error, the target
-// is untouched, and the temporary file is removed by the destructor.
+// A file written as an unnamed file in the target's folder and put in place
+// only by commit() (linked under a temporary name and renamed over the
+// target at once): until then, and on any error, the target is untouched,
+// and a build killed at any moment leaves nothing behind. Where the file
+// system has no unnamed files, a named temporary file is written instead
+// and removed by the destructor. The constructor fails at once when the
+// folder or an existing target cannot be written.
 class atomic_file {
  public:
   explicit atomic_file(const std::string& target);  // throws std::runtime_error
@@ -74,6 +78,7 @@ class atomic_file {
  private:
   std::string target_, temp_;
   int fd_ = -1;
+  bool unnamed_ = false;  // O_TMPFILE: temp_ is only chosen at commit()
   bool committed_ = false;
 };
 

@@ -4,8 +4,8 @@
 // size call for. A loaded dictionary is checked (fsa_verify, fsa_inspect
 // against the header), looked up with fixed queries and with words read off
 // its own automaton in every flag value 0..255, through find() and the C
-// iteration (fuzz_check.h says what each lookup must keep), and, when it is
-// sound and small, listed to a null stream.
+// iteration (fuzz_check.h says what each lookup must keep), guessed from as
+// a guesser, and, when it is sound and small, listed to a null stream.
 //
 // Decision: a type byte outside the fourteen known types is mapped onto them
 // before the file is written: the loader refuses any other type (status 12,
@@ -222,6 +222,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FZ_CHECK(exact == as_written, "flags 0 and 4 differ, query=" + fz::hex(queries[i]));
   }
 
+  // Every file can be handed to fsa_guess as a guesser: the guesses stay
+  // inside their buffer (sentinels after it), their strings are inside it,
+  // scores lie in (0, 1] and never rise. Words from the automaton are its
+  // keys read backwards, so they also reach the candidates of real endings.
+  {
+    const int max_guesses = 4;
+    const size_t size = fsa_guess_buffer_size(max_guesses);
+    std::vector<unsigned char> buffer(size + 64, 0xA5);
+    std::vector<std::string> guessed = queries;
+    for (const std::string& w : words) {
+      std::string reversed(w.rbegin(), w.rend());
+      if (!reversed.empty() && reversed.back() >= '0' && reversed.back() <= '2') reversed.pop_back();
+      guessed.push_back(fz::latin2_to_utf8(reversed));
+    }
+    for (const std::string& q : guessed) {
+      for (size_t room : {size, size / 3, size_t(40)}) {
+        const fsa_record* r = nullptr;
+        int stopped = -1;
+        int n = fsa_guess(dict, q.c_str(), max_guesses, buffer.data() + 1, room, &r, &stopped);
+        FZ_CHECK(n >= 0 && n <= max_guesses, std::to_string(n));
+        FZ_CHECK((n == 0) == (r == nullptr), "");
+        FZ_CHECK(stopped >= 0 && stopped <= (fsa_stopped_full | fsa_stopped_arcs), "");
+        const char* lo = reinterpret_cast<const char*>(buffer.data() + 1);
+        const char* hi = lo + room;
+        for (int i = 0; i < n; ++i) {
+          FZ_CHECK(r[i].how == fsa_how_guess, "");
+          FZ_CHECK(r[i].score > 0 && r[i].score <= 1, "");
+          if (i > 0) FZ_CHECK(r[i].score <= r[i - 1].score, "guess scores rise, query=" + fz::hex(q));
+          for (const char* text : {r[i].form, r[i].lemma, r[i].tags})
+            FZ_CHECK(text >= lo && text + std::strlen(text) < hi, "a guess string outside its buffer");
+        }
+        for (size_t i = room + 1; i < buffer.size(); ++i)
+          FZ_CHECK(buffer[i] == 0xA5, "fsa_guess wrote past its buffer, query=" + fz::hex(q));
+        std::fill(buffer.begin(), buffer.end(), 0xA5);
+      }
+    }
+  }
+
   // Decision: the listing runs only on a sound dictionary with at most
   // 10,000 entries whose walk visits at most 200,000 arcs. Its cost is its
   // output: a crafted DAG of a few hundred bytes holds 2^100 paths, which the
@@ -240,6 +278,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FZ_CHECK(lines.lines == fig.entries, "listing wrote " + std::to_string(lines.lines) + " lines, " +
                                                  std::to_string(fig.entries) + " entries");
     }
+  }
+
+  // The entry cursor on any loaded file, damaged ones too: each entry within
+  // 100 letters, each record's strings readable, and the walk bounded by the
+  // allowance it is given (at most 10,000 entries and 200 pauses here).
+  {
+    fsa_entries* it = fsa_entries_open(dict, 1000);
+    FZ_CHECK(it != nullptr, "no cursor on a loaded object");
+    const char* entry;
+    size_t length;
+    const fsa_record* rec;
+    int entries = 0, pauses = 0;
+    for (int got; entries < 10000 && pauses < 200 &&
+                  (got = fsa_entries_next(it, &entry, &length, &rec)) != fsa_entries_end;) {
+      if (got == fsa_entries_more) {
+        ++pauses;
+        continue;
+      }
+      ++entries;
+      // (A damaged file's letter can be a NUL, which strlen would stop at.)
+      FZ_CHECK(length >= 1 && length <= size_t(max_word_length) && entry[length] == 0,
+               "entry of " + std::to_string(length) + " letters");
+      if (rec) {
+        size_t bytes = std::strlen(rec->form) + std::strlen(rec->lemma) + std::strlen(rec->tags);
+        if (rec->label) bytes += std::strlen(rec->label);
+        FZ_CHECK(bytes <= 8 * size_t(max_word_length), "record of " + std::to_string(bytes) + " bytes");
+      }
+    }
+    fsa_entries_close(it);
   }
 
   fsa_delete(dict);

@@ -12,7 +12,8 @@
  *   Test the status once, right after construction: fsa_state(d) in C,
  *   d.state in C++. 0 means loaded; anything else means the object serves
  *   nothing but reading the status and being destroyed. A failed load writes
- *   exactly one line to standard error. The codes:
+ *   exactly one line to standard error; fsa_new_quiet puts that line into a
+ *   buffer of yours instead (for bindings that raise it). The codes:
  *
  *      0  loaded
  *      2  the file cannot be opened, or is not a regular file
@@ -28,6 +29,14 @@
  *     11  max_results_size above vorla_max_results_size_cap
  *     12  the type byte is none of the fourteen dictionary types (the line
  *         reads "Invalid dictionary file (cannot interpret file of type N)")
+ *
+ *   The file is mapped read-only, not copied: processes on one machine that
+ *   load the same dictionary share one copy of it (only the page holding the
+ *   image's end is the object's own). A file that cannot be mapped is read
+ *   into memory instead. Replace a dictionary that may be in use by renaming
+ *   a new file over it (vorla build does): a mapped file rewritten in place
+ *   changes what lookups read, and one truncated under them ends the process
+ *   with SIGBUS.
  *
  * Looking up. A lookup takes a UTF-8 word and one flag byte:
  *
@@ -166,6 +175,14 @@ typedef struct fsa fsa;
  * A failed load writes one line to standard error. Free with fsa_delete(). */
 VORLA_API fsa* fsa_new(const char* dict_name);
 
+/* As fsa_new, but quiet: a failed load writes nothing to standard error and
+ * puts its line (the same text, without the newline) into message instead,
+ * NUL-terminated, cut to message_size - 1 bytes when longer; a successful
+ * load leaves "" there. message is the caller's; it may be NULL when
+ * message_size is 0 (the line is then dropped). The statuses are those of
+ * fsa_new. Free with fsa_delete(). */
+VORLA_API fsa* fsa_new_quiet(const char* dict_name, char* message, size_t message_size);
+
 /* The load status of the object (table above); 0 means loaded. NULL gives -1. */
 VORLA_API int fsa_state(const fsa* aut);
 
@@ -298,7 +315,9 @@ typedef int (*fsa_entry_fn)(void* context, const char* entry, size_t length);
  * the walk of a dictionary of billions of entries when it has what it
  * wants. Only reads the object (its buffers are on the stack): any number
  * of walks and lookups may run at once. Writes nothing. NULL, a failed
- * object or a NULL fn gives 0 without a call. */
+ * object or a NULL fn gives 0 without a call. fsa_entries_open (below) is
+ * the same walk as a cursor, with each entry's record and a bound on the
+ * arcs one step examines. */
 VORLA_API int fsa_for_each_entry(const fsa* aut, fsa_entry_fn fn, void* context);
 
 /*
@@ -312,6 +331,12 @@ VORLA_API int fsa_for_each_entry(const fsa* aut, fsa_entry_fn fn, void* context)
  * the string result of fsa_find for the same entry is, in the layouts with
  * tags, label ":" lemma ":" tags (types 3 and 131), lemma ":" tags (the
  * others), the form alone in type 130.
+ *
+ * Layout, which bindings rely on to decode a call's strings in one pass: the
+ * strings lie back to back from the buffer's first byte, in record order,
+ * each NUL-terminated: a record's form, lemma and tags, then its label
+ * (types 3 and 131), then its prefix and stem (when not NULL). The records
+ * array lies above them.
  *
  * The lemma ends at the first ':' of the entry's tail, since tags often hold
  * ':' ("subst:sg:nom"). A dictionary whose lemmas hold ':' and whose tags
@@ -356,7 +381,7 @@ enum {
  * filled it and stays valid until that buffer is reused. */
 typedef struct fsa_record {
   const char* form;   /* the stored form that matched */
-  const char* lemma;  /* the lemma ("" when the layout rebuilds none) */
+  const char* lemma;  /* the lemma (type 130, which stores none: the form) */
   const char* tags;   /* the tags: raw bytes as stored in types 1, 4, 129 and 132,
                          converted in the others; "" when the entry has none */
   const char* label;  /* types 3 and 131: the label; NULL in the other types */
@@ -405,6 +430,68 @@ typedef struct fsa_word_answer {
 VORLA_API size_t fsa_find_records_many(const fsa* aut, const char* words, size_t word_count,
                                        char flags, void* buffer, size_t buffer_size,
                                        const fsa_record** records, fsa_word_answer* answers);
+
+/*
+ * The entries, one by one: a cursor over every stored entry, in the order of
+ * the listing of fsa::print_all (depth first, an entry before the longer ones
+ * that continue it, siblings in stored order), the same entries: paths of at
+ * most 100 letters, arcs back into a node on the current path not followed.
+ * It stops whenever its caller does, so a listing can end as soon as its
+ * reader goes away.
+ *
+ * Example (C):
+ *   fsa_entries* it = fsa_entries_open(d, 0);
+ *   const char* entry;
+ *   size_t length;
+ *   const fsa_record* r;
+ *   while (fsa_entries_next(it, &entry, &length, &r) == fsa_entries_entry)
+ *     if (r) printf("%s\t%s\t%s\n", r->form, r->lemma, r->tags);
+ *   fsa_entries_close(it);
+ */
+typedef struct fsa_entries fsa_entries;
+
+/* What fsa_entries_next returns. */
+enum {
+  fsa_entries_end = 0,   /* no more entries (and every later call says so) */
+  fsa_entries_entry = 1, /* an entry was handed over */
+  fsa_entries_more = 2   /* no entry within the call's allowance of arcs; call again */
+};
+
+/* Opens a cursor on the loaded object aut, before its first entry. The
+ * cursor borrows aut, which must outlive it, and owns all the space the walk
+ * needs (a path of 101 levels and one record's strings), allocated here once:
+ * nothing is allocated per entry. arcs_per_call bounds the arcs one call of
+ * fsa_entries_next examines before it returns fsa_entries_more (0: no bound),
+ * so that a caller stays in control on a file whose paths are many and whose
+ * entries are few. The cursor only reads the object: any number of cursors
+ * and lookups may run at once on one object, each cursor in one thread at a
+ * time. Returns NULL for NULL, an object whose load failed, or when memory
+ * runs out. Writes nothing to standard error. */
+VORLA_API fsa_entries* fsa_entries_open(const fsa* aut, unsigned long long arcs_per_call);
+
+/* Moves the cursor to the next entry. Returns fsa_entries_entry and sets
+ * *entry to the entry's bytes as stored (raw ISO-8859-2: the word form, ':'
+ * and the encoded annotation; NUL-terminated) and *length to its letters
+ * (every letter, also a NUL letter of a damaged file);
+ * both stay valid until the next call on the cursor. Returns fsa_entries_end
+ * after the last entry, fsa_entries_more when the call spent its allowance
+ * (*entry NULL, *length 0, the cursor keeps its place).
+ *
+ * When record is not NULL, *record gets the entry decoded by the decoder of
+ * the lookups (fsa_find_records; the pointers stay valid until the next
+ * call), with how fsa_how_as_written, or NULL for an entry that does not
+ * decode: one without ':', one whose annotation does not fit its type (the
+ * entries a lookup drops), and the entries of the '!' prefix branch ("!prefix:", no annotation). An entry
+ * of the '^' stem branch ("^stem:annotation") decodes as the prefix route
+ * decodes a stem behind an empty prefix: form and stem are the stem without
+ * its '^', prefix is "", how is fsa_how_prefix.
+ *
+ * NULL gives fsa_entries_end. */
+VORLA_API int fsa_entries_next(fsa_entries* it, const char** entry, size_t* length,
+                               const fsa_record** record);
+
+/* Frees a cursor of fsa_entries_open. Accepts NULL. */
+VORLA_API void fsa_entries_close(fsa_entries* it);
 
 /*
  * Running text: the tokenizer.
@@ -474,6 +561,46 @@ VORLA_API int fsa_next_token(const fsa* aut, const char* text, size_t length, si
  * one's end. For bindings, where a call costs more than a token. */
 VORLA_API size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length, size_t offset,
                                  fsa_token* tokens, size_t max);
+
+/*
+ * Guessing: lemma and tags for a word no dictionary holds, from its ending.
+ *
+ * A guesser is a dictionary file built by `vorla build --guesser` from word
+ * lists: for word endings, the lemma rules and tags seen with them, counted.
+ * Load it with fsa_new like any dictionary (it is an ordinary type 2 file;
+ * an ordinary lookup in it finds ending keys, not words). fsa_guess proposes
+ * analyses for a word, best first. Guesses are for words a dictionary does
+ * not find: look the word up with fsa_find_records first and guess only when
+ * it gives 0 records (the tool and the Python binding do so).
+ *
+ *   char buf[...];  (fsa_guess_buffer_size(10) bytes)
+ *   const fsa_record* r;
+ *   int n = fsa_guess(g, "Piotra", 10, buf, sizeof buf, &r, NULL);
+ *   n guesses r[0..n): how fsa_how_guess, form the word, lemma "Piotr",
+ *   tags, score in (0, 1], scores not rising down the list.
+ */
+
+/* Up to max_guesses guesses for the UTF-8 word into the caller's buffer of
+ * buffer_size bytes (any alignment; fsa_guess_buffer_size(max_guesses) bytes
+ * always suffice). Returns the number of records and sets *records (must not
+ * be NULL) to them, best first: how = fsa_how_guess, form = the word as read
+ * (Latin-2 letters back in UTF-8), lemma, tags (converted), label, prefix and
+ * stem NULL, score = the guess's share of the training forms with the
+ * ending that gave it (for a rule that removes front letters, of those that
+ * start with them), guesses from shorter endings scaled down so that scores
+ * never rise. 0 and *records NULL when nothing fits the word, the word
+ * is empty or not Latin-2, or holds ':'. When stopped is not NULL it gets 0,
+ * or fsa_stopped_full when the buffer held fewer than max_guesses (or fewer
+ * strings), fsa_stopped_arcs when the guess spent its bounded work.
+ * Allocates nothing, writes nothing to standard error, only reads the
+ * object: threads may guess at once on one guesser, each with its own
+ * buffer. NULL or an object whose load failed gives 0. */
+VORLA_API int fsa_guess(const fsa* guesser, const char* word, int max_guesses, void* buffer,
+                        size_t buffer_size, const fsa_record** records, int* stopped);
+
+/* Bytes of a buffer that holds any max_guesses guesses (0 for max_guesses
+ * <= 0): about 800 bytes a guess. */
+VORLA_API size_t fsa_guess_buffer_size(int max_guesses);
 
 #ifdef __cplusplus
 } /* extern "C" */
@@ -556,6 +683,9 @@ class VORLA_API fsa {
   /* Loads dict_name. Reports failure only through state and one line on
    * standard error, never by an exception (allocation failures propagate). */
   explicit fsa(const char* dict_name);
+  /* As above, but quiet: the failure line goes into message as fsa_new_quiet
+   * describes, not to standard error. */
+  fsa(const char* dict_name, char* message, size_t message_size);
   /* Frees the image and the results buffer. */
   virtual ~fsa();
   fsa(const fsa&) = delete;
@@ -583,7 +713,7 @@ class VORLA_API fsa {
   int for_each_entry(fsa_entry_fn fn, void* context) const;
 
  private:
-  arc_pointer dict;             /* the image, then guard bytes; owned */
+  arc_pointer dict;             /* the image, then guard bytes; owned (mapped or on the heap) */
   unsigned char type;           /* dictionary type */
   int goto_length;              /* width of the goto field, 1..8 once loaded */
   unsigned char* candidate;     /* path buffer of the listing, while it runs */
@@ -612,12 +742,30 @@ class VORLA_API fsa {
    * up to fold_root_begin[r][q + 1]. fold_root_arcs is owned. */
   uint32_t fold_root_begin[3][257];
   arc_pointer* fold_root_arcs;
+  size_t mapped_bytes;          /* length of the file's mapping; 0: dict is on the heap */
+  /* How many letters answer a query letter q under folding row r (q itself
+   * and every L with table[r][L] == table[r][q]): a node has one arc per
+   * letter, so the folding search stops once it has met that many. */
+  unsigned char fold_answers[3][256];
+
+  /* While the loader runs: where its failure line goes. load_quiet false:
+   * standard error; true: load_message (load_message_size bytes, may be 0).
+   * Cleared when the constructor is done. */
+  bool load_quiet;
+  char* load_message;
+  size_t load_message_size;
+
+  /* What both public constructors run; quiet says where the failure line goes. */
+  VORLA_LOCAL fsa(const char* dict_name, char* message, size_t message_size, bool quiet);
 
   unsigned char header_bytes[20]; /* the file's header as read (the block's checksum covers it) */
 
   friend struct metadata_reader;  /* src/metadata.cpp: the metadata block */
 
   VORLA_LOCAL int read_fsa(const char* dict_file_name);
+  /* The loader's one failure line: before, name, after. */
+  VORLA_LOCAL void report(const char* before, const char* name, const char* after = "");
+  VORLA_LOCAL void release_image();
   VORLA_LOCAL void fill_tables();
   VORLA_LOCAL void index_root();
 
@@ -628,6 +776,8 @@ class VORLA_API fsa {
   VORLA_LOCAL void accent_word(const unsigned char* word, int level, arc_pointer next_node,
                    arc_pointer start_node2, const unsigned char* accent_table,
                    thread_specific& res) const;
+  VORLA_LOCAL void accent_breadth(const unsigned char* word, int level, arc_pointer next_node,
+                                  const unsigned char* accent_table, thread_specific& res) const;
   VORLA_LOCAL void answer(const unsigned char* word, int level, arc_pointer arc,
                           arc_pointer start_node2, const unsigned char* accent_table,
                           thread_specific& res) const;
@@ -643,6 +793,9 @@ class VORLA_API fsa {
    * sought up into the free space [res.result, res.records) that the caller
    * set in res, leaving the records below res.records and res.stopped set. */
   VORLA_LOCAL int find_records(const char* sought, char flags, thread_specific& res) const;
+  /* Used by fsa_entries_next; see there. */
+  VORLA_LOCAL int next_entry(fsa_entries& walk, bool decode) const;
+  VORLA_LOCAL fsa_record* decode_entry(fsa_entries& walk) const;
 
  private:
   VORLA_LOCAL void print_all_compl_rest(int depth, arc_pointer next_node) const;
@@ -651,6 +804,13 @@ class VORLA_API fsa {
   VORLA_LOCAL size_t longest_form(const unsigned char* text, size_t length, size_t start,
                                   size_t run_end, bool lower_first) const;
   friend int fsa_next_token(const fsa*, const char*, size_t, size_t, fsa_token*);
+
+  /* Guessing (guess.cpp), reached through fsa_guess. */
+  friend int fsa_guess(const fsa*, const char*, int, void*, size_t, const fsa_record**, int*);
+  VORLA_LOCAL int guess(const char* word, int max_guesses, void* buffer, size_t buffer_size,
+                        const fsa_record** records, int* stopped) const;
+  VORLA_LOCAL bool walk_level(arc_pointer colon, bool (*visit)(const unsigned char*, void*),
+                              void* context, size_t* arcs_left) const;
 
   /* Navigation primitives: every traversal reads the image through these. */
   arc_pointer first_node() const { return dict + goto_length + 1; }

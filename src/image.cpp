@@ -1,9 +1,14 @@
 // Loading a dictionary file and the life of an fsa object.
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "vorla.h"
 
@@ -41,8 +46,45 @@ uint32_t read_le(const unsigned char* bytes, int width) {
 const size_t guard_bytes = 24;
 const unsigned char guard_byte = 0x02;
 
-void report(const char* message, const char* name) {
-  std::cerr << message << name << std::endl;
+// Maps the file so that its image, which ends at file offset image_end, is
+// followed by the guard; returns the start of the mapping (file offset
+// 0), or null when the file cannot be mapped. The whole pages before the
+// image's end are the file's own pages, shared read-only with every other
+// process that maps the file; the page holding the image's end is a private
+// copy with the guard written behind the image (a file that ends on a page
+// boundary gets a private page of guard alone). *mapped_bytes: the length
+// to unmap.
+//
+// Decision: the dictionary is mapped, not read, so that processes on one
+// machine share one copy. Lookups read the file's pages as they are: a
+// file rewritten in place while it is mapped changes what they read, and
+// one truncated under them ends the process with SIGBUS. Replace a
+// dictionary by writing a new file and renaming it over the old one, as
+// the compiler does: existing mappings keep the old file's pages.
+unsigned char* map_file(int fd, size_t image_end, size_t* mapped_bytes) {
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (page_size <= 0) return nullptr;
+  const size_t page = size_t(page_size);
+  const size_t shared = image_end / page * page;
+  const size_t total = (image_end + guard_bytes + page - 1) / page * page;
+  void* region = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (region == MAP_FAILED) return nullptr;
+  unsigned char* base = static_cast<unsigned char*>(region);
+  bool ok = shared == 0 || mmap(base, shared, PROT_READ, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd, 0) != MAP_FAILED;
+  for (size_t at = shared; ok && at < image_end;) {
+    ssize_t got = pread(fd, base + at, image_end - at, off_t(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) ok = false;
+    else at += size_t(got);
+  }
+  if (!ok) {
+    munmap(region, total);
+    return nullptr;
+  }
+  std::memset(base + image_end, guard_byte, guard_bytes);
+  mprotect(base + shared, total - shared, PROT_READ);
+  *mapped_bytes = total;
+  return base;
 }
 
 }  // namespace
@@ -67,7 +109,7 @@ int fsa::read_fsa(const char* dict_file_name) {
   // 3. Back to the start.
   file.seekg(0, std::ios::beg);
   if (!file || file_size < 0) {
-    std::cerr << "Seek on dictionary file " << dict_file_name << " failed" << std::endl;
+    report("Seek on dictionary file ", dict_file_name, " failed");
     return 3;
   }
   // 4. The header.
@@ -85,14 +127,17 @@ int fsa::read_fsa(const char* dict_file_name) {
   }
   // 6. Dictionary format, then 8. automaton version.
   if (header.version_major != 1) {
-    std::cerr << "Invalid vorla dictionary version (" << int(header.version_major)
-              << " instead of 1) of dictionary file " << dict_file_name << std::endl;
+    const std::string line = "Invalid vorla dictionary version (" +
+                             std::to_string(int(header.version_major)) +
+                             " instead of 1) of dictionary file ";
+    report(line.c_str(), dict_file_name);
     return 6;
   }
   version_major = 1;
   if (header.ver != 5) {
-    std::cerr << "Invalid fsa dictionary version (" << int(header.ver)
-              << " instead of 5) of dictionary file " << dict_file_name << std::endl;
+    const std::string line = "Invalid fsa dictionary version (" + std::to_string(int(header.ver)) +
+                             " instead of 5) of dictionary file ";
+    report(line.c_str(), dict_file_name);
     return 61;
   }
   // 9. The header's values.
@@ -107,15 +152,30 @@ int fsa::read_fsa(const char* dict_file_name) {
   // records decoder; the lookups and the listing do not read it.
   header_flags = header.filler;
 
-  // 10. The image, with one read, into a block with the guard behind it.
+  // 10. The image: mapped with the guard behind it, or, where the file
+  //     cannot be mapped, read with one read into a block with the guard.
   size_t image_bytes = size_t(file_size) - sizeof header;
-  unsigned char* block = new unsigned char[image_bytes + guard_bytes];
-  if (!file.read(reinterpret_cast<char*>(block), std::streamsize(image_bytes))) {
-    delete[] block;
-    report("Cannot read dictionary file ", dict_file_name);
-    return 7;
+  unsigned char* block = nullptr;
+  size_t mapping = 0;
+  int fd = open(dict_file_name, O_RDONLY | O_CLOEXEC);
+  struct stat opened;
+  if (fd >= 0 && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+      opened.st_size == file_size) {
+    unsigned char* base = map_file(fd, size_t(file_size), &mapping);
+    if (base) block = base + sizeof header;
   }
-  std::memset(block + image_bytes, guard_byte, guard_bytes);
+  if (fd >= 0) close(fd);
+  if (!block) {
+    mapping = 0;
+    block = new unsigned char[image_bytes + guard_bytes];
+    if (!file.read(reinterpret_cast<char*>(block), std::streamsize(image_bytes))) {
+      delete[] block;
+      report("Cannot read dictionary file ", dict_file_name);
+      return 7;
+    }
+    std::memset(block + image_bytes, guard_byte, guard_bytes);
+  }
+  mapped_bytes = mapping;
 
   // Decision: cheap checks that keep a damaged header from misleading every
   // later read; none of them looks at more than the header and the size.
@@ -137,13 +197,16 @@ int fsa::read_fsa(const char* dict_file_name) {
     // Decision: a type the decoder cannot interpret is refused here, with
     // the decoder's own line, instead of ending the caller's process at
     // the first entry a lookup reaches.
-    delete[] block;
-    std::cerr << "Invalid dictionary file (cannot interpret file of type " << unsigned(type) << ")"
-              << std::endl;
+    dict = block;
+    release_image();
+    const std::string line = "Invalid dictionary file (cannot interpret file of type " +
+                             std::to_string(unsigned(type)) + ")";
+    report(line.c_str(), "");
     return 12;
   }
   if (fault) {
-    delete[] block;
+    dict = block;
+    release_image();
     report(fault, dict_file_name);
     return status;
   }
@@ -152,7 +215,28 @@ int fsa::read_fsa(const char* dict_file_name) {
   return 0;
 }
 
-fsa::fsa(const char* dict_name)
+// Every failure line of the loader goes through here: standard error for
+// the plain constructor, the caller's buffer for the quiet one.
+void fsa::report(const char* before, const char* name, const char* after) {
+  if (!load_quiet) {
+    std::cerr << before << name << after << std::endl;
+    return;
+  }
+  if (load_message_size == 0) return;
+  // Decision: a line longer than the buffer is cut at a byte, which may
+  // split a UTF-8 letter of the name; the name is the caller's bytes anyway.
+  size_t used = 0;
+  for (const char* part : {before, name, after})
+    for (; *part && used + 1 < load_message_size; ++part) load_message[used++] = *part;
+  load_message[used] = 0;
+}
+
+fsa::fsa(const char* dict_name) : fsa(dict_name, nullptr, 0, false) {}
+
+fsa::fsa(const char* dict_name, char* message, size_t message_size)
+    : fsa(dict_name, message, message_size, true) {}
+
+fsa::fsa(const char* dict_name, char* message, size_t message_size, bool quiet)
     : max_results_size(0),
       results_buf(nullptr),
       iter(&empty_list),
@@ -172,13 +256,20 @@ fsa::fsa(const char* dict_name)
       header_flags(0),
       empty_list(0),
       listing_path(nullptr),
-      fold_root_arcs(nullptr) {
+      fold_root_arcs(nullptr),
+      mapped_bytes(0),
+      load_quiet(quiet),
+      load_message(message),
+      load_message_size(message_size) {
+  if (load_quiet && load_message_size > 0) load_message[0] = 0;
   state = read_fsa(dict_name);
+  load_message = nullptr;
+  load_message_size = 0;
   if (state != 0) return;
   try {
     results_buf = new char[max_results_size];
   } catch (...) {
-    delete[] dict;
+    release_image();
     throw;
   }
   start = first_node();
@@ -189,9 +280,19 @@ fsa::fsa(const char* dict_name)
   start2 = root_arc[static_cast<unsigned char>('^')];
 }
 
+// The image is a mapping that starts with the header, or a block of the heap.
+void fsa::release_image() {
+  if (mapped_bytes)
+    munmap(const_cast<unsigned char*>(dict) - sizeof(signature), mapped_bytes);
+  else
+    delete[] dict;
+  dict = nullptr;
+  mapped_bytes = 0;
+}
+
 fsa::~fsa() {
   if (state == 0) {
-    delete[] dict;
+    release_image();
     delete[] results_buf;
     delete[] fold_root_arcs;
   }
@@ -201,6 +302,17 @@ fsa::~fsa() {
 // arcs (the root holds one arc per first letter: the widest node). Built
 // from the tables, so they run after fill_tables.
 void fsa::index_root() {
+  for (int row = 0; row < 3; ++row) {
+    const unsigned char* folding = table + 256 * row;
+    unsigned folded_count[256] = {};
+    for (int letter = 0; letter < 256; ++letter) ++folded_count[folding[letter]];
+    // The letters answering q are those that fold as q does, q among them;
+    // 0 stands for "no limit" (a count that a byte cannot hold).
+    for (int q = 0; q < 256; ++q) {
+      const unsigned count = folded_count[folding[q]];
+      fold_answers[row][q] = static_cast<unsigned char>(count < 256 ? count : 0);
+    }
+  }
   for (arc_pointer& arc : root_arc) arc = nullptr;
   std::memset(fold_root_begin, 0, sizeof fold_root_begin);
   arc_pointer root = set_next_node(start);

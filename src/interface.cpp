@@ -2,11 +2,16 @@
 #include <cstdint>
 #include <iostream>
 
+#include "entries.h"
 #include "vorla.h"
 
 extern "C" {
 
 fsa* fsa_new(const char* dict_name) { return new fsa(dict_name); }
+
+fsa* fsa_new_quiet(const char* dict_name, char* message, size_t message_size) {
+  return new fsa(dict_name, message, message_size);
+}
 
 int fsa_state(const fsa* aut) { return aut ? aut->state : -1; }
 
@@ -154,42 +159,16 @@ void fsa::print_all() {
   candidate = nullptr;
 }
 
-// The listing's walk without recursion and without writing the object, so
-// that the caller can stop it: the arc being looked at on each level, and
-// each level's node for the cycle test.
+// The callback walk is the entry cursor's walk (src/entries.cpp), with the
+// cursor on the stack: nothing allocated, and one walk to keep right.
 int fsa::for_each_entry(fsa_entry_fn fn, void* context) const {
   if (state != 0 || !fn) return 0;
-  unsigned char text[max_word_length + 1];
-  arc_pointer node_at[max_word_length];
-  arc_pointer arc_at[max_word_length];
-  arc_pointer first = set_next_node(start);
-  if (first == dict) return 0;
-  int depth = 0;
-  node_at[0] = arc_at[0] = first;
-  for (;;) {
-    const arc_pointer arc = arc_at[depth];
-    text[depth] = get_letter(arc);
-    if (is_final(arc)) {
-      text[depth + 1] = 0;
-      const int stop = fn(context, reinterpret_cast<const char*>(text), size_t(depth) + 1);
-      if (stop) return stop;
-    }
-    // Below this arc first, as print_all does.
-    if (depth + 1 < max_word_length) {
-      const arc_pointer child = set_next_node(arc);
-      bool skip = child == dict;
-      for (int i = 0; !skip && i <= depth; ++i) skip = node_at[i] == child;
-      if (!skip) {
-        ++depth;
-        node_at[depth] = arc_at[depth] = child;
-        continue;
-      }
-    }
-    // Then the next sibling, on this level or the nearest one above.
-    while (is_last(arc_at[depth]))
-      if (depth-- == 0) return 0;
-    arc_at[depth] += goto_length + 1;
+  fsa_entries walk(this, 0);
+  while (next_entry(walk, false) == fsa_entries_entry) {
+    const int stop = fn(context, reinterpret_cast<const char*>(walk.candidate), size_t(walk.top));
+    if (stop) return stop;
   }
+  return 0;
 }
 
 // Pre-order: a path is written when its final arc is reached, before the

@@ -286,6 +286,10 @@ void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_nod
                       arc_pointer start_node2, const unsigned char* accent_table,
                       thread_specific& res) const {
   if (word[0] == 0 || level > last_candidate_position) return;
+  if (!start_node2) {
+    accent_breadth(word, level, next_node, accent_table, res);
+    return;
+  }
   const unsigned char query_letter = word[0];
   const unsigned char folded_query = accent_table[query_letter];
   if (next_node == start && fold_root_arcs) {
@@ -293,8 +297,10 @@ void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_nod
     // The arcs answering a query letter are those listed under its folded
     // form (an accented stored letter is listed under its plain one).
     const int row = int(accent_table - table) / 256;
+    const uint32_t begin = fold_root_begin[row][folded_query];
     const uint32_t end = fold_root_begin[row][folded_query + 1];
-    for (uint32_t i = fold_root_begin[row][folded_query]; i < end; ++i) {
+    for (uint32_t i = begin; i < end; ++i) __builtin_prefetch(set_next_node(fold_root_arcs[i]));
+    for (uint32_t i = begin; i < end; ++i) {
       if (!pay_arcs(res, 1)) return;
       answer(word, level, fold_root_arcs[i], start_node2, accent_table, res);
     }
@@ -303,22 +309,149 @@ void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_nod
   arc_pointer arc = set_next_node(next_node);
   if (arc == dict) return;
   const size_t arc_size = size_t(goto_length) + 1;
+  // Decision: a node holds one arc per letter, so the scan ends once every
+  // letter that can answer has been met (for ':' and for letters without
+  // variants, at the first match, as in the exact search). In a damaged
+  // file with two arcs of one letter in a node, the later one is then not
+  // followed, as the exact search never follows it either. The prefix
+  // branch scans whole nodes: it looks for ':' arcs as well.
+  unsigned answers_left = start_node2 ? 0 : fold_answers[(accent_table - table) / 256][query_letter];
+  // The answering arcs of the node are gathered first and their targets
+  // fetched at once, so that the memory waits of the branches overlap; then
+  // they are followed in stored order, each paying for the arcs scanned up
+  // to it, as a scan that follows each at once would.
+  const unsigned batch = 8;
+  arc_pointer found[batch];
+  size_t paid_before[batch];
+  unsigned count = 0;
   size_t scanned = 0;
+  auto follow = [&]() {
+    for (unsigned i = 0; i < count; ++i) {
+      if (!pay_arcs(res, paid_before[i])) return false;
+      answer(word, level, found[i], start_node2, accent_table, res);
+    }
+    count = 0;
+    return true;
+  };
   for (;; arc += arc_size) {
     ++scanned;
     const unsigned char letter = get_letter(arc);
-    if (letter == query_letter || accent_table[letter] == folded_query) {
-      if (!pay_arcs(res, scanned)) return;
+    if (accent_table[letter] == folded_query) {
+      __builtin_prefetch(set_next_node(arc));
+      found[count] = arc;
+      paid_before[count++] = scanned;
       scanned = 0;
-      answer(word, level, arc, start_node2, accent_table, res);
+      if (answers_left != 0 && --answers_left == 0) break;
+      if (count == batch && !follow()) return;
     } else if (letter == ':' && start_node2) {
-      if (!pay_arcs(res, scanned)) return;
+      if (!follow() || !pay_arcs(res, scanned)) return;
       scanned = 0;
       res.prefix_len = level;
       accent_word(word, level, start_node2, nullptr, accent_table, res);
     }
-    if (is_last(arc)) {
-      pay_arcs(res, scanned);
+    if (is_last(arc)) break;
+  }
+  if (!follow()) return;
+  pay_arcs(res, scanned);
+}
+
+namespace {
+
+// One arc of the breadth-first folding search: it answers the query letter
+// of its depth; parent is the arc of the depth before that led to it.
+struct fold_step {
+  arc_pointer arc;
+  uint16_t parent;
+};
+// The arcs one search keeps at once (all depths). A query whose branches
+// need more is searched depth first from where they ran out.
+const unsigned fold_steps_max = 256;
+
+}  // namespace
+
+// The folding search outside the prefix branch, depth by depth: the arcs
+// answering each query letter are found for every branch still alive
+// before the next letter is tried, and the nodes of the next depth are
+// fetched from memory together, so that the branches' memory waits
+// overlap instead of adding up. The matches of the last letter come out in
+// the order of a depth-first search (the branches are kept in stored
+// order), and each is completed in that order, so the results are those of
+// the depth-first search, in its order. The arcs are paid for as they are
+// scanned, all depths before the completions.
+void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_node,
+                         const unsigned char* accent_table, thread_specific& res) const {
+  fold_step steps[fold_steps_max];
+  const size_t arc_size = size_t(goto_length) + 1;
+  const unsigned row = unsigned(accent_table - table) / 256;
+  // The letters of step i and the steps it comes from, into the candidate.
+  auto fill_path = [&](unsigned i, int depth) {
+    for (; depth >= 0; --depth, i = steps[i].parent) res.candidate[level + depth] = get_letter(steps[i].arc);
+  };
+  unsigned begin = 0, end = 0;  // the steps of the current depth
+  for (int depth = 0; word[depth] != 0; ++depth) {
+    if (level + depth > last_candidate_position) return;
+    const unsigned char query_letter = word[depth];
+    const unsigned char folded_query = accent_table[query_letter];
+    const unsigned answers = fold_answers[row][query_letter];
+    unsigned next = end;
+    bool overflow = false;
+    auto add = [&](arc_pointer arc, unsigned parent) {
+      if (next == fold_steps_max) {
+        overflow = true;
+        return;
+      }
+      __builtin_prefetch(set_next_node(arc));
+      steps[next++] = {arc, static_cast<uint16_t>(parent)};
+    };
+    if (depth == 0 && next_node == start && fold_root_arcs) {
+      // The root through its index: the same arcs in the same order as a scan.
+      const uint32_t first = fold_root_begin[row][folded_query];
+      const uint32_t last = fold_root_begin[row][folded_query + 1];
+      if (!pay_arcs(res, last - first)) return;
+      for (uint32_t i = first; i < last; ++i) add(fold_root_arcs[i], 0);
+    } else {
+      // depth 0 scans next_node's target; deeper ones each step's target.
+      const unsigned parents = depth == 0 ? 1 : end - begin;
+      for (unsigned p = 0; p < parents && !overflow; ++p) {
+        arc_pointer arc = set_next_node(depth == 0 ? next_node : steps[begin + p].arc);
+        if (arc == dict) continue;
+        // A node has one arc per letter: the scan ends once every letter
+        // that can answer has been met (see accent_word).
+        unsigned answers_left = answers;
+        size_t scanned = 0;
+        for (;; arc += arc_size) {
+          ++scanned;
+          if (accent_table[get_letter(arc)] == folded_query) {
+            add(arc, begin + p);
+            if (answers_left != 0 && --answers_left == 0) break;
+          }
+          if (is_last(arc)) break;
+        }
+        if (!pay_arcs(res, scanned)) return;
+      }
+    }
+    if (overflow) {
+      // Too many branches: each step of the depth before goes on depth
+      // first, in order, as the depth-first search would have.
+      // (Not at depth 0: one node gives at most 255 answering arcs.)
+      if (depth == 0) return;
+      for (unsigned i = begin; i < end; ++i) {
+        if (depth >= 2) fill_path(steps[i].parent, depth - 2);
+        answer(word + depth - 1, level + depth - 1, steps[i].arc, nullptr, accent_table, res);
+        if (res.arcs_left == 0) return;
+      }
+      return;
+    }
+    if (next == end) return;  // no branch answers this letter
+    begin = end;
+    end = next;
+    if (word[depth + 1] == 0) {
+      // The last letter (the ':' behind the word): complete each match.
+      for (unsigned i = begin; i < end; ++i) {
+        fill_path(i, depth);
+        compl_rest(level + depth + 1, steps[i].arc, res);
+        if (res.arcs_left == 0) return;
+      }
       return;
     }
   }

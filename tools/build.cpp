@@ -71,6 +71,23 @@ long parse_number(const std::string& value, long lo, long hi) {
 // (as the compiler's driver vorla-build has it).
 const int exit_verify_failed = 3;
 
+// vorla build --guesser: the ending statistics of the word lists.
+int build_guesser(const std::vector<std::string>& inputs, const vorla_build::guesser_options& g,
+                  const std::string& output_path) {
+  vorla_build::guesser_summary sum = vorla_build::build_guesser_file(inputs, g, output_path);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", sum.seconds);
+  output out(1);
+  out.write(output_path + ": guesser, " + count_of(sum.lines, "line", "lines") + " (" +
+            std::to_string(sum.skipped) + " skipped), endings up to " +
+            std::to_string(g.longest_ending) + " letters, " +
+            count_of(sum.endings - sum.pruned, "ending", "endings") + " stored (" +
+            std::to_string(sum.pruned) + " pruned), " + count_of(sum.entries, "entry", "entries") +
+            ", " + count_of(sum.file_bytes, "byte", "bytes") + ", " + seconds + " s\n");
+  out.flush();
+  return exit_ok;
+}
+
 }  // namespace
 
 int run_build(const std::vector<std::string>& args) {
@@ -82,11 +99,20 @@ int run_build(const std::vector<std::string>& args) {
                                          {0, "generator", false},
                                          {0, "minor", true},
                                          {0, "goto", true},
+                                         {'j', "jobs", true},
+                                         {0, "tmpdir", true},
                                          {0, "meta", true},
                                          {0, "meta-file", true},
+                                         {0, "guesser", false},
+                                         {0, "ending", true},
+                                         {0, "no-case-classes", false},
+                                         {0, "min-count", true},
                                          {'o', "output", true}});
   vorla_build::options opt;  // Decision: type 2 (lemma:tags) unless -t says otherwise
-  bool verify = false;
+  bool verify = false, guesser = false;
+  int longest_ending = -1;
+  bool case_classes = true;
+  int min_count = -1;
   std::string prefixes, stems, output_path;
   for (const parsed_option& option : parsed.options) {
     if (option.name == "type") {
@@ -102,6 +128,13 @@ int run_build(const std::vector<std::string>& args) {
       long width = parse_number(option.value, 1, 8);
       if (width < 0) throw usage_error("--goto wants a goto_length from 1 to 8, not '" + option.value + "'");
       opt.goto_length = int(width);
+    } else if (option.name == "jobs") {
+      long jobs = parse_number(option.value, 1, 1024);
+      if (jobs < 0) throw usage_error("-j wants a number of threads from 1 to 1024, not '" + option.value + "'");
+      opt.threads = unsigned(jobs);
+    } else if (option.name == "tmpdir") {
+      if (option.value.empty()) throw usage_error("--tmpdir wants a folder");
+      opt.temp_dir = option.value;
     } else if (option.name == "raw") {
       opt.raw = true;
     } else if (option.name == "generator") {
@@ -125,6 +158,18 @@ int run_build(const std::vector<std::string>& args) {
     } else if (option.name == "meta-file") {
       // In command-line order with the --meta pairs.
       for (auto& pair : vorla_build::read_metadata_file(option.value)) opt.metadata.push_back(pair);
+    } else if (option.name == "min-count") {
+      min_count = int(parse_number(option.value, 1, 99999));
+      if (min_count < 0)
+        throw usage_error("--min-count wants a number from 1 to 99999, not '" + option.value + "'");
+    } else if (option.name == "no-case-classes") {
+      case_classes = false;
+    } else if (option.name == "guesser") {
+      guesser = true;
+    } else if (option.name == "ending") {
+      longest_ending = int(parse_number(option.value, 0, 30));
+      if (longest_ending < 0)
+        throw usage_error("--ending wants a number of letters from 0 to 30, not '" + option.value + "'");
     }
   }
   if (output_path.empty()) throw usage_error("build wants an output file (-o OUT)");
@@ -138,10 +183,30 @@ int run_build(const std::vector<std::string>& args) {
       throw usage_error("--generator needs a type whose entries carry tags (1, 2, 4 to 7, 129, 132 to 135), not " +
                         std::to_string(opt.type));
   }
+  if (guesser) {
+    if (verify || opt.raw || !prefixes.empty() || !stems.empty() || opt.type != 2 ||
+        opt.kind != "analyser")
+      throw usage_error(
+          "--guesser takes word lists only (no -t, --raw, --prefixes, --stems, --verify, --generator)");
+    vorla_build::guesser_options g;
+    g.longest_ending = longest_ending >= 0 ? longest_ending : g.longest_ending;
+    g.min_count = min_count >= 0 ? min_count : g.min_count;
+    g.case_classes = case_classes;
+    g.version_minor = opt.version_minor;
+    g.goto_length = opt.goto_length;
+    g.metadata = opt.metadata;
+    return build_guesser(parsed.operands, g, output_path);
+  }
+  if (longest_ending >= 0 || min_count >= 0 || !case_classes)
+    throw usage_error("--ending, --min-count and --no-case-classes go with --guesser");
 
   progress_display progress;
   vorla_build::summary sum = vorla_build::build_file(parsed.operands, prefixes, stems, opt,
                                                      output_path, progress.callback());
+  for (const std::string& warning : sum.warnings) {
+    progress.clear();
+    std::fputs(("vorla: warning: " + warning + "\n").c_str(), stderr);
+  }
   std::string report;
   if (verify) {
     vorla_build::verify_report checked = vorla_build::verify_file(

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
 
 #include "cli.h"
 
@@ -479,6 +481,17 @@ void format_word(text_buffer& out, answer_format how, const word_answer& a) {
     case answer_format::text: {
       // "word<TAB>result" per analysis, "word<TAB>+?" for none, a blank line
       // after each word. A result may be empty, so the walk goes by count.
+      // Guesses (how "guess", records only): "word<TAB>lemma:tags<TAB>guess<TAB>score".
+      if (a.string_count == 0 && a.record_count > 0 && a.records[0].how == fsa_how_guess) {
+        char score[32];
+        for (int i = 0; i < a.record_count; ++i) {
+          const fsa_record& r = a.records[i];
+          std::snprintf(score, sizeof score, "\tguess\t%.4g", r.score);
+          append_word_line(out, word, std::string(r.lemma) + ":" + r.tags + score);
+        }
+        out.push_back('\n');
+        return;
+      }
       if (a.string_count == 0) append_word_line(out, word, "+?");
       const char* result = a.strings;
       for (int i = 0; i < a.string_count; ++i) {
@@ -556,6 +569,11 @@ void format_word(text_buffer& out, answer_format how, const word_answer& a) {
         if (r.label) append_json_field(out, "label", r.label);
         if (r.prefix) append_json_field(out, "prefix", r.prefix);
         if (r.stem) append_json_field(out, "stem", r.stem);
+        if (r.how == fsa_how_guess) {
+          char score[32];
+          std::snprintf(score, sizeof score, ", \"score\": %.4g", r.score);
+          out.append(score);
+        }
         out.push_back('}');
       }
       out.append("]}\n");
@@ -693,7 +711,15 @@ std::string resolve_dictionary(const std::string& option_value) {
   }
   tried.push_back(VORLA_SAMPLE_INSTALLED);
   for (const std::string& path : tried)
-    if (is_regular_file(path)) return path;
+    if (is_regular_file(path)) {
+      // Decision: someone typing at a terminal learns that the answers come
+      // from the small sample; pipelines and scripts (standard input not a
+      // terminal) see nothing new.
+      if (isatty(0))
+        std::cerr << "vorla: using the sample dictionary " << path
+                  << " (no -d DICT, VORLA_DICTIONARY not set)" << std::endl;
+      return path;
+    }
   std::string message = "no dictionary: no -d DICT, VORLA_DICTIONARY is not set, and no sample "
                         "dictionary at ";
   for (size_t i = 0; i < tried.size(); ++i) message += (i ? ", " : "") + tried[i];

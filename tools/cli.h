@@ -242,6 +242,7 @@ int run_build(const std::vector<std::string>& args);
 int run_list(const std::vector<std::string>& args);
 int run_info(const std::vector<std::string>& args);
 int run_verify(const std::vector<std::string>& args);
+int run_import(const std::vector<std::string>& args);
 int run_generate(const std::vector<std::string>& args);  // generate.cpp
 int run_lexeme(const std::vector<std::string>& args);    // generate.cpp
 

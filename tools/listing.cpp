@@ -1,14 +1,17 @@
 // vorla list, info and verify: reading a dictionary whole.
 //
-// Both walk the entries with fsa_for_each_entry, which hands each entry to
-// a callback and stops as soon as the callback says so: a listing whose
-// reader has gone away, or a check that has reached its limit, ends there.
+// Both walk the entries with the library's entry cursor, which hands over
+// one entry (and on request its record) per step and pauses within an
+// allowance of arcs: a listing whose reader has gone away, or a check that
+// has reached its limit, ends there, also on a file of many paths and few
+// entries.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
+#include <new>
 
 #include "cli.h"
 
@@ -16,27 +19,23 @@ namespace vorla_cli {
 
 namespace {
 
-// Runs fsa_for_each_entry with a C++ callable; an exception it throws
-// (closed_pipe, tool_error) stops the walk and is thrown on from here.
-template <typename take_entry>
-void for_each_entry(fsa* d, take_entry& take) {
-  struct context {
-    take_entry* take;
-    std::exception_ptr failure;
-  } c{&take, nullptr};
-  fsa_for_each_entry(
-      d,
-      [](void* raw, const char* entry, size_t length) -> int {
-        context& ctx = *static_cast<context*>(raw);
-        try {
-          return (*ctx.take)(entry, length) ? 0 : 1;
-        } catch (...) {
-          ctx.failure = std::current_exception();
-          return 1;
-        }
-      },
-      &c);
-  if (c.failure) std::rethrow_exception(c.failure);
+// The cursor, closed when it goes out of scope.
+struct entry_cursor {
+  entry_cursor(fsa* d, unsigned long long arcs_per_call) : it(fsa_entries_open(d, arcs_per_call)) {
+    if (!it) throw std::bad_alloc();
+  }
+  ~entry_cursor() { fsa_entries_close(it); }
+  entry_cursor(const entry_cursor&) = delete;
+  entry_cursor& operator=(const entry_cursor&) = delete;
+  fsa_entries* it;
+};
+
+// Ends the run quietly (closed_pipe) when the reader of fd has gone away,
+// also while nothing is being written: a pipe whose reader is gone polls
+// as an error.
+void stop_if_reader_gone(int fd) {
+  struct pollfd p = {fd, 0, 0};
+  if (poll(&p, 1, 0) == 1 && (p.revents & POLLERR)) throw closed_pipe();
 }
 
 }  // namespace
@@ -44,24 +43,33 @@ void for_each_entry(fsa* d, take_entry& take) {
 // -------------------------------------------------------------------- list
 int run_list(const std::vector<std::string>& args) {
   parsed_args parsed =
-      parse_args(args, {{0, "raw", false}, {0, "no-check", false}, {0, "force", false}});
-  bool raw = false, force = false;
+      parse_args(args, {{0, "raw", false}, {0, "no-check", false}, {0, "force", false},
+                        {'f', "format", true}});
+  bool raw = false, force = false, tsv = false;
   block_check check = checked;
   for (const parsed_option& option : parsed.options) {
     if (option.name == "raw") raw = true;
     if (option.name == "no-check") check = unchecked;
     if (option.name == "force") force = true;
+    if (option.name == "format") {
+      if (option.value == "tsv")
+        tsv = true;
+      else if (option.value != "entries")
+        throw usage_error("unknown format '" + option.value + "' (entries or tsv)");
+    }
   }
+  if (raw && tsv) throw usage_error("--raw lists the stored entries; it does not go with -f tsv");
   if (parsed.operands.size() != 1) throw usage_error("list wants one dictionary file");
   const std::string& path = parsed.operands[0];
   dictionary dict(path, check);
   // Decision: the listing of a damaged structure can run on for billions of
   // lines, so it is refused unless --force; the check costs a pass over the
   // image, a fraction of any listing's own cost.
-  // The figures only for --raw's header lines (fsa_inspect costs more).
+  // The figures only for --raw's header lines and the type of -f tsv
+  // (fsa_inspect costs more).
   fsa_figures figures = fsa_figures();
   int fault = fsa_sound;
-  if (raw)
+  if (raw || tsv)
     fault = fsa_inspect(dict.handle, &figures);
   else if (!force)
     fault = fsa_verify(dict.handle);
@@ -80,22 +88,64 @@ int run_list(const std::vector<std::string>& args) {
               " " + std::to_string(figures.max_results_size) + "\n");
     err.flush();
   }
+  // Decision: -f tsv writes FORM, LEMMA, TAGS (and LABEL in types 3 and
+  // 131) per entry, as the lookups decode it. An entry of the '^' stem
+  // branch shows its form marked "^stem", decoded as a stem behind an empty
+  // prefix; one of the '!' prefix branch shows "!prefix" and empty fields, so
+  // that every entry of the listing has its line. An entry that does not
+  // decode (one a lookup drops) is left out and counted: the run then ends
+  // with a note and exit status 1.
+  const bool labels = figures.type == 3 || figures.type == 131;
   output out(1);
-  std::string converted;
-  auto take = [&](const char* entry, size_t length) {
+  entry_cursor cursor(dict.handle, 1 << 20);
+  std::string line;
+  unsigned long long undecoded = 0;
+  const char* entry;
+  size_t length;
+  const fsa_record* record;
+  for (;;) {
+    const int got = fsa_entries_next(cursor.it, &entry, &length, tsv ? &record : nullptr);
+    if (got == fsa_entries_end) break;
+    if (got == fsa_entries_more) {
+      out.flush();
+      stop_if_reader_gone(1);
+      continue;
+    }
     if (raw) {
       out.write(entry, length);
-    } else {
-      converted.clear();
-      for (size_t i = 0; i < length; ++i)
-        append_utf8_of_latin2(converted, static_cast<unsigned char>(entry[i]));
-      out.write(converted);
+      out.put('\n');
+      continue;
     }
-    out.put('\n');
-    return true;
-  };
-  for_each_entry(dict.handle, take);
+    line.clear();
+    if (!tsv) {
+      for (size_t i = 0; i < length; ++i) append_utf8_of_latin2(line, static_cast<unsigned char>(entry[i]));
+    } else if (entry[0] == '!') {
+      for (size_t i = 0; i < length && entry[i] != ':'; ++i)
+        append_utf8_of_latin2(line, static_cast<unsigned char>(entry[i]));
+      line += labels ? "\t\t\t" : "\t\t";
+    } else if (!record) {
+      ++undecoded;
+      continue;
+    } else {
+      if (entry[0] == '^') line += '^';
+      line += record->form;
+      line += '\t';
+      line += record->lemma;
+      line += '\t';
+      line += record->tags;
+      if (labels) {
+        line += '\t';
+        line += record->label;
+      }
+    }
+    line += '\n';
+    out.write(line);
+  }
   out.flush();
+  if (undecoded > 0)
+    throw tool_error(path + ": " + count_of(undecoded, "entry does", "entries do") +
+                     " not decode and " + (undecoded == 1 ? "is" : "are") +
+                     " left out (`vorla list` shows every entry as stored)");
   return exit_ok;
 }
 
@@ -328,18 +378,38 @@ int run_verify(const std::vector<std::string>& args) {
     out.flush();
   }
   entry_checker checker(dict.handle, figures);
-  unsigned long long walked = 0;
-  auto take = [&](const char* entry, size_t length) {
-    return ++walked <= limit && checker.take(entry, length);
-  };
-  for_each_entry(dict.handle, take);
-  checker.finish(walked <= limit);
+  // Decision: the walk is bounded as well, at 100 arcs an entry allowed (a
+  // file can hold many paths and few entries): the cursor pauses every 1000
+  // arcs, and limit / 10 pauses end the check.
+  entry_cursor cursor(dict.handle, 1000);
+  unsigned long long walked = 0, pauses = 0;
+  bool arcs_spent = false;
+  const char* entry;
+  size_t length;
+  for (;;) {
+    const int got = fsa_entries_next(cursor.it, &entry, &length, nullptr);
+    if (got == fsa_entries_end) break;
+    if (got == fsa_entries_more) {
+      if (++pauses > limit / 10) {
+        arcs_spent = true;
+        break;
+      }
+      continue;
+    }
+    if (!(++walked <= limit && checker.take(entry, length))) break;
+  }
+  if (arcs_spent && !bounded) {
+    out.write(path + ": " + counts + ": the walk stops after " + std::to_string(pauses * 1000) +
+              " arcs (--limit N allows 100 an entry)\n");
+    out.flush();
+  }
+  checker.finish(walked <= limit && !arcs_spent);
   if (!checker.fault().empty()) {
     out.write(path + ": fault: " + checker.fault() + "\n");
     out.flush();
     return exit_failure;
   }
-  if (bounded)
+  if (bounded || arcs_spent)
     out.write(path + ": sound: the structure of every state, and the first " +
               std::to_string(checker.entries()) + " entries one by one\n");
   else

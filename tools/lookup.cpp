@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -406,6 +407,8 @@ struct lookup_settings {
   unsigned jobs = 1;
   bool text_mode = false;
   encoding input_encoding = encoding::utf8;
+  const fsa* guesser = nullptr;  // --guesser: guesses for words without analyses
+  int max_guesses = 10;
 };
 
 // A batch on its way: read, analysed into text, written.
@@ -429,7 +432,10 @@ class analyser {
         text_mode_(settings.text_mode),
         latin2_(settings.input_encoding == encoding::latin2),
         strings_(needs_strings(how_) ? fsa_buffer_size(d) : 0),
-        records_(needs_records(how_) ? fsa_records_buffer_size(d) : 0) {}
+        records_(needs_records(how_) ? fsa_records_buffer_size(d) : 0),
+        guesser_(settings.guesser),
+        max_guesses_(settings.max_guesses),
+        guesses_(settings.guesser ? fsa_guess_buffer_size(settings.max_guesses) : 0) {}
 
   VORLA_PHASE void analyse(job& work) {
     work.text.clear();
@@ -562,6 +568,13 @@ class analyser {
                          ")\n";
       }
     }
+    // Words that are found are never guessed; the guesses go to every format
+    // as records (how "guess", with a score).
+    if (guesser_ && answer.string_count == 0 && answer.record_count == 0) {
+      const int n = fsa_guess(guesser_, query, max_guesses_, guesses_.data(), guesses_.size(),
+                              &answer.records, nullptr);
+      answer.record_count = n > 0 ? n : 0;
+    }
   }
 
   fsa* d_;
@@ -571,6 +584,9 @@ class analyser {
   const bool latin2_;
   std::vector<char> strings_;
   std::vector<char> records_;
+  const fsa* guesser_;
+  const int max_guesses_;
+  std::vector<char> guesses_;
   std::string converted_;
   std::string cleaned_;
   char query_[max_query_bytes + 8];
@@ -783,10 +799,12 @@ int run_lookup(const std::vector<std::string>& args) {
                                          {'j', "jobs", true},
                                          {'e', "encoding", true},
                                          {'i', "input", true},
+                                         {0, "guesser", true},
+                                         {0, "guesses", true},
                                          {0, "text", false},
                                          {0, "no-check", false}});
   lookup_settings settings;
-  std::string dictionary_option;
+  std::string dictionary_option, guesser_path;
   std::vector<std::string> inputs;
   bool check = true;
   for (const parsed_option& option : parsed.options) {
@@ -824,6 +842,19 @@ int run_lookup(const std::vector<std::string>& args) {
       settings.text_mode = true;
     } else if (option.name == "no-check") {
       check = false;
+    } else if (option.name == "guesser") {
+      if (option.value.empty()) throw usage_error("--guesser wants a guesser file");
+      guesser_path = option.value;
+    } else if (option.name == "guesses") {
+      unsigned n = 0;
+      bool ok = !option.value.empty() && option.value.size() <= 4;
+      for (char c : option.value) {
+        if (c < '0' || c > '9') ok = false;
+        n = n * 10 + unsigned(c - '0');
+      }
+      if (!ok || n < 1 || n > 1000)
+        throw usage_error("--guesses wants a number from 1 to 1000, not '" + option.value + "'");
+      settings.max_guesses = int(n);
     }
   }
   if (!inputs.empty() && !parsed.operands.empty())
@@ -839,6 +870,11 @@ int run_lookup(const std::vector<std::string>& args) {
           "lemmas and the answers are forms (vorla generate)\n";
       write_all(2, warning, sizeof warning - 1);
     }
+  std::unique_ptr<dictionary> guesser;
+  if (!guesser_path.empty()) {
+    guesser.reset(new dictionary(guesser_path, check ? checked : unchecked));
+    settings.guesser = guesser->handle;
+  }
   output out(1);
   std::unique_ptr<input_files> files;
   if (parsed.operands.empty()) files.reset(new input_files(inputs));

@@ -1,7 +1,8 @@
 // vorla: the command-line tool. Looks words up, builds, lists, describes and
-// verifies dictionaries, and generates word forms. This file picks the
-// subcommand, prints the help and turns errors into exit statuses; the
-// subcommands live in lookup.cpp, build.cpp, listing.cpp and generate.cpp.
+// verifies dictionaries, generates word forms and imports lexical sources.
+// This file picks the subcommand, prints the help and turns errors into exit
+// statuses; the subcommands live in lookup.cpp, build.cpp, listing.cpp,
+// generate.cpp and import.cpp.
 #include <signal.h>
 
 #include <cstdio>
@@ -57,6 +58,10 @@ const command_help commands[] = {
      "  -i, --input FILE       read FILE instead of standard input (repeatable; - is\n"
      "                         standard input)\n"
      "  -j, --jobs N           analyse with N threads; the output keeps the input's order\n"
+     "      --guesser GUESS    guess the words DICT lacks from their endings with GUESS\n"
+     "                         (vorla build --guesser), best first, how \"guess\" and a\n"
+     "                         score in every format\n"
+     "      --guesses N        at most N guesses a word (default 10)\n"
      "      --text             running text: every word, a word being a run of letters\n"
      "                         and digits of any script; a stored form holding spaces,\n"
      "                         apostrophes, hyphens or periods is taken whole\n"
@@ -69,7 +74,7 @@ const command_help commands[] = {
      "counted on standard error at the end. 'vorla --text FILE' looks up the text\n"
      "\"FILE\": use 'vorla --text -i FILE' to read a file.\n"},
     {"build", "vorla build [-t TYPE] [--raw] [--prefixes FILE] [--stems FILE] [--meta KEY=VALUE]\n"
-              "                   [--meta-file FILE] [--verify] -o OUT INPUT...",
+              "                   [--meta-file FILE] [-j N] [--tmpdir DIR] [--verify] -o OUT INPUT...",
      "Compiles word lists into a dictionary file.\n"
      "\n"
      "  -t, --type TYPE        the dictionary type: 1 to 7 or 129 to 135; default 2,\n"
@@ -89,9 +94,18 @@ const command_help commands[] = {
      "      --meta-file FILE   pairs from FILE, one KEY=VALUE a line ('#' comments;\n"
      "                         \\n, \\t and \\\\ in a value for a line end, a tab, a\n"
      "                         backslash)\n"
+     "  -j, --jobs N           threads that read, encode and sort (default: one per\n"
+     "                         core); the output is the same whatever N\n"
+     "      --tmpdir DIR       folder for the sort's temporary files (default\n"
+     "                         $TMPDIR, else /tmp)\n"
      "      --verify           look every input line up in the result afterwards;\n"
      "                         exit status 3 when that fails\n"
-     "  -o, --output OUT       the dictionary file to write (replaced only on success)\n"
+     "      --guesser          build a guesser instead: the word lists' endings with\n"
+     "                         the lemma rules and tags seen with them, counted\n"
+     "      --ending N         the guesser's longest ending, 0 to 30 letters (default 9)\n"
+     "      --no-case-classes  count capitalised forms with the others\n"
+     "  -o, --output OUT       the dictionary file to write (replaced only on success;\n"
+     "                         refused when it is one of the inputs)\n"
      "  -h, --help             print this help\n"
      "\n"
      "Input is UTF-8, one entry a line. Ends with a one-line summary; on a terminal,\n"
@@ -138,10 +152,14 @@ const command_help commands[] = {
      "                               [{\"lemma\": ..., \"forms\": [{\"form\", \"tags\"}]}]}\n"
      "      --no-check         use files whose metadata block is damaged\n"
      "  -h, --help             print this help\n"},
-    {"list", "vorla list [--raw] [--no-check] [--force] DICT",
+    {"list", "vorla list [--raw | -f FORMAT] [--no-check] [--force] DICT",
      "Writes every entry of the dictionary, one a line, as stored: the word form,\n"
      "':' and the encoded annotation, converted from ISO-8859-2 to UTF-8.\n"
      "\n"
+     "  -f, --format FORMAT    entries  the entries as stored (the default)\n"
+     "                         tsv      FORM<TAB>LEMMA<TAB>TAGS per entry, decoded as\n"
+     "                                  a lookup decodes it, and <TAB>LABEL in types\n"
+     "                                  3 and 131; stems as ^FORM, prefixes as !PREFIX\n"
      "      --raw              write exactly what the library's listing writes: the\n"
      "                         entries in ISO-8859-2, and four header figures on\n"
      "                         standard error\n"
@@ -168,8 +186,38 @@ const command_help commands[] = {
      "\n"
      "      --limit N          check at most N entries one by one (default 10000000);\n"
      "                         beyond it, verify tells the entry count first and checks\n"
-     "                         only the structure of every state, and says so\n"
+     "                         only the structure of every state, and says so; the\n"
+     "                         walk stops after 100 arcs an entry as well\n"
      "  -h, --help             print this help\n"},
+    {"import", "vorla import hunspell [-t TYPE] [--tags auto|rules|fields] AFF DIC [-o OUT.tsv]\n"
+               "       vorla import lttoolbox [-t TYPE] ANALYSER.bin [-o OUT.tsv]",
+     "Turns a lexical source into a word list (form<TAB>lemma<TAB>tags, UTF-8) for\n"
+     "'vorla build'.\n"
+     "\n"
+     "  hunspell AFF DIC       every form the dictionary accepts outside compounds:\n"
+     "                         prefixes, suffixes, cross products, a second suffix;\n"
+     "                         the lemma is the dictionary word (or its st: field)\n"
+     "      --tags auto        morphological fields when the words carry them, else\n"
+     "                         rule names (the default)\n"
+     "      --tags rules       rule names: affix flag and the rule's place in its\n"
+     "                         block, prefix first, joined by '+'; '-' for the word\n"
+     "      --tags fields      the morphological fields (po:, is:...) of the word and\n"
+     "                         its affixes\n"
+     "  lttoolbox ANALYSER     every path of a compiled analyser (read through\n"
+     "                         lt-print -H, or its AT&T text): kot<n><sg> gives lemma\n"
+     "                         kot, tags <n><sg>; take<vblex># out gives lemma\n"
+     "                         'take out'; in a joined analysis a<pr>+b<det> the\n"
+     "                         part from '+' on stays in the tags; loops are not\n"
+     "                         followed\n"
+     "  -t, --type TYPE        the dictionary type the list is for (as 'vorla build -t');\n"
+     "                         lines it cannot store are dropped; default 2\n"
+     "  -o, --output OUT.tsv   the word list to write (replaced only on success);\n"
+     "                         default standard output\n"
+     "  -h, --help             print this help\n"
+     "\n"
+     "Entries that 'vorla build' would refuse are dropped and counted: characters\n"
+     "outside ISO-8859-2, ':' in the form, a form too long for a lookup. The summary\n"
+     "goes to standard error; on a terminal, so does the progress.\n"},
 };
 
 const command_help& help_of(const std::string& name) {
@@ -203,6 +251,7 @@ std::string tool_help() {
       "  list     write every entry of a dictionary\n"
       "  info     show a dictionary's header and figures\n"
       "  verify   check a dictionary whole\n"
+      "  import   turn a hunspell dictionary or an lttoolbox analyser into a word list\n"
       "\n"
       "'vorla COMMAND --help' describes one command. Lookups use -d DICT, else\n"
       "$VORLA_DICTIONARY, else the bundled sample dictionary.\n";
@@ -230,6 +279,7 @@ int run(const std::string& command, const std::vector<std::string>& args) {
   if (command == "list") return run_list(args);
   if (command == "info") return run_info(args);
   if (command == "verify") return run_verify(args);
+  if (command == "import") return run_import(args);
   return run_lookup(args);
 }
 

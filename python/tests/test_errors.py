@@ -41,8 +41,18 @@ class LoadFailures(TempDir):
                 self.assertIn(text, str(error))
                 self.assertIn(path, str(error))
                 self.assertEqual(error.path, path)
-                # The binding repeats the library's wording exactly.
-                self.assertEqual(stderr, [str(error)])
+                # Raised once, printed never, in the wording of the loud load.
+                self.assertEqual(stderr, [])
+                with captured_stderr() as loud:
+                    vorla._native.lib.fsa_delete(vorla._native.lib.fsa_new(os.fsencode(path)))
+                self.assertEqual(loud, [str(error)])
+
+    def test_a_long_file_name_comes_back_whole(self) -> None:
+        path = str(self.tmp / ("ž" * 60) / ("x" * 200 + ".dict"))
+        with captured_stderr() as stderr, self.assertRaises(vorla.DictionaryError) as caught:
+            vorla.Dictionary(path)
+        self.assertEqual(str(caught.exception), f"Cannot open dictionary file {path}")
+        self.assertEqual(stderr, [])
 
     def test_directory_is_refused_as_cannot_open(self) -> None:
         with captured_stderr():
@@ -61,7 +71,7 @@ class LoadFailures(TempDir):
                 self.assertEqual(caught.exception.status, vorla.UNSUPPORTED_TYPE)
                 self.assertEqual(caught.exception.path, path)
                 line = f"Invalid dictionary file (cannot interpret file of type {dictionary_type})"
-                self.assertEqual(stderr, [line])
+                self.assertEqual(stderr, [])
                 self.assertEqual(str(caught.exception), line)
 
     def test_path_forms(self) -> None:
@@ -79,8 +89,13 @@ class LoadFailures(TempDir):
 class ClosedDictionary(TempDir):
     def test_every_call_after_close_raises_value_error(self) -> None:
         dictionary = vorla.Dictionary(self.write("empty.dict", empty_dictionary()))
-        pending = dictionary.lookup_many(["a", "b"])
+        # Iterators answer a chunk of words at a time: what they found before
+        # the close they may still hand out, the next library call raises.
+        many_words = ["a"] + [f"w{i}" for i in range(5000)]
+        pending = dictionary.lookup_many(many_words)
+        pending_records = dictionary.analyse_many(many_words)
         self.assertEqual(next(pending), ("a", []))
+        self.assertEqual(next(pending_records), ("a", []))
         dictionary.close()
         dictionary.close()  # a second close does nothing
         self.assertTrue(dictionary.closed)
@@ -89,7 +104,11 @@ class ClosedDictionary(TempDir):
             "lookup of a word no query expresses": lambda: dictionary.lookup("a\0b"),
             "lookup_bytes": lambda: dictionary.lookup_bytes(b"a"),
             "lookup_many": lambda: dictionary.lookup_many(["a"]),
-            "an iterator made before close": lambda: next(pending),
+            "analyse": lambda: dictionary.analyse("a"),
+            "analyse of a word no query expresses": lambda: dictionary.analyse("a\0b"),
+            "analyse_many": lambda: dictionary.analyse_many(["a"]),
+            "an iterator made before close": lambda: list(pending),
+            "a records iterator made before close": lambda: list(pending_records),
             "info": lambda: dictionary.info,
             "verify": dictionary.verify,
             "with": lambda: dictionary.__enter__(),
@@ -108,21 +127,26 @@ class ClosedDictionary(TempDir):
 class WrongArguments(TempDir):
     def test_words_and_modes(self) -> None:
         with vorla.Dictionary(self.write("empty.dict", empty_dictionary())) as dictionary:
-            for word in (b"a", None, 1, ["a"]):
-                with self.subTest(word=word), self.assertRaises(TypeError):
-                    dictionary.lookup(word)  # type: ignore[arg-type]
+            for one in (dictionary.lookup, dictionary.analyse):
+                for word in (b"a", None, 1, ["a"]):
+                    with self.subTest(one.__name__, word=word), self.assertRaises(TypeError):
+                        one(word)  # type: ignore[arg-type]
+                for mode in ("fast", "Exact", "", 0, None, ["exact"]):
+                    with self.subTest(one.__name__, mode=mode), self.assertRaises(ValueError):
+                        one("a", mode)  # type: ignore[arg-type]
             with self.assertRaises(TypeError):
                 dictionary.lookup_bytes(None)  # type: ignore[arg-type]
-            for mode in ("fast", "Exact", "", 0, None, ["exact"]):
-                with self.subTest(mode=mode), self.assertRaises(ValueError):
-                    dictionary.lookup("a", mode)  # type: ignore[arg-type]
-            # lookup_many checks the mode when called, each word in its turn.
-            with self.assertRaises(ValueError):
-                dictionary.lookup_many(["a"], "fast")
-            results = dictionary.lookup_many(["a", 2, "b"])  # type: ignore[list-item]
-            self.assertEqual(next(results), ("a", []))
-            with self.assertRaises(TypeError):
-                next(results)
+            # The iterators check the mode when called, each word in its turn.
+            for many in (dictionary.lookup_many, dictionary.analyse_many):
+                with self.subTest(many.__name__):
+                    with self.assertRaises(ValueError):
+                        many(["a"], "fast")
+                    with self.assertRaises(TypeError):
+                        many("a")  # type: ignore[arg-type]
+                    results = many(["a", 2, "b"])  # type: ignore[list-item]
+                    self.assertEqual(next(results), ("a", []))
+                    with self.assertRaises(TypeError):
+                        next(results)
 
 
 class DefaultDictionary(TempDir):

@@ -3,6 +3,9 @@
 from __future__ import annotations
 
 import ctypes
+import functools
+import itertools
+import operator
 import os
 import threading
 import time
@@ -10,7 +13,8 @@ from collections.abc import Iterable, Iterator
 from pathlib import Path
 from typing import Union
 
-from . import _native
+from . import _native, _records
+from ._records import Analysis
 from .tokenize import decode_input, tokens, tokens_bytes
 
 StrPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
@@ -51,28 +55,13 @@ FAULTS: dict[int, str] = {
     6: "a path longer than 100 letters",
 }
 
-# The loader's line on standard error for each status, with {name} for the
-# file and {version} for the version byte found. Keep in step with the
-# loader's messages (src/image.cpp): a test compares the two.
-_LOAD_MESSAGES: dict[int, str] = {
-    2: "Cannot open dictionary file {name}",
-    3: "Seek on dictionary file {name} failed",
-    4: "Cannot read a signature of dictionary file {name}",
-    5: "Invalid dictionary file (bad magic number): {name}",
-    6: "Invalid vorla dictionary version ({version} instead of 1) of dictionary file {name}",
-    61: "Invalid fsa dictionary version ({version} instead of 5) of dictionary file {name}",
-    7: "Cannot read dictionary file {name}",
-    8: "Invalid dictionary file (goto_length outside 1..8): {name}",
-    9: "Invalid dictionary file (image too short for its start arc): {name}",
-    10: "Invalid dictionary file (max_results_size too large for a results buffer): {name}",
-    11: "Invalid dictionary file (max_results_size above the library's cap): {name}",
-    12: "Invalid dictionary file (cannot interpret file of type {type})",
-}
-# Header offsets of the bytes the messages and the type check need.
-_AUTOMATON_VERSION_AT = 4
+# Header offsets of the flags byte (bit 0: a lemma may hold ':') and the
+# type byte, and the header's size.
+_FLAGS_AT = 5
 _TYPE_AT = 8
-_FORMAT_VERSION_AT = 9
 _HEADER_BYTES = 20
+# Room for the loader's line: its longest wording and the file name.
+_MESSAGE_ROOM = 256
 
 # Decision: where the sample dictionary is looked for, in order: beside the
 # package (a wheel that bundles it); in a build tree (the library in
@@ -83,16 +72,23 @@ _HEADER_BYTES = 20
 _SAMPLE_NAME = "sample.dict"
 _SYSTEM_SAMPLES = ("/usr/local/share/vorla/sample.dict", "/usr/share/vorla/sample.dict")
 
-_fsa_new = _native.lib.fsa_new
+_fsa_new_quiet = _native.lib.fsa_new_quiet
 _fsa_state = _native.lib.fsa_state
 _fsa_delete = _native.lib.fsa_delete
 _fsa_buffer_size = _native.lib.fsa_buffer_size
 _fsa_find = _native.lib.fsa_find
 _fsa_verify = _native.lib.fsa_verify
 _fsa_inspect = _native.lib.fsa_inspect
+_fsa_records_buffer_size = _native.lib.fsa_records_buffer_size
+_fsa_find_records = _native.lib.fsa_find_records_address
+
+# Words per batch call of lookup_many and analyse_many.
+_WORDS_PER_CALL = 2048
 _fsa_check_integrity = _native.lib.fsa_check_integrity
 _fsa_metadata_count = _native.lib.fsa_metadata_count
 _fsa_metadata_pair = _native.lib.fsa_metadata_pair
+_fsa_guess = _native.lib.fsa_guess
+_fsa_guess_buffer_size = _native.lib.fsa_guess_buffer_size
 
 
 class DictionaryError(Exception):
@@ -156,24 +152,6 @@ def _read_header(name: bytes) -> bytes:
         return b""
 
 
-def _signed(byte: int) -> int:
-    return byte - 256 if byte > 127 else byte
-
-
-def _load_message(status: int, name: bytes) -> str:
-    shown = os.fsdecode(name)
-    template = _LOAD_MESSAGES.get(status)
-    if template is None:
-        return f"Dictionary file {shown} failed to load (status {status})"
-    version = "?"
-    type_byte = "?"
-    if status in (6, 61, 12):
-        header = _read_header(name)
-        at = {6: _FORMAT_VERSION_AT, 61: _AUTOMATON_VERSION_AT, 12: _TYPE_AT}[status]
-        if len(header) > at:
-            version = str(_signed(header[at]))
-            type_byte = str(header[at])
-    return template.format(name=shown, version=version, type=type_byte)
 
 
 def _flag(mode: str) -> bytes:
@@ -205,8 +183,8 @@ class Dictionary:
 
     ``Dictionary(path)`` loads path; with no path, $VORLA_DICTIONARY, else the
     installed sample dictionary (see ``sample_dictionary_candidates()``). A
-    failed load raises DictionaryError; the library also writes its one line
-    about it to standard error.
+    failed load raises DictionaryError with the loader's line and writes
+    nothing to standard error.
 
     Lookups may run from several threads at once on one Dictionary: each
     thread gets its own results buffer, and the library's lookup only reads
@@ -217,8 +195,12 @@ class Dictionary:
     """
 
     _handle: int | None = None
+    # Distinct words whose answers one lookup_many or analyse_many iterator
+    # keeps (0: none; the benchmark measures both).
+    _memo_size = 1 << 17
 
-    def __init__(self, path: StrPath | None = None, *, check: bool = True) -> None:
+    def __init__(self, path: StrPath | None = None, guesser: StrPath | None = None, *,
+                 check: bool = True) -> None:
         self._close_lock = threading.Lock()
         # Lookups in flight: each appends a token before it reads the handle
         # and pops it after the library call; close() drops the handle first
@@ -240,13 +222,17 @@ class Dictionary:
         if b"\0" in name:
             raise ValueError("embedded NUL in a dictionary file name")
         self.path: str = os.fsdecode(name)
-        handle = _fsa_new(name)
+        # The quiet load: the loader's line comes back here, to be raised
+        # once, instead of going to standard error as well.
+        message = ctypes.create_string_buffer(_MESSAGE_ROOM + len(name))
+        handle = _fsa_new_quiet(name, message, len(message))
         if not handle:
-            raise MemoryError("fsa_new returned no object")
+            raise MemoryError("fsa_new_quiet returned no object")
         status = _fsa_state(handle)
         if status != 0:
             _fsa_delete(handle)
-            raise DictionaryError(status, _load_message(status, name), self.path)
+            line = os.fsdecode(message.value) or f"Dictionary file {self.path} failed to load"
+            raise DictionaryError(status, line, self.path)
         if check:
             what = ctypes.create_string_buffer(256)
             integrity = _fsa_check_integrity(handle, what, len(what))
@@ -275,7 +261,22 @@ class Dictionary:
                     (value.value or b"").decode("utf-8", "replace"),
                 )
         self._buffer_size: int = _fsa_buffer_size(handle)
+        self._records_size: int = _fsa_records_buffer_size(handle)
+        # Unknown (the file went away): assume lemmas may hold ':'.
+        self._lemma_colons: bool = len(header) < _HEADER_BYTES or bool(header[_FLAGS_AT] & 1)
+        # The batch calls' results buffer size; None: the library's records
+        # size plus room for a call's words. Tests set it small.
+        self._batch_bytes: int | None = None
         self._handle = handle
+        # A guesser (vorla build --guesser) is a dictionary file too; guess()
+        # reads it, and analyse() uses it for words this dictionary lacks.
+        self.guesser: Dictionary | None = None
+        if guesser is not None:
+            try:
+                self.guesser = Dictionary(guesser, check=check)
+            except BaseException:
+                self.close()
+                raise
 
     @property
     def metadata(self) -> dict[str, str]:
@@ -301,6 +302,8 @@ class Dictionary:
             while self._busy:
                 time.sleep(0.0001)
             _fsa_delete(handle)
+        if getattr(self, "guesser", None) is not None:
+            self.guesser.close()
 
     def __enter__(self) -> Dictionary:
         self._checked_handle()
@@ -337,6 +340,14 @@ class Dictionary:
             local.buffer = self._new_buffer()
             return local.buffer
 
+    def _thread_records_buffer(self) -> _records.Buffer:
+        local = self._local
+        try:
+            return local.records_buffer
+        except AttributeError:
+            local.records_buffer = _records.Buffer(self._records_size)
+            return local.records_buffer
+
     def _find(self, query: bytes, flag: bytes, buffer: ctypes.Array[ctypes.c_char]) -> list[bytes]:
         busy = self._busy
         busy.append(None)
@@ -370,6 +381,34 @@ class Dictionary:
         return [r.decode("utf-8", "surrogateescape")
                 for r in self._find(query, flag, self._thread_buffer())]
 
+    def guess(self, word: str, count: int = 10) -> list[Analysis]:
+        """Up to count guessed analyses of word from its ending, best first,
+        whether or not the dictionary holds the word: with a guesser given
+        (Dictionary(path, guesser=...)) its guesses, else those of this
+        dictionary when it is itself a guesser. Words the library cannot
+        take give an empty list."""
+        if not isinstance(count, int) or count < 1:
+            raise ValueError("count must be a positive int")
+        source = self.guesser if self.guesser is not None else self
+        query = _query(word)
+        handle = source._checked_handle()
+        if query is None:
+            return []
+        local = source._local
+        buffer = getattr(local, "guess_buffer", None)
+        if buffer is None or len(buffer) < _fsa_guess_buffer_size(count):
+            buffer = local.guess_buffer = ctypes.create_string_buffer(_fsa_guess_buffer_size(count))
+        records = ctypes.POINTER(_native.FsaRecord)()
+        source._busy.append(None)
+        try:
+            n = _fsa_guess(handle, query, count, buffer, len(buffer), ctypes.byref(records), None)
+            return [Analysis(r.form.decode("utf-8", "surrogateescape"),
+                             r.lemma.decode("utf-8", "surrogateescape"),
+                             r.tags.decode("utf-8", "surrogateescape"), "guess", score=r.score)
+                    for r in (records[i] for i in range(n))]
+        finally:
+            source._busy.pop()
+
     def lookup_bytes(self, word: str | bytes, mode: str = "exact",
                      encoding: str = "utf-8") -> list[bytes]:
         """As lookup, but the analyses as the library returns them, undecoded.
@@ -390,28 +429,189 @@ class Dictionary:
         return self._find(query, flag, self._thread_buffer())
 
     def lookup_many(self, words: Iterable[str], mode: str = "exact") -> Iterator[tuple[str, list[str]]]:
-        """Yields (word, lookup(word, mode)) for each word, with one results
-        buffer for the whole run. The mode is checked at once; each word when
-        its turn comes."""
+        """Yields (word, lookup(word, mode)) for each word, in order: the same
+        analyses, found many words to a library call. The mode is checked at
+        once; each word when its turn comes (a word that is not a str raises
+        TypeError there)."""
         flag = _flag(mode)
         if isinstance(words, (str, bytes)):
             raise TypeError("lookup_many takes an iterable of words, not a single word")
         self._checked_handle()
-        return self._lookup_many(words, flag)
+        return self._many(words, flag, True)
 
-    def _lookup_many(self, words: Iterable[str], flag: bytes) -> Iterator[tuple[str, list[str]]]:
-        # Decision: the iterator owns its buffer rather than borrowing the
-        # thread's: a generator may be resumed from another thread, while
-        # that thread's buffer stays in use by its own lookups.
-        buffer = self._new_buffer()
-        find = self._find
-        for word in words:
-            query = _query(word)
-            if query is None:
-                self._checked_handle()
-                yield word, []
-                continue
-            yield word, [r.decode("utf-8", "surrogateescape") for r in find(query, flag, buffer)]
+    # ------------------------------------------------------------- records
+    def analyse(self, word: str, mode: str = "exact") -> list[Analysis]:
+        """The analyses of word as records: vorla.Analysis(form, lemma, tags,
+        how, label, prefix, stem, score), in the order of lookup()'s strings.
+
+        how says how each was found: "as-written", "case" (the stored form
+        differs in case), "accents" (in accents, perhaps case), "prefix" (a
+        stored prefix and a stored stem; prefix and stem say which). With a
+        guesser (Dictionary(path, guesser=...)), a word without analyses gets
+        guess(word): how "guess", best first, with a score. Modes, refused
+        words and errors as in lookup().
+        """
+        flag = _flag(mode)
+        query = _query(word)
+        if query is None:
+            self._checked_handle()
+            return []
+        found = self._analyse_one(query, flag)
+        # With a guesser, a word without analyses gets its guesses.
+        if not found and self.guesser is not None:
+            return self.guess(word)
+        return found
+
+    def _analyse_one(self, query: bytes, flag: bytes) -> list[Analysis]:
+        buffer = self._thread_records_buffer()
+        busy = self._busy
+        busy.append(None)
+        try:
+            count = _fsa_find_records(self._checked_handle(), query, flag, buffer.array,
+                                      buffer.size, buffer.records_ref, None)
+        finally:
+            busy.pop()
+        if count <= 0:
+            return []
+        return _records.read_columns(buffer, buffer.records.value, count, self.type,
+                                     True).analyses()
+
+    def analyse_many(self, words: Iterable[str], mode: str = "exact") -> Iterator[tuple[str, list[Analysis]]]:
+        """Yields (word, analyse(word, mode)) for each word, in order, many
+        words to a library call. Checks as in lookup_many."""
+        flag = _flag(mode)
+        if isinstance(words, (str, bytes)):
+            raise TypeError("analyse_many takes an iterable of words, not a single word")
+        self._checked_handle()
+        answers = self._many(words, flag, False)
+        if self.guesser is None:
+            return answers
+        return ((word, found if found else self.guess(word)) for word, found in answers)
+
+    def _one(self, word: str, flag: bytes, strings: bool) -> list:
+        """lookup(word) or analyse(word) with a flag byte."""
+        query = _query(word)
+        if query is None:
+            return []
+        if strings:
+            return [r.decode("utf-8", "surrogateescape")
+                    for r in self._find(query, flag, self._thread_buffer())]
+        return self._analyse_one(query, flag)
+
+    def _many(self, words: Iterable[str], flag: bytes, strings: bool) -> Iterator[tuple[str, list]]:
+        """lookup_many (strings) and analyse_many (records): a chunk of words
+        at a time, those not seen before through the batch call.
+
+        The iterator handed out is C all the way down (chain, zip, map):
+        Python code runs once a chunk, not once a word."""
+        # Decision: the iterator owns its buffers rather than borrowing the
+        # thread's: it may be resumed from another thread, while that
+        # thread's buffers stay in use by its own lookups.
+        batch = _records.Batch(self._records_size, _WORDS_PER_CALL, self._batch_bytes)
+        # Decision: the iterator keeps the answers of the words it has seen
+        # (up to _memo_size distinct words, then it starts afresh), and
+        # hands out a new list each time. Running text repeats its words
+        # (the Czech sample: 265,009 tokens, 47,779 distinct), and a repeat
+        # then costs a dict lookup instead of a library call and its
+        # decoding.
+        memo: dict[str, tuple] = {}
+        chunk_answers = functools.partial(self._chunk_answers, batch, memo, flag, strings)
+        return itertools.chain.from_iterable(
+            map(chunk_answers, _records.chunks(words, batch.words_per_call)))
+
+    def _chunk_answers(self, batch: _records.Batch, memo: dict[str, tuple], flag: bytes,
+                       strings: bool, chunk: list[str]) -> Iterator[tuple[str, list]]:
+        """An iterator over (word, answer) for the words of chunk."""
+        not_text = None
+        try:
+            "".join(chunk)
+        except TypeError:
+            not_text = next(i for i, word in enumerate(chunk) if not isinstance(word, str))
+        usable = chunk if not_text is None else chunk[:not_text]
+        if self._memo_size:
+            if len(memo) > self._memo_size:
+                memo.clear()
+            known = list(map(memo.get, usable))
+            if None in known:
+                unknown = list(itertools.compress(
+                    range(len(usable)), map(operator.is_, known, itertools.repeat(None))))
+                missing = list(dict.fromkeys(map(usable.__getitem__, unknown)))
+                fresh = dict(zip(missing, self._answer_words(batch, missing, flag, strings)))
+                memo.update(fresh)
+                if 4 * len(unknown) > len(usable):
+                    # fresh.get(word, what memo had): all in C.
+                    known = list(map(fresh.get, usable, known))
+                else:
+                    for i in unknown:
+                        known[i] = fresh[usable[i]]
+            answers: Iterator[tuple[str, list]] = zip(usable, map(list, known))
+        else:
+            answers = zip(usable, map(list, self._answer_words(batch, usable, flag, strings)))
+        if not_text is None:
+            return answers
+        return itertools.chain(answers, _raise_not_a_word(chunk[not_text]))
+
+    def _answer_words(self, batch: _records.Batch, words: list[str], flag: bytes,
+                      strings: bool) -> list[tuple]:
+        """The answers of words, in order (a tuple each), through as few
+        batch calls as the buffer allows."""
+        joined = _records.join_queries(words)[0]
+        dictionary_type = self.type
+        busy = self._busy
+        done = 0
+        at = 0  # where the words still to answer start in joined
+        out: list[tuple] = []
+        while done < len(words):
+            busy.append(None)
+            try:
+                handle = self._checked_handle()
+                answered, flat, address = batch.call(
+                    handle, joined[at:] if at else joined, len(words) - done, flag)
+            finally:
+                busy.pop()
+            if answered == 0:  # the library answers at least one word a call
+                raise RuntimeError("fsa_find_records_many answered no word")
+            total = flat[-3] + flat[-2]
+            inexact = None
+            if strings:
+                results = _records.read_strings(batch.buffer, address, total,
+                                                dictionary_type, self._lemma_colons)
+                if results is None:
+                    columns = _records.read_columns(batch.buffer, address, total,
+                                                    dictionary_type, False)
+                    results = columns.strings(dictionary_type)
+                    inexact = _records.inexact_records(columns, dictionary_type,
+                                                       self._lemma_colons)
+            else:
+                results = _records.read_columns(batch.buffer, address, total,
+                                                dictionary_type, True).analyses()
+            firsts = flat[0::3]
+            ends = list(map(int.__add__, firsts, flat[1::3]))
+            results = tuple(results)
+            answers = [results[first:end] for first, end in zip(firsts, ends)]
+            # Words whose answer is not here whole, or whose strings the
+            # records cannot rebuild, are asked again one by one.
+            stops = flat[2::3]
+            redo = ([i for i, stopped in enumerate(stops) if stopped & _records.STOPPED_FULL]
+                    if any(stops) else [])
+            if strings:
+                if inexact:
+                    redo = [i for i in range(answered)
+                            if any(inexact[firsts[i]:ends[i]])
+                            or stops[i] & _records.STOPPED_FULL]
+                # A word "form:label" names the label itself, and the plain
+                # lookup then leaves the label out.
+                if dictionary_type in _records.LABEL_TYPES:
+                    redo = sorted(set(redo).union(
+                        i for i in range(answered) if ":" in words[done + i]))
+            for i in redo:
+                answers[i] = tuple(self._one(words[done + i], flag, strings))
+            out.extend(answers)
+            done += answered
+            if done < len(words):
+                for _ in range(answered):
+                    at = joined.index(b"\0", at) + 1
+        return out
 
     def tokens(self, text: str | bytes, encoding: str = "utf-8") -> list:
         """The words of running text, cut by the library's tokenizer with this
@@ -458,6 +658,13 @@ class Dictionary:
             self._info = info
         self._checked_handle()
         return dict(self._info)
+
+
+def _raise_not_a_word(word: object) -> Iterator[tuple[str, list]]:
+    """An iterator that raises, when its turn comes, the TypeError for a
+    word that is not a str."""
+    raise TypeError(f"a word must be a str, not {type(word).__name__}")
+    yield  # pragma: no cover - makes this a generator
 
 
 def _query(word: str) -> bytes | None:

@@ -52,7 +52,8 @@ class FsaToken(ctypes.Structure):
 
 
 class FsaRecord(ctypes.Structure):
-    """Mirror of struct fsa_record in vorla.h: same fields, order and C types."""
+    """Mirror of struct fsa_record in vorla.h: same fields, order and C types.
+    The batch iterators read records in bulk by these offsets (_records.py)."""
 
     _fields_ = [
         ("form", ctypes.c_char_p),
@@ -66,11 +67,18 @@ class FsaRecord(ctypes.Structure):
     ]
 
 
+class FsaWordAnswer(ctypes.Structure):
+    """Mirror of struct fsa_word_answer in vorla.h."""
+
+    _fields_ = [("first", ctypes.c_int), ("count", ctypes.c_int), ("stopped", ctypes.c_int)]
+
+
 def _declare(lib: ctypes.CDLL) -> None:
     fsa_p = ctypes.c_void_p
     char_buffer = ctypes.POINTER(ctypes.c_char)
     prototypes = {
         "fsa_new": (fsa_p, [ctypes.c_char_p]),
+        "fsa_new_quiet": (fsa_p, [ctypes.c_char_p, char_buffer, ctypes.c_size_t]),
         "fsa_state": (ctypes.c_int, [fsa_p]),
         "fsa_delete": (None, [fsa_p]),
         "fsa_buffer_size": (ctypes.c_uint, [fsa_p]),
@@ -93,23 +101,48 @@ def _declare(lib: ctypes.CDLL) -> None:
             ctypes.c_int,
             [fsa_p, ctypes.c_size_t, ctypes.POINTER(ctypes.c_char_p), ctypes.POINTER(ctypes.c_char_p)],
         ),
+        # The records pointer of the batch call comes back as a plain address
+        # (c_void_p by reference): the binding reads the array by its offset.
+        "fsa_find_records_many": (ctypes.c_size_t, [fsa_p, ctypes.c_char_p, ctypes.c_size_t,
+                                                    ctypes.c_char, char_buffer, ctypes.c_size_t,
+                                                    ctypes.POINTER(ctypes.c_void_p),
+                                                    ctypes.POINTER(FsaWordAnswer)]),
+        "fsa_guess": (ctypes.c_int, [fsa_p, ctypes.c_char_p, ctypes.c_int, ctypes.c_void_p,
+                                     ctypes.c_size_t, ctypes.POINTER(ctypes.POINTER(FsaRecord)),
+                                     ctypes.POINTER(ctypes.c_int)]),
+        "fsa_guess_buffer_size": (ctypes.c_size_t, [ctypes.c_int]),
     }
     for name, (restype, argtypes) in prototypes.items():
         function = getattr(lib, name)
         function.restype = restype
         function.argtypes = argtypes
+    # fsa_find_records once more (lib[...] makes a separate function object),
+    # with the records pointer as a plain address: the way the records
+    # reader takes it, without a ctypes pointer object to cast per call.
+    raw = lib["fsa_find_records"]
+    raw.restype = ctypes.c_int
+    raw.argtypes = [fsa_p, ctypes.c_char_p, ctypes.c_char, char_buffer, ctypes.c_size_t,
+                    ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_int)]
+    lib.fsa_find_records_address = raw
 
 
 def _candidates() -> list[tuple[str, bool]]:
     """Where to look for the library, in order: (name, must_load)."""
+    # Decision: a copy carried beside the package (a wheel's) comes first,
+    # even before $VORLA_LIBRARY: it is the library these declarations were
+    # built with, and a variable left over from other work must not swap in
+    # an older one that lacks an entry point.
+    bundled = Path(__file__).resolve().parent / SONAME
+    if bundled.is_file():
+        return [(str(bundled), True)]
     explicit = os.environ.get("VORLA_LIBRARY")
     if explicit:
-        # Decision: a library named by $VORLA_LIBRARY is the only one tried;
-        # falling back to another copy would hide the misconfiguration (and
-        # let the build tree's tests run against an installed library).
+        # Decision: a library named by $VORLA_LIBRARY is then the only one
+        # tried; falling back to another copy would hide the
+        # misconfiguration (and let the build tree's tests run against an
+        # installed library).
         return [(explicit, True)]
-    here = Path(__file__).resolve().parent
-    found = [(str(here / name), False) for name in (SONAME, "libvorla.so")]
+    found = [(str(bundled), False)]
     found.append((SONAME, False))
     found.extend((path, False) for path in _SYSTEM_FALLBACKS)
     return found
@@ -126,9 +159,10 @@ def _load() -> tuple[ctypes.CDLL, str]:
             _declare(lib)
         except (OSError, AttributeError) as error:
             if must_load:
-                raise ImportError(
-                    f"vorla: cannot load the library named by $VORLA_LIBRARY ({name}): {error}"
-                ) from error
+                what = "named by $VORLA_LIBRARY" if name == os.environ.get(
+                    "VORLA_LIBRARY") else "carried beside the package"
+                raise ImportError(f"vorla: cannot load the library {what} ({name}): {error}"
+                                  ) from error
             tried.append(f"{name}: {error}")
             continue
         return lib, _library_file(lib, name)

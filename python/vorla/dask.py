@@ -184,13 +184,22 @@ def _records(dictionary: Dictionary, items: Iterable[Text], mode: str, text: boo
     # most of it), and a dict hit costs far less than a lookup through the
     # binding. So the memo is bounded by the partition and never outlives a
     # dictionary.
-    out: list[tuple[Text, tuple]] = []
+    found: list[Text] = []
     for item in items:
-        for token in (_split(item, dictionary) if text else (item,)):
-            analyses = memo.get(token)
-            if analyses is None:
-                analyses = memo[token] = _lookup(dictionary, token, mode)
-            out.append((token, analyses))
+        if text:
+            found.extend(_split(item, dictionary))
+        else:
+            found.append(item)
+    # The partition's new str tokens in one pass of the batch lookup.
+    new = [token for token in dict.fromkeys(found) if type(token) is str and token not in memo]
+    for token, analyses in dictionary.lookup_many(new, mode):
+        memo[token] = tuple(analyses)
+    out: list[tuple[Text, tuple]] = []
+    for token in found:
+        analyses = memo.get(token)
+        if analyses is None:  # bytes, or what no lookup takes (it raises)
+            analyses = memo[token] = _lookup(dictionary, token, mode)
+        out.append((token, analyses))
     return out
 
 

@@ -128,6 +128,22 @@ int main(void) {
     CHECK(fsa_crc32c(0, "123456789", 9) == 0xE3069283u);
     CHECK(fsa_for_each_entry(d, count_two, &seen) == 9 && seen == 2);
   }
+  {
+    /* The entry cursor from C: three entries with their records, then the end. */
+    fsa_entries* it = fsa_entries_open(d, 0);
+    const char* entry;
+    size_t length;
+    const fsa_record* rec;
+    int n = 0;
+    CHECK(it != NULL);
+    while (fsa_entries_next(it, &entry, &length, &rec) == fsa_entries_entry) {
+      CHECK(strlen(entry) == length && rec != NULL && rec->label == NULL);
+      ++n;
+    }
+    CHECK(n == 3);
+    CHECK(fsa_entries_next(it, &entry, &length, NULL) == fsa_entries_end && entry == NULL);
+    fsa_entries_close(it);
+  }
 
   /* The cursor starts on an empty string. */
   r = fsa_find_next(d);

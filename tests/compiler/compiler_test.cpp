@@ -423,7 +423,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         bad_row{"two_columns", 2, false, ok_lines + "walks\twalk\n", "", "", "<words>", 3, "found 2"},
         bad_row{"four_columns", 2, false, "a\tb\tc\td\n", "", "", "<words>", 1, "expected 3 TAB-separated"},
-        bad_row{"blank_line", 2, false, ok_lines + "\n", "", "", "<words>", 3, "found 1"},
+        bad_row{"line_numbers_count_skipped_blank_lines", 2, false, ok_lines + "\n\r\nwalks\twalk\n", "", "",
+                "<words>", 5, "found 2"},
         bad_row{"empty_form", 2, false, "\twalk\tverb\n", "", "", "<words>", 1, "form is empty"},
         bad_row{"form_with_colon", 2, false, "wa:lks\twalk\tverb\n", "", "", "<words>", 1, "holds ':'"},
         bad_row{"form_outside_latin2", 2, false, "stra\xC3\x9F" "e\tx\ty\n", "", "", "<words>", 1, "U+00DF"},
@@ -443,7 +444,6 @@ INSTANTIATE_TEST_SUITE_P(
         bad_row{"form_with_branch_mark", 2, false, "^a\ta\tx\n", "", "", "<words>", 1, "'!' or '^'"},
         bad_row{"lemma_colon_in_raw_tag_type", 1, false, "a\tb:\xC4\x8D\tx\n", "", "", "<words>", 1,
                 "cannot be encoded"},
-        bad_row{"empty_prefix", 2, false, ok_lines, "re\n\n", "", "<prefixes>", 2, "prefix is empty"},
         bad_row{"prefix_with_colon", 2, false, ok_lines, "r:e\n", "", "<prefixes>", 1, "holds ':'"},
         bad_row{"bad_stem_line", 2, false, ok_lines, "re\n", "walks\twalk\tv\nx\n", "<stems>", 2, "found 1"},
         bad_row{"stem_too_long_behind_prefix", 2, false, ok_lines, std::string(40, 'p') + "\n",
@@ -581,6 +581,161 @@ INSTANTIATE_TEST_SUITE_P(Files, Golden,
 }  // namespace
 
 namespace {
+
+// A made-up word list of about 4 MB (several of the reader's blocks):
+// accented letters, capitals, several analyses a form, repeated lines.
+std::string generated_list() {
+  static const char* syllables[] = {"ko", "\xC4\x8Dka", "pes", "\xC5\x99" "e", "ka", "m\xC5\xAF", "\xC5\xBEi",
+                                    "t\xC4\x9B", "lo", "d\xC3\xBD", "N\xC3\xA1", "vo", "\xC5\xA1\xC5\xA5", "ba"};
+  static const char* endings[] = {"", "a", "y", "ou", "\xC3\xA1m", "\xC3\xA1" "ch", "\xC4\x9B", "\xC3\xADm"};
+  uint64_t state = 12345;
+  auto next = [&state](uint64_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % n;
+  };
+  std::string out;
+  while (out.size() < (size_t(4) << 20)) {
+    std::string lemma;
+    for (uint64_t k = 2 + next(3); k > 0; --k) lemma += syllables[next(14)];
+    for (int e = 0; e < 4; ++e) {
+      std::string form = lemma + endings[next(8)];
+      for (uint64_t a = 1 + next(3); a > 0; --a)
+        out += form + "\t" + lemma + "\tT" + std::to_string(next(40)) + "+S" + std::to_string(next(9)) + "\n";
+    }
+  }
+  return out;
+}
+
+// Header and image of a built file: the metadata block (its length in the
+// file's last four bytes) and its flag in header byte 5 taken off.
+std::string without_metadata(std::string file) {
+  size_t block = ct::little_endian(file, file.size() - 4, 4);
+  file.resize(file.size() - block);
+  file[5] = static_cast<char>(file[5] & ~2);
+  return file;
+}
+
+uint64_t fnv1a(const std::string& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// The output does not depend on the threads, the sort's memory (spilled
+// runs or none) or the block boundaries of the reader, and its header and
+// image stay what the compiler wrote before it read in parallel (the
+// checksum, taken before the metadata block existed).
+TEST(LargeList, SameBytesWhateverTheThreadsAndMemory) {
+  const std::string words = generated_list();
+  vb::options one = opts(2);
+  one.threads = 1;
+  vb::summary s1, s2, s3;
+  std::string a = without_metadata(vb::build_in_memory(words, "", "", one, &s1));
+  vb::options many = opts(2);
+  many.threads = 7;
+  std::string b = without_metadata(vb::build_in_memory(words, "", "", many, &s2));
+  many.sort_memory = size_t(1) << 20;
+  std::string c = without_metadata(vb::build_in_memory(words, "", "", many, &s3));
+  EXPECT_EQ(s1.sort_spills, 0u);
+  EXPECT_GT(s3.sort_spills, 2u);
+  EXPECT_TRUE(a == b);
+  EXPECT_TRUE(a == c);
+  EXPECT_GT(s1.duplicates, 0u);
+  EXPECT_EQ(fnv1a(a), 0xe3626dcfd48e27ddull) << std::hex << fnv1a(a) << " for " << std::dec << a.size() << " bytes";
+}
+
+// Errors in several blocks: the first line in input order is reported,
+// with its number, whichever worker finds its error first.
+TEST(LargeList, ReportsTheFirstBadLineAcrossBlocks) {
+  std::string words = generated_list();
+  auto line_start = [&words](size_t number) {
+    size_t at = 0;
+    for (size_t n = 1; n < number; ++n) at = words.find('\n', at) + 1;
+    return at;
+  };
+  words.insert(line_start(90000), "late\tbad\n");
+  words.insert(line_start(30000), "early:bad\tx\ty\n");
+  vb::options many = opts(2);
+  many.threads = 5;
+  try {
+    vb::build_in_memory(words, "", "", many);
+    FAIL() << "no error";
+  } catch (const vb::build_error& e) {
+    EXPECT_EQ(e.line(), 30000u) << e.what();
+    EXPECT_NE(e.message().find("holds ':'"), std::string::npos) << e.what();
+  }
+}
+
+// Lines that carry no entry: blank ones (also a lone CR) are skipped, a
+// byte-order mark opens a form only when it is not at the start of the file.
+TEST(InputLines, BlankLinesAndByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  built b(bom + "walks\twalk\tverb\n\n\r\n" + "talks\ttalk\tverb\r\n\n", opts(2));
+  EXPECT_EQ(b.sum.entries, 2u);
+  EXPECT_EQ(b.find("walks"), vt::strs({"walk:verb"}));
+  EXPECT_EQ(b.find("talks"), vt::strs({"talk:verb"}));
+  EXPECT_TRUE(b.sum.warnings.empty());
+  try {
+    vb::build_in_memory("a\ta\tx\n" + bom + "b\tb\ty\n", "", "", opts(2));
+    FAIL() << "a mark inside the file is a letter outside Latin-2";
+  } catch (const vb::build_error& e) {
+    EXPECT_EQ(e.line(), 2u);
+  }
+  vb::summary empty;
+  vb::build_in_memory("\n\n", "", "", opts(2), &empty);
+  EXPECT_EQ(empty.entries, 0u);
+  EXPECT_EQ(empty.warnings, std::vector<std::string>({"<words>: no entries (the input is empty or blank)"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Spilled runs go to the folder asked for, else $TMPDIR; a folder that
+// cannot take them is named in the error.
+TEST(Summary, SpillsGoWhereTheyAreSent) {
+  std::string words;
+  for (int i = 0; i < 400; ++i) words += "w" + std::to_string(i) + "\tw\tt\n";
+  vb::options small = opts(2);
+  small.sort_memory = 256;
+  small.temp_dir = "/nonexistent/spills";
+  try {
+    vb::build_in_memory(words, "", "", small);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("in /nonexistent/spills:"), std::string::npos) << e.what();
+  }
+  small.temp_dir.clear();
+  const char* old = getenv("TMPDIR");
+  std::string kept = old ? old : "";
+  setenv("TMPDIR", "/nonexistent/tmpdir", 1);
+  EXPECT_THROW(vb::build_in_memory(words, "", "", small), std::runtime_error);
+  old ? setenv("TMPDIR", kept.c_str(), 1) : unsetenv("TMPDIR");
+  vb::summary s;
+  vb::build_in_memory(words, "", "", small, &s);
+  EXPECT_GT(s.sort_spills, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A form with many analyses: its results are checked through a kept set,
+// which must still find the one line the dictionary lacks.
+TEST(Verify, FormWithManyAnalyses) {
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "slovo\tslovo\tT" + std::to_string(i) + "\n";
+  built b(words, opts(2));
+  vb::verify_report ok = vb::verify_in_memory(b.dict->file.c_str(), words, "", "", opts(2));
+  EXPECT_TRUE(ok.ok());
+  EXPECT_EQ(ok.checked, 40u);
+  vb::verify_report bad =
+      vb::verify_in_memory(b.dict->file.c_str(), words + "slovo\tslovo\tT99\n" + words, "", "", opts(2));
+  EXPECT_EQ(bad.checked, 81u);
+  EXPECT_EQ(bad.failures, 1u);
+  ASSERT_EQ(bad.messages.size(), 1u);
+  EXPECT_NE(bad.messages[0].find("not \"slovo:T99\""), std::string::npos) << bad.messages[0];
+}
 
 // The lemma's end for records: a lemma with ':' is kept whole when no tags
 // hold ':', and the summary says when both do.

@@ -177,7 +177,8 @@ TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit) {
     vb::atomic_file f(target);
     f.write("new contents");
     EXPECT_EQ(read_file(target), "old");
-    EXPECT_EQ(dir.files().size(), 2u);  // the target and the temporary file
+    // The file being written has no name: a killed build leaves nothing.
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"x.dict"});
     f.commit();
   }
   EXPECT_EQ(read_file(target), "new contents");
@@ -207,9 +208,16 @@ TEST(AtomicFile, NewFileIsReadableByOthers) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
-TEST(AtomicFile, MissingFolderIsAnError) {
+// Targets that cannot be written fail at construction, before any work.
+TEST(AtomicFile, UnwritableTargetsFailAtOnce) {
   scratch_dir dir;
   EXPECT_THROW(vb::atomic_file(dir.path + "/no/such/x.dict"), std::runtime_error);
+  EXPECT_THROW(vb::atomic_file{dir.path}, std::runtime_error);  // a folder
+  if (geteuid() == 0) GTEST_SKIP() << "root writes write-protected files";
+  std::string target = dir.path + "/ro.dict";
+  std::ofstream(target) << "old";
+  chmod(target.c_str(), 0444);
+  EXPECT_THROW(vb::atomic_file{target}, std::runtime_error);
 }
 
 }  // namespace

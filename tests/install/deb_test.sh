@@ -58,28 +58,34 @@ expected_made=$(for p in "${packages[@]}"; do basename "$(deb "$p")"; done | sor
 # 2. Control fields.
 field() { dpkg-deb -f "$(deb "$1")" "$2"; }
 has_dep() {  # package $1's Depends holds the relation $2
-  field "$1" Depends | tr ',' '\n' | sed 's/^ *//' | grep -qxF "$2" ||
+  field "$1" Depends | tr ',' '\n' | sed 's/^ *//' | grep -xF "$2" >/dev/null ||
     fail "$1: Depends '$(field "$1" Depends)' lacks '$2'"
 }
 for p in "${packages[@]}"; do
   [ "$(field "$p" Package)" = "$p" ] || fail "$(deb "$p"): Package is '$(field "$p" Package)'"
   [ "$(field "$p" Version)" = "$V" ] || fail "$p: Version is '$(field "$p" Version)'"
-  field "$p" Description | head -1 | grep -q '^morphological dictionary lookup - ' ||
-    fail "$p: the summary is '$(field "$p" Description | head -1)'"
+  # The whole field first: head or grep -q ending a pipe early would kill
+  # dpkg-deb with SIGPIPE, which fails the pipeline under pipefail.
+  description=$(field "$p" Description)
+  summary=${description%%$'\n'*}
+  case $summary in
+    "morphological dictionary lookup - "*) ;;
+    *) fail "$p: the summary is '$summary'" ;;
+  esac
 done
 [ "$(field python3-vorla Architecture)" = all ] || fail "python3-vorla is not Architecture: all"
 [ "$(field libvorla0 Section)" = libs ] && [ "$(field libvorla-dev Section)" = libdevel ] ||
   fail "sections: libvorla0 $(field libvorla0 Section), libvorla-dev $(field libvorla-dev Section)"
 for d in 'libc6 (>= ' 'libstdc++6 (>= '; do
-  field libvorla0 Depends | grep -qF "$d" || fail "libvorla0: Depends '$(field libvorla0 Depends)' lacks $d"
+  field libvorla0 Depends | grep -F "$d" >/dev/null || fail "libvorla0: Depends '$(field libvorla0 Depends)' lacks $d"
 done
-field libvorla0 Depends | grep -q vorla && fail "libvorla0 depends on itself or a vorla package"
+field libvorla0 Depends | grep vorla >/dev/null && fail "libvorla0 depends on itself or a vorla package"
 has_dep libvorla-dev "libvorla0 (= $V)"
 has_dep python3-vorla "libvorla0 (>= $V)"
 has_dep python3-vorla "python3:any"
 if [ "$VORLA_EXPECT_TOOL" = 1 ]; then
   has_dep vorla "libvorla0 (= $V)"
-  field vorla Depends | grep -qF 'libc6 (>= ' || fail "vorla: Depends from dpkg-shlibdeps are missing"
+  field vorla Depends | grep -F 'libc6 (>= ' >/dev/null || fail "vorla: Depends from dpkg-shlibdeps are missing"
 fi
 
 # 3. Each package's files, exactly: a file in the wrong package is a fault
@@ -127,7 +133,7 @@ r=$work/x/libvorla0
 [ "$(soname_of "$r/$libdir/libvorla.so.$V")" = libvorla.so.0 ] || fail "the packaged library's SONAME is not libvorla.so.0"
 [ "$(cat "$r/DEBIAN/shlibs")" = "libvorla 0 libvorla0 (>= $V)" ] || fail "shlibs is '$(cat "$r/DEBIAN/shlibs")'"
 grep -qx 'activate-noawait ldconfig' "$r/DEBIAN/triggers" || fail "libvorla0 does not trigger ldconfig"
-head -1 "$r/DEBIAN/symbols" | grep -qx 'libvorla.so.0 libvorla0 #MINVER#' || fail "symbols: bad first line"
+head -1 "$r/DEBIAN/symbols" | grep -x 'libvorla.so.0 libvorla0 #MINVER#' >/dev/null || fail "symbols: bad first line"
 symbols_count=$(grep -c '^ ' "$r/DEBIAN/symbols")
 listed_count=$(grep -v '^#' "$VORLA_SOURCE_DIR/cmake/vorla.symbols" | sort -u | wc -l)
 # (the committed list names a constructor or destructor once per mangled name,
@@ -144,7 +150,7 @@ mkdir -p "$work/gensymbols/debian"
 #    share/vorla) named with its source package and licence.
 for p in "${packages[@]}"; do
   c=$work/x/$p/usr/share/doc/$p/copyright
-  head -1 "$c" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  head -1 "$c" | grep -x 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' >/dev/null ||
     fail "$p: copyright is not in the machine-readable format"
   awk -v p="$p" '
     /^Files:/ { files = 1 } /^$/ { files = 0 }
@@ -190,7 +196,7 @@ if [ "$VORLA_EXPECT_TOOL" = 1 ]; then
     [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' "$p")" = "install ok installed" ] ||
       fail "$p is not installed in the throw-away root"
   done
-  readelf -d "$root/usr/bin/vorla" | grep -qE '\((RPATH|RUNPATH)\)' &&
+  readelf -d "$root/usr/bin/vorla" | grep -E '\((RPATH|RUNPATH)\)' >/dev/null &&
     fail "the packaged tool carries a library search path"
   # The tool, with nothing set but the library directory (the root is not
   # the loader's root): it finds its sample dictionary by itself.
@@ -198,7 +204,7 @@ if [ "$VORLA_EXPECT_TOOL" = 1 ]; then
     fail "the installed tool failed"
   [ "$out" = "$(printf 'ženy\tžena:Z7\n')" ] || fail "the installed tool printed '$out' for ženy"
   if command -v man >/dev/null 2>&1; then
-    MANWIDTH=80 man -l "$root/usr/share/man/man1/vorla.1.gz" 2>/dev/null | grep -q 'vorla build' ||
+    MANWIDTH=80 man -l "$root/usr/share/man/man1/vorla.1.gz" 2>/dev/null | grep 'vorla build' >/dev/null ||
       fail "man cannot show the installed vorla(1)"
   fi
 fi

@@ -76,7 +76,7 @@ kočka" ] || fail "the CMake project's program printed '$out'"
 if [ "$VORLA_EXPECT_TOOL" = 1 ]; then
   out=$(env -u VORLA_DICTIONARY -u LD_LIBRARY_PATH "$prefix/$VORLA_BINDIR/vorla" lookup ženy) ||
     fail "the installed tool failed"
-  printf '%s\n' "$out" | grep -qx "$(printf 'ženy\tžena:Z7')" ||
+  printf '%s\n' "$out" | grep -x "$(printf 'ženy\tžena:Z7')" >/dev/null ||
     fail "the installed tool printed '$out' for ženy"
 fi
 

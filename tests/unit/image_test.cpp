@@ -2,7 +2,12 @@
 // checks, the header fields as loaded, the start arc and the root arcs, and
 // damaged files that pass the load checks.
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
 
 #include <chrono>
 #include <functional>
@@ -90,6 +95,36 @@ TEST_P(LoadStatus, StatusAndItsOneLine) {
     }
   }
   fsa_delete(d);
+}
+
+// The quiet load: the same status, nothing on standard error, and exactly
+// the line the loud load writes (without its newline) in the caller's buffer.
+TEST_P(LoadStatus, QuietLoadPutsTheSameLineIntoTheBuffer) {
+  const status_case& c = GetParam();
+  vt::temp_dir dir;
+  std::unique_ptr<vt::temp_file> file;
+  std::string name;
+  if (c.path) {
+    name = c.path(dir);
+  } else {
+    file.reset(new vt::temp_file(c.content()));
+    name = file->path();
+  }
+  testing::internal::CaptureStderr();
+  fsa* loud = fsa_new(name.c_str());
+  std::string line = testing::internal::GetCapturedStderr();
+  if (!line.empty()) line.pop_back();  // the newline
+  char message[4096];
+  std::memset(message, 'x', sizeof message);
+  testing::internal::CaptureStderr();
+  fsa* quiet = fsa_new_quiet(name.c_str(), message, sizeof message);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(fsa_state(quiet), c.status);
+  EXPECT_EQ(fsa_state(quiet), fsa_state(loud));
+  EXPECT_EQ(std::string(message), line);
+  EXPECT_EQ(fsa_buffer_size(quiet), fsa_buffer_size(loud));
+  fsa_delete(quiet);
+  fsa_delete(loud);
 }
 
 bytes file_of(size_t n) { return bytes(n, 'x'); }
@@ -214,6 +249,37 @@ TEST(LoadStatus, CppConstructorReportsLikeFsaNew) {
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Invalid fsa dictionary version (4 instead of 5) of dictionary file " + f.path() + "\n");
+}
+
+TEST(LoadStatus, QuietLoadCutsTheLineToTheBuffer) {
+  const std::string name = "/nonexistent/dir/x.dict";
+  const std::string line = "Cannot open dictionary file " + name;
+  // (buffer size, what it holds afterwards; "-" for a buffer left alone)
+  const std::pair<size_t, std::string> cases[] = {
+      {0, "-"}, {1, ""}, {2, "C"}, {line.size(), line.substr(0, line.size() - 1)},
+      {line.size() + 1, line}, {line.size() + 100, line}};
+  for (const auto& [size, expected] : cases) {
+    std::string buffer(size + 1, '-');  // one byte more: nothing written past size
+    testing::internal::CaptureStderr();
+    fsa* d = fsa_new_quiet(name.c_str(), size ? &buffer[0] : nullptr, size);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << size;
+    EXPECT_EQ(fsa_state(d), 2);
+    fsa_delete(d);
+    if (size == 0) continue;
+    EXPECT_EQ(std::string(buffer.c_str()), expected) << size;
+    EXPECT_EQ(buffer[size], '-') << "wrote past the buffer of " << size;
+  }
+  // A successful load empties the buffer; the C++ form is as quiet.
+  vt::temp_file f(with_header([](header&) {}));
+  char message[8] = "stale";
+  fsa loaded(f.c_str(), message, sizeof message);
+  EXPECT_EQ(loaded.state, 0);
+  EXPECT_STREQ(message, "");
+  testing::internal::CaptureStderr();
+  fsa failed(name.c_str(), message, sizeof message);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(failed.state, 2);
+  EXPECT_STREQ(message, "Cannot ");
 }
 
 TEST(LoadStatus, DeleteAcceptsNullAndFailedObjects) {
@@ -617,6 +683,114 @@ TEST(DamagedFileLimits, ExponentialWalkEnds) {
   ASSERT_EQ(d->state, 0);
   EXPECT_EQ(vt::results(*d, "a", 0), vt::strs({}));
   EXPECT_EQ(vt::results(*d, "a", 3), vt::strs({}));
+}
+
+}  // namespace
+
+// --- Mapped loads -------------------------------------------------------------
+
+namespace {
+
+// The file's mapping in this process, from /proc/self/smaps: whether the
+// file is mapped, and the kB of its pages that other processes map too and
+// that are this process's alone.
+struct mapping_figures {
+  bool mapped = false;
+  long shared_kb = 0, private_kb = 0;
+};
+
+mapping_figures mapping_of(const std::string& path) {
+  mapping_figures m;
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 16) {
+      inside = line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0;
+      m.mapped = m.mapped || inside;
+      continue;
+    }
+    if (!inside) continue;
+    long kb = 0;
+    // A file just written has dirty pages in the page cache: shared either way.
+    if (std::sscanf(line.c_str(), "Shared_Clean: %ld kB", &kb) == 1) m.shared_kb += kb;
+    if (std::sscanf(line.c_str(), "Shared_Dirty: %ld kB", &kb) == 1) m.shared_kb += kb;
+    if (std::sscanf(line.c_str(), "Private_Clean: %ld kB", &kb) == 1) m.private_kb += kb;
+    if (std::sscanf(line.c_str(), "Private_Dirty: %ld kB", &kb) == 1) m.private_kb += kb;
+  }
+  return m;
+}
+
+const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+
+// A root node of non-last arcs 'a' that runs to the end of the file: a
+// search for another letter scans it into the guard behind the image.
+bytes root_to_the_end(size_t file_size) {
+  image_writer w(3);
+  w.slot();
+  w.arc('*', vt::last_arc, 8);
+  while (20 + w.size() + 4 <= file_size) w.arc('a', vt::final_arc, 8);
+  w.raw().resize(file_size - 20, 'a');  // a part arc at the very end
+  header h;
+  return vt::dictionary(h, w.image());
+}
+
+struct mapped_case {
+  const char* name;
+  size_t file_size;
+};
+
+class MappedLoad : public testing::TestWithParam<mapped_case> {};
+
+// The guard stays behind the image wherever the file ends in its last page.
+TEST_P(MappedLoad, GuardBehindTheImageWhereverTheFileEnds) {
+  const mapped_case& c = GetParam();
+  vt::loaded d(root_to_the_end(c.file_size));
+  ASSERT_EQ(d->state, 0) << d.load_err;
+  // A file within one page is all in the private page: nothing to share.
+  EXPECT_EQ(mapping_of(d.file.c_str()).mapped, c.file_size >= page);
+  for (int flags : {0, 1, 2, 3, 4})
+    for (const char* q : {"b", "ab", "\xC3\xA1", "a"}) {
+      vt::outcome o = vt::look(*d, q, flags);
+      ASSERT_TRUE(o.closed && o.guard_intact) << q << " flags " << flags;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MappedLoad,
+                         testing::Values(mapped_case{"within_the_first_page", 100},
+                                         mapped_case{"one_byte_before_a_page_end", 2 * page - 1},
+                                         mapped_case{"exactly_on_a_page_end", 2 * page},
+                                         mapped_case{"one_byte_into_a_page", 2 * page + 1},
+                                         mapped_case{"guard_across_a_page_end", 3 * page - 5}),
+                         [](const testing::TestParamInfo<mapped_case>& i) { return std::string(i.param.name); });
+
+// Two processes that load one dictionary share its pages: the second load's
+// mapping holds the file's pages as shared, all but the private last page.
+TEST(MappedLoad, TwoProcessesShareOneCopy) {
+  bytes file = root_to_the_end(64 * page + 100);
+  vt::loaded first(file);
+  ASSERT_EQ(first->state, 0);
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    first.d.reset();  // the inherited mapping goes: only the new load remains
+    fsa second(first.file.c_str());
+    mapping_figures m = mapping_of(first.file.c_str());
+    long report[3] = {second.state, m.shared_kb, m.private_kb};
+    ssize_t ignored = write(channel[1], report, sizeof report);
+    (void)ignored;
+    _exit(0);
+  }
+  long report[3] = {-1, 0, 0};
+  ASSERT_EQ(read(channel[0], report, sizeof report), static_cast<ssize_t>(sizeof report));
+  waitpid(child, nullptr, 0);
+  close(channel[0]);
+  close(channel[1]);
+  EXPECT_EQ(report[0], 0) << report[1] << " " << report[2];
+  EXPECT_EQ(report[1], static_cast<long>(64 * page / 1024));  // every whole page of the file
+  EXPECT_EQ(report[2], 0);  // the private last page is anonymous, not the file's
 }
 
 }  // namespace

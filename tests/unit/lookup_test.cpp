@@ -405,3 +405,44 @@ TEST(Silence, LookupsWriteNothingToStderr) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every spelling of a four-letter word in six letters that fold to 'a'
+// under flags 3: 1296 branches, more than the folding search keeps at once
+// (256), so it goes on depth first from where they ran out. The results
+// must be every stored spelling in stored order, as a depth-first search
+// gives them; the nodes' arcs are not in byte order.
+TEST(FoldingSearch, MoreBranchesThanItKeepsAtOnce) {
+  const char letters[] = {'a', '\xE1', 'A', '\xE4', '\xC1', '\xC4'};
+  const char* utf8[] = {"a", "\xC3\xA1", "A", "\xC3\xA4", "\xC3\x81", "\xC3\x84"};
+  std::vector<bytes> entries;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 1296; ++i) {
+    bytes entry;
+    std::string shown;
+    for (int k = 3; k >= 0; --k) {
+      int digit = i / (k == 3 ? 216 : k == 2 ? 36 : k == 1 ? 6 : 1) % 6;
+      entry += letters[digit];
+      shown += utf8[digit];
+    }
+    entries.push_back(entry + ":A");
+    expected.push_back(shown);
+  }
+  vt::header h;
+  h.max_results_size = 20000;
+  vt::loaded d(vt::trie_file(entries, 130, vt::layout{3}, h));
+  ASSERT_EQ(d->state, 0) << d.load_err;
+  EXPECT_EQ(vt::results(*d, "aaaa", 3), expected);
+  EXPECT_EQ(vt::results(*d, "\xC3\x81" "aaA", 3), expected);
+  // Flags 1 keep the case: the 3^4 spellings in lower case, as stored.
+  std::vector<std::string> lower;
+  for (const std::string& s : expected)
+    if (s.find('A') == std::string::npos && s.find("\xC3\x81") == std::string::npos &&
+        s.find("\xC3\x84") == std::string::npos)
+      lower.push_back(s);
+  EXPECT_EQ(lower.size(), 81u);
+  EXPECT_EQ(vt::results(*d, "aaaa", 1), lower);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // The records lookup: each entry's form, lemma, tags, label, prefix and stem
 // apart, how it was found, the early-stop flags, and the batch call.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,43 @@ TEST(Records, ManyAnswersALoneWordInPart) {
   ASSERT_EQ(n, 1u);
   EXPECT_EQ(answers[0].stopped, fsa_stopped_full);
   EXPECT_GE(answers[0].count, 1);
+}
+
+// The strings lie back to back from the buffer's first byte in record order
+// (form, lemma, tags, label, prefix, stem): the Python binding decodes a
+// call's strings in one pass on that promise.
+TEST(Records, StringsBackToBackInRecordOrder) {
+  struct layout_case {
+    std::vector<std::string> entries;
+    unsigned type;
+    std::string words;  // NUL-terminated, back to back
+    size_t count;
+  };
+  const layout_case cases[] = {
+      {{"!ne:", "^ab:A:p", "ab:A:x", "ab:A:y", "cd:Bx:"}, 2, std::string("ab\0neab\0cd\0zz\0", 15), 4},
+      {{"ab:lab:Ax", "ab:mal:B"}, 3, std::string("ab\0ab\0", 6), 2},
+  };
+  for (const layout_case& c : cases) {
+    SCOPED_TRACE(c.type);
+    vt::loaded d(vt::trie_file(c.entries, c.type));
+    std::vector<char> buf(1 << 16);
+    std::vector<fsa_word_answer> answers(c.count);
+    const fsa_record* r = nullptr;
+    ASSERT_EQ(fsa_find_records_many(d.get(), c.words.data(), c.count, 0, buf.data(), buf.size(), &r,
+                                    answers.data()),
+              c.count);
+    const int total = answers[c.count - 1].first + answers[c.count - 1].count;
+    ASSERT_GT(total, 0);
+    const char* at = buf.data();
+    for (int i = 0; i < total; ++i) {
+      for (const char* s : {r[i].form, r[i].lemma, r[i].tags, r[i].label, r[i].prefix, r[i].stem}) {
+        if (!s) continue;
+        ASSERT_EQ(s, at) << "record " << i;
+        at += std::strlen(s) + 1;
+      }
+    }
+    EXPECT_LE(at, reinterpret_cast<const char*>(r));
+  }
 }
 
 TEST(Records, FailedObjectsAnswerNothing) {

@@ -1,0 +1,392 @@
+// lttoolbox.cpp: the AT&T text of an analyser into a graph per section, and
+// a depth-first walk of every path.
+#include "lttoolbox.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <unordered_map>
+#include <vector>
+
+namespace vorla_import {
+
+// Decision: the lemma is the first analysis's letters, with the invariable
+// part of a multiword ('#') put back at its end, as the dictionary writes
+// the lemma ("take out"); the rest, a joined analysis ('+') included, stays
+// in the tags as lt-proc prints it, so lemma and tags together lose
+// nothing.
+void split_analysis(const std::string& analysis, std::string& lemma, std::string& tags) {
+  size_t first_tag = analysis.find('<');
+  size_t hash = analysis.find('#');
+  size_t lemma_end = std::min({first_tag, hash, analysis.size()});
+  lemma = analysis.substr(0, lemma_end);
+  tags.clear();
+  size_t j = lemma_end;
+  // The tags of the first analysis.
+  while (j < analysis.size() && analysis[j] == '<') {
+    size_t close = analysis.find('>', j);
+    if (close == std::string::npos) break;
+    tags.append(analysis, j, close + 1 - j);
+    j = close + 1;
+  }
+  // The invariable part of a multiword, back to the lemma's end.
+  if (j < analysis.size() && analysis[j] == '#') {
+    size_t end = analysis.find('+', j + 1);
+    if (end == std::string::npos) end = analysis.size();
+    lemma.append(analysis, j + 1, end - j - 1);
+    j = end;
+  }
+  // A joined analysis, or anything else: kept in the tags as it stands.
+  tags.append(analysis, j, std::string::npos);
+}
+
+namespace {
+
+// One symbol of the AT&T text: a character, a tag "<n>", or nothing (@0@).
+struct symbol {
+  std::string text;
+  bool tag = false;
+};
+
+symbol parse_symbol(const std::string& s) {
+  if (s == "@0@" || s == "@_EPSILON_SYMBOL_@" || s == "ε") return {"", false};
+  if (s == "@_SPACE_@") return {" ", false};
+  if (s == "@_TAB_@") return {"\t", false};
+  if (s.size() > 2 && s.front() == '<' && s.back() == '>') return {s, true};
+  return {s, false};
+}
+
+struct arc {
+  uint32_t target;
+  uint32_t in;   // index into the symbol table
+  uint32_t out;
+};
+
+// True when the UTF-8 text holds a letter: an ASCII letter, or a character
+// of the Latin, Greek or Cyrillic letter blocks.
+// Decision: a path with no letter (numbers, punctuation) is no word and is
+// dropped; a lookup of such a token could only come from a pattern.
+bool has_letter(const std::string& s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) return true;
+    if (b >= 0xC0 && i + 1 < s.size()) {
+      unsigned c = (b & 0x1F) << 6 | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
+      if ((b & 0xE0) == 0xC0 && c >= 0xC0 && c <= 0x52F && c != 0xD7 && c != 0xF7) return true;
+    }
+  }
+  return false;
+}
+
+class section_walker {
+ public:
+  section_walker(lttoolbox_summary& sum, const entry_sink& sink, const progress_fn& progress)
+      : sum_(sum), sink_(sink), progress_(progress) {}
+
+  void add_arc(uint32_t from, uint32_t to, uint32_t in, uint32_t out) {
+    grow(std::max(from, to));
+    if (!have_start_) start_ = from, have_start_ = true;
+    arcs_[from].push_back({to, in, out});
+    ++sum_.arcs;
+  }
+  void add_final(uint32_t state) {
+    grow(state);
+    if (!have_start_) start_ = state, have_start_ = true;
+    final_[state] = true;
+  }
+  bool empty() const { return !have_start_; }
+
+  // Every path from the start, depth first. Decision: no arc inside a
+  // cycle is followed (the loops of number and punctuation patterns); only
+  // skipping the arc that closes the current path would still walk every
+  // simple path through a cycle's states, which for a number pattern is
+  // billions.
+  void walk(const std::vector<symbol>& symbols) {
+    if (!have_start_) return;
+    sum_.sections++;
+    sum_.states += arcs_.size();
+    drop_cyclic_arcs();
+    struct frame {
+      uint32_t state;
+      size_t next_arc;
+      size_t surface_len, analysis_len;
+      uint32_t surface_tags;
+    };
+    std::vector<frame> stack;
+    std::string surface, analysis;
+    uint32_t surface_tags = 0;
+    auto enter = [&](uint32_t state) {
+      stack.push_back({state, 0, surface.size(), analysis.size(), surface_tags});
+      if (final_[state]) finish(surface, analysis, surface_tags);
+    };
+    enter(start_);
+    while (!stack.empty()) {
+      frame& f = stack.back();
+      if (f.next_arc == arcs_[f.state].size()) {
+        stack.pop_back();
+        if (!stack.empty()) {
+          const frame& up = stack.back();
+          surface.resize(up.surface_len);
+          analysis.resize(up.analysis_len);
+          surface_tags = up.surface_tags;
+        }
+        continue;
+      }
+      const arc& a = arcs_[f.state][f.next_arc++];
+      surface.resize(f.surface_len);
+      analysis.resize(f.analysis_len);
+      surface_tags = f.surface_tags;
+      const symbol& in = symbols[a.in];
+      surface += in.text;
+      if (in.tag) ++surface_tags;
+      analysis += symbols[a.out].text;
+      enter(a.target);
+    }
+  }
+
+ private:
+  // Removes every arc whose ends lie in the same strongly connected
+  // component (Tarjan's algorithm, iterative); self-loops included.
+  void drop_cyclic_arcs() {
+    const uint32_t n = uint32_t(arcs_.size()), none = UINT32_MAX;
+    std::vector<uint32_t> index(n, none), low(n, 0), component(n, none);
+    std::vector<uint32_t> stack, call;
+    std::vector<size_t> next(n, 0);
+    std::vector<char> on_stack(n, 0);
+    uint32_t counter = 0, components = 0;
+    for (uint32_t root = 0; root < n; ++root) {
+      if (index[root] != none) continue;
+      call.push_back(root);
+      while (!call.empty()) {
+        uint32_t v = call.back();
+        if (next[v] == 0 && index[v] == none) {
+          index[v] = low[v] = counter++;
+          stack.push_back(v);
+          on_stack[v] = 1;
+        }
+        if (next[v] < arcs_[v].size()) {
+          uint32_t w = arcs_[v][next[v]++].target;
+          if (index[w] == none) call.push_back(w);
+          else if (on_stack[w]) low[v] = std::min(low[v], index[w]);
+          continue;
+        }
+        call.pop_back();
+        if (!call.empty()) low[call.back()] = std::min(low[call.back()], low[v]);
+        if (low[v] == index[v]) {
+          uint32_t w;
+          do {
+            w = stack.back();
+            stack.pop_back();
+            on_stack[w] = 0;
+            component[w] = components;
+          } while (w != v);
+          ++components;
+        }
+      }
+    }
+    for (uint32_t v = 0; v < n; ++v) {
+      std::vector<arc>& out = arcs_[v];
+      size_t kept = 0;
+      for (const arc& a : out) {
+        if (component[a.target] == component[v]) ++sum_.loops;
+        else out[kept++] = a;
+      }
+      out.resize(kept);
+    }
+  }
+
+  void grow(uint32_t state) {
+    if (state >= arcs_.size()) {
+      arcs_.resize(size_t(state) + 1);
+      final_.resize(size_t(state) + 1, false);
+    }
+  }
+  void finish(const std::string& surface, const std::string& analysis, uint32_t surface_tags) {
+    ++sum_.paths;
+    if (progress_ && (sum_.paths & 0xFFFF) == 0) progress_(sum_.paths, 0);
+    if (surface_tags) {
+      ++sum_.surface_symbol;
+      return;
+    }
+    if (!has_letter(surface)) {
+      ++sum_.no_letter;
+      return;
+    }
+    if (analysis.empty()) {
+      ++sum_.no_analysis;
+      return;
+    }
+    entry_.form = surface;
+    split_analysis(analysis, entry_.lemma, entry_.tags);
+    ++sum_.entries;
+    sink_(entry_);
+  }
+
+  lttoolbox_summary& sum_;
+  const entry_sink& sink_;
+  const progress_fn& progress_;
+  std::vector<std::vector<arc>> arcs_;
+  std::vector<bool> final_;
+  uint32_t start_ = 0;
+  bool have_start_ = false;
+  word_entry entry_;
+};
+
+bool parse_state(const std::string& s, uint32_t& out) {
+  if (s.empty() || s.size() > 9) return false;
+  uint32_t n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + uint32_t(c - '0');
+  }
+  out = n;
+  return true;
+}
+
+std::vector<std::string> split_tabs(const std::string& line) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  for (;;) {
+    size_t tab = line.find('\t', at);
+    out.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+    if (tab == std::string::npos) break;
+    at = tab + 1;
+  }
+  // lt-print ends its lines with a TAB.
+  while (out.size() > 1 && out.back().empty()) out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+lttoolbox_summary import_att(std::istream& in, const std::string& name, const entry_sink& sink,
+                             const progress_fn& progress) {
+  lttoolbox_summary sum;
+  std::vector<symbol> symbols;
+  std::unordered_map<std::string, uint32_t> symbol_ids;
+  auto symbol_id = [&](const std::string& s) {
+    auto it = symbol_ids.find(s);
+    if (it != symbol_ids.end()) return it->second;
+    uint32_t id = uint32_t(symbols.size());
+    symbols.push_back(parse_symbol(s));
+    symbol_ids.emplace(s, id);
+    return id;
+  };
+  auto walker = std::make_unique<section_walker>(sum, sink, progress);
+  std::string line;
+  uint64_t number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "--") {
+      walker->walk(symbols);
+      walker = std::make_unique<section_walker>(sum, sink, progress);
+      continue;
+    }
+    if (line.empty()) continue;
+    std::vector<std::string> f = split_tabs(line);
+    uint32_t from, to;
+    if (!parse_state(f[0], from))
+      throw import_error(name, number, "expected a state number at the start of the line");
+    if (f.size() <= 2) {
+      walker->add_final(from);  // "state" or "state TAB weight"
+    } else if (f.size() == 4 || f.size() == 5) {
+      if (!parse_state(f[1], to)) throw import_error(name, number, "expected the target state in the second column");
+      walker->add_arc(from, to, symbol_id(f[2]), symbol_id(f[3]));
+    } else {
+      throw import_error(name, number,
+                         "expected \"state\", \"state TAB weight\" or \"from TAB to TAB input TAB output [TAB weight]\"");
+    }
+  }
+  if (in.bad()) throw import_error(name, 0, "cannot read the text");
+  walker->walk(symbols);
+  if (progress) progress(sum.paths, 0);
+  return sum;
+}
+
+namespace {
+
+std::string shell_quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+// True when the file starts like AT&T text: digits and a TAB or a line end.
+bool looks_like_att(const std::string& head) {
+  size_t i = 0;
+  while (i < head.size() && head[i] >= '0' && head[i] <= '9') ++i;
+  return i > 0 && (i == head.size() || head[i] == '\t' || head[i] == '\n');
+}
+
+}  // namespace
+
+lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& sink, const progress_fn& progress) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw import_error(path, 0, std::string("cannot open: ") + std::strerror(errno));
+  char head[64];
+  file.read(head, sizeof head);
+  std::string start(head, size_t(file.gcount()));
+  if (looks_like_att(start)) {
+    file.clear();
+    file.seekg(0);
+    return import_att(file, path, sink, progress);
+  }
+  file.close();
+
+  const char* lt_print = std::getenv("VORLA_LT_PRINT");
+  std::string program = lt_print && *lt_print ? lt_print : "lt-print";
+  // lt-print writes a line per section on standard error; it is kept aside
+  // and shown only when the run fails.
+  char messages_path[] = "/tmp/vorla-lt-print.XXXXXX";
+  int messages_fd = mkstemp(messages_path);
+  if (messages_fd < 0) throw import_error(path, 0, std::string("cannot create a temporary file: ") + std::strerror(errno));
+  close(messages_fd);
+  std::string command = shell_quoted(program) + " -H " + shell_quoted(path) + " 2>" + shell_quoted(messages_path);
+  auto first_message = [&] {
+    std::ifstream m(messages_path);
+    std::string line;
+    std::getline(m, line);
+    unlink(messages_path);
+    return line;
+  };
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    unlink(messages_path);
+    throw import_error(path, 0, std::string("cannot run lt-print: ") + std::strerror(errno));
+  }
+  // The whole text first: a failed run must not produce entries.
+  std::string text;
+  char buffer[1 << 16];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  int status = pclose(pipe);
+  std::string message = first_message();
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+      throw import_error(path, 0,
+                         "cannot run " + program +
+                             ": it is not installed (Debian: apt-get install lttoolbox-dev) or not on PATH");
+    throw import_error(path, 0, program + " failed: " + message);
+  }
+  // Decision: lt-print reads a file that is no transducer as an empty one
+  // and succeeds; an analyser without a single arc is refused instead.
+  if (text.empty()) throw import_error(path, 0, "not a compiled lttoolbox transducer (lt-print finds no arc in it)");
+  std::istringstream in(text);
+  return import_att(in, path + " (through " + program + ")", sink, progress);
+}
+
+}  // namespace vorla_import

@@ -1,0 +1,61 @@
+// lttoolbox.h: enumerates every path of a compiled lttoolbox analyser (an
+// apertium *.automorf.bin) into word forms with their lemma and tags.
+//
+// The analyser is read through `lt-print -H` of the lttoolbox tools (Debian
+// package lttoolbox-dev), or from that program's AT&T text when the file
+// already holds it. Each section of the analyser (standard, inconditional,
+// postblank, preblank) is walked from its first state; a path ends at every
+// final state.
+//
+// Conventions (the lookup answer "lemma:tags", read back together, gives
+// lt-proc's analysis except for the '#' move):
+//   kot<n><m><sg><nom>         lemma "kot",      tags "<n><m><sg><nom>"
+//   take<vblex><inf># out      lemma "take out", tags "<vblex><inf>"  (the
+//                              invariable part of a multiword goes back to
+//                              the end of the lemma)
+//   do<pr>+on<prn><p3>         lemma "do",       tags "<pr>+on<prn><p3>"
+//                              (a joined analysis: the first lemma; the
+//                              rest, from the '+', stays in the tags)
+// Not followed: any arc that lies on a cycle (the loops of number and
+// punctuation patterns), so every path is finite; counted. Dropped, with counts: paths
+// whose surface has no letter, and paths whose surface holds a tag symbol.
+#ifndef VORLA_IMPORTERS_LTTOOLBOX_H
+#define VORLA_IMPORTERS_LTTOOLBOX_H
+
+#include <cstdint>
+#include <istream>
+#include <string>
+
+#include "common.h"
+
+namespace vorla_import {
+
+struct lttoolbox_summary {
+  uint64_t sections = 0;
+  uint64_t states = 0;
+  uint64_t arcs = 0;
+  uint64_t paths = 0;           // complete paths seen
+  uint64_t entries = 0;         // handed to the sink
+  uint64_t loops = 0;           // arcs not followed: they lie on a cycle
+  uint64_t no_letter = 0;       // paths dropped: no letter in the surface
+  uint64_t surface_symbol = 0;  // paths dropped: a tag symbol in the surface
+  uint64_t no_analysis = 0;     // paths dropped: empty analysis
+};
+
+// Reads AT&T text as `lt-print -H` writes it. Throws import_error for a
+// malformed line (with its line number).
+lttoolbox_summary import_att(std::istream& in, const std::string& name, const entry_sink& sink,
+                             const progress_fn& progress = {});
+
+// A compiled analyser (through lt-print -H, found on PATH or in
+// $VORLA_LT_PRINT), or a file of its AT&T text. Throws import_error when the
+// file cannot be opened, when lt-print is missing or fails.
+lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& sink,
+                                   const progress_fn& progress = {});
+
+// The lemma and tags of one analysis, by the conventions above.
+void split_analysis(const std::string& analysis, std::string& lemma, std::string& tags);
+
+}  // namespace vorla_import
+
+#endif

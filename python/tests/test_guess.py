@@ -1,0 +1,61 @@
+"""Guessing through the binding: Dictionary(path, guesser=...) and guess()."""
+
+from __future__ import annotations
+
+import unittest
+
+import vorla
+from support import TempDir
+
+LINES = [
+    ("lasu", "las", "N:gen"), ("nosu", "nos", "N:gen"), ("nosem", "nos", "N:ins"),
+    ("Adama", "Adam", "NP:gen"), ("Jana", "Jan", "NP:gen"), ("konia", "koń", "M:gen"),
+]
+
+
+class Guessing(TempDir):
+    def setUp(self) -> None:
+        super().setUp()
+        self.words = self.build("words", LINES, 2)
+        self.guesser = self.build("guess", LINES, 2, "--guesser")
+
+    def test_guesses_come_best_first_with_scores(self) -> None:
+        with vorla.Dictionary(self.words, guesser=self.guesser) as d:
+            got = d.guess("glosu")
+            self.assertEqual((got[0].lemma, got[0].tags, got[0].how), ("glos", "N:gen", "guess"))
+            self.assertEqual(got[0].form, "glosu")
+            scores = [g.score for g in got]
+            self.assertEqual(scores, sorted(scores, reverse=True))
+            self.assertTrue(all(0 < s <= 1 for s in scores))
+            self.assertEqual(d.guess("Romana", 1)[0].lemma, "Roman")
+            self.assertEqual(d.guess("xkonia")[0].lemma, "xkoń")  # letters outside ASCII
+            self.assertEqual(len(d.guess("glosu", 1)), 1)
+            self.assertEqual(d.guess("ko€"), [])
+            self.assertEqual(d.lookup("lasu"), ["las:N:gen"])
+            # analyse: found words as found, never guessed; the others guessed.
+            self.assertEqual([a.how for a in d.analyse("lasu")], ["as-written"])
+            self.assertEqual(d.analyse("glosu"), got)
+            self.assertEqual(list(d.analyse_many(["lasu", "glosu"])),
+                             [("lasu", d.analyse("lasu")), ("glosu", got)])
+        with vorla.Dictionary(self.words) as plain:
+            self.assertEqual(plain.analyse("glosu"), [])
+
+    def test_a_guesser_alone_and_closing(self) -> None:
+        g = vorla.Dictionary(self.guesser)
+        self.assertEqual(g.guess("glosem")[0].lemma, "glos")
+        d = vorla.Dictionary(self.words, guesser=self.guesser)
+        d.close()
+        self.assertTrue(d.guesser.closed)
+        with self.assertRaises(ValueError):
+            d.guess("glosu")
+        with self.assertRaises(ValueError):
+            g.guess("glosu", 0)
+        g.close()
+
+    def test_a_guesser_that_cannot_load(self) -> None:
+        with self.assertRaises(vorla.DictionaryError):
+            vorla.Dictionary(self.words, guesser=str(self.tmp / "missing.dict"))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,299 @@
+"""Records: the library's analyses with their parts apart, looked up many
+words to a call (fsa_find_records_many) and decoded in bulk.
+
+The library writes a call's strings back to back from the buffer's first
+byte, in record order (form, lemma, tags, then label in types 3 and 131,
+then prefix and stem where the record has them), and the records array
+above them. So a call's strings decode with one UTF-8 decode and one split,
+and the record fields come out of memoryview slices, without a Python step
+per string; only a call with prefix-route records (rare) is read record by
+record.
+"""
+
+from __future__ import annotations
+
+import collections
+import ctypes
+import itertools
+import operator
+from collections.abc import Iterable, Iterator, Sequence
+from functools import partial
+from itertools import islice
+from typing import NamedTuple, Optional
+
+from . import _native
+
+#: What Analysis.how holds, by the library's fsa_how_... number.
+HOW: tuple[str, ...] = ("as-written", "case", "accents", "prefix", "guess")
+
+# Dictionary types whose records carry a label.
+LABEL_TYPES = frozenset((3, 131))
+# Types whose tags are the stored bytes, unconverted.
+RAW_TAG_TYPES = frozenset((1, 4, 129, 132))
+# The form alone is the string result.
+FORM_TYPES = frozenset((130,))
+
+_RECORD_BYTES = ctypes.sizeof(_native.FsaRecord)
+_Q = _RECORD_BYTES // 8  # 8-byte words per record
+_POINTERS = 6            # form, lemma, tags, label, prefix, stem
+_PREFIX_Q = _native.FsaRecord.prefix.offset // 8
+_HOW_I = _native.FsaRecord.how.offset // 4
+_SCORE_D = _native.FsaRecord.score.offset // 8
+
+#: fsa_stopped_full: the word's answer did not fit whole.
+STOPPED_FULL = 1
+
+_find_records_many = _native.lib.fsa_find_records_many
+_string_at = ctypes.string_at
+_COLONS = itertools.repeat(0x3A)
+
+
+def _consume(iterator: Iterator[object]) -> None:
+    """Runs iterator to its end in C (a deque that keeps nothing)."""
+    collections.deque(iterator, maxlen=0)
+
+
+class Analysis(NamedTuple):
+    """One analysis of a word.
+
+    form: the stored form that matched (it differs from the word looked up
+    in case or accents when how says so); lemma; tags ("" when the entry has
+    none); how: "as-written", "case", "accents", "prefix" or "guess"; label:
+    the label in dictionaries of types 3 and 131, else None; prefix and stem:
+    the stored prefix and stem when how is "prefix", else None; score: 1.0
+    for an analysis found, a guess's score in (0, 1].
+    """
+
+    form: str
+    lemma: str
+    tags: str
+    how: str
+    label: Optional[str] = None
+    prefix: Optional[str] = None
+    stem: Optional[str] = None
+    score: float = 1.0
+
+
+# A C-level constructor: tuple.__new__ skips the generated Python __new__,
+# which would cost more than the whole rest of a record's decoding.
+_make_analysis = partial(tuple.__new__, Analysis)
+
+
+class Columns:
+    """The fields of one call's records, as parallel lists (labels, prefixes
+    and stems are None where a record has none)."""
+
+    __slots__ = ("forms", "lemmas", "tags", "labels", "prefixes", "stems", "hows", "scores")
+
+    def analyses(self) -> list[Analysis]:
+        if self.hows and 0 <= min(self.hows) and max(self.hows) < len(HOW):
+            hows = list(map(HOW.__getitem__, self.hows))
+        else:  # a number this binding does not name yet
+            hows = [HOW[h] if 0 <= h < len(HOW) else str(h) for h in self.hows]
+        return list(map(_make_analysis, zip(self.forms, self.lemmas, self.tags, hows,
+                                            self.labels, self.prefixes, self.stems,
+                                            self.scores)))
+
+    def strings(self, dictionary_type: int) -> list[str]:
+        """The string results the plain lookup gives for the same entries
+        (exact where strings_are_exact says so)."""
+        if dictionary_type in FORM_TYPES:
+            return self.forms
+        if dictionary_type in LABEL_TYPES:
+            return list(map(":".join, zip(self.labels, self.lemmas, self.tags)))
+        return list(map(":".join, zip(self.lemmas, self.tags)))
+
+
+def _none_list(count: int) -> list[None]:
+    return [None] * count
+
+
+class Buffer:
+    """A results buffer for the records calls, with its byte view and its
+    address made once (each costs more than a small answer's decoding)."""
+
+    __slots__ = ("array", "size", "view", "base", "records", "records_ref")
+
+    def __init__(self, size: int) -> None:
+        self.array = ctypes.create_string_buffer(size)
+        self.size = size
+        self.view = memoryview(self.array).cast("B")
+        self.base = ctypes.addressof(self.array)
+        # Where a call puts the address of its records array.
+        self.records = ctypes.c_void_p()
+        self.records_ref = ctypes.byref(self.records)
+
+
+def read_columns(buffer: Buffer, records_address: int, total: int,
+                 dictionary_type: int, want_numbers: bool) -> Columns:
+    """The fields of the total records at records_address in buffer."""
+    columns = Columns()
+    base = buffer.base
+    view = buffer.view
+    offset = records_address - base
+    records = view[offset:offset + total * _RECORD_BYTES]
+    words = records.cast("Q")
+    if want_numbers:
+        columns.hows = records.cast("i")[_HOW_I::_RECORD_BYTES // 4].tolist()
+        columns.scores = records.cast("d")[_SCORE_D::_Q].tolist()
+    else:
+        columns.hows = columns.scores = []
+    labelled = dictionary_type in LABEL_TYPES
+    if total == 0:
+        for name in ("forms", "lemmas", "tags", "labels", "prefixes", "stems"):
+            setattr(columns, name, [])
+        return columns
+    prefixes = words[_PREFIX_Q::_Q].tobytes()
+    if prefixes.count(0) == len(prefixes):
+        # The common case: every record has the same strings, so one decode
+        # and one split give them all, and slices deal them out.
+        last = words[(total - 1) * _Q:(total - 1) * _Q + _POINTERS].tolist()
+        last_start = max(last) - base
+        end = last_start + len(_string_at(base + last_start)) + 1
+        parts = str(view[:end], "utf-8", "surrogateescape").split("\0")
+        stride = 4 if labelled else 3
+        if len(parts) == total * stride + 1:
+            columns.forms = parts[0::stride][:total]
+            columns.lemmas = parts[1::stride]
+            columns.tags = parts[2::stride]
+            columns.labels = parts[3::stride] if labelled else _none_list(total)
+            columns.prefixes = columns.stems = _none_list(total)
+            return columns
+    # Prefix-route records (or a layout this reader does not expect): each
+    # string read where its pointer says.
+    pointers = words.tolist()
+    fields: list[list[Optional[str]]] = [[] for _ in range(_POINTERS)]
+    for record in range(total):
+        row = pointers[record * _Q:record * _Q + _POINTERS]
+        for field, address in zip(fields, row):
+            field.append(_string_at(address).decode("utf-8", "surrogateescape")
+                         if address else None)
+    (columns.forms, columns.lemmas, columns.tags, columns.labels, columns.prefixes,
+     columns.stems) = fields  # type: ignore[assignment]
+    return columns
+
+
+def read_strings(buffer: Buffer, records_address: int, total: int,
+                 dictionary_type: int, lemma_colons: bool) -> list[str] | None:
+    """The string results of the plain lookup for the total records at
+    records_address, built straight from the buffer's bytes; None where
+    that way cannot vouch for them (read_columns and inexact_records then
+    decide). The common case of lookup_many."""
+    if total == 0:
+        return []
+    if dictionary_type in LABEL_TYPES or (lemma_colons and dictionary_type in RAW_TAG_TYPES):
+        return None
+    base = buffer.base
+    view = buffer.view
+    offset = records_address - base
+    words = view[offset:offset + total * _RECORD_BYTES].cast("Q")
+    prefixes = words[_PREFIX_Q::_Q].tobytes()
+    if prefixes.count(0) != len(prefixes):
+        return None
+    last_tags = words[(total - 1) * _Q + 2] - base
+    end = last_tags + len(_string_at(base + last_tags)) + 1
+    data = bytearray(view[:end])
+    if dictionary_type in FORM_TYPES:
+        parts = data.decode("utf-8", "surrogateescape").split("\0")
+        return parts[0::3][:total] if len(parts) == 3 * total + 1 else None
+    # Each record is form NUL lemma NUL tags NUL; with the NUL ahead of the
+    # tags made a ':', the split gives form, "lemma:tags", form, ...
+    # (operator's functions are fast calls; bound slot methods are not.)
+    _consume(map(operator.setitem, itertools.repeat(data),
+                 map(operator.sub, words[2::_Q].tolist(), itertools.repeat(base + 1)), _COLONS))
+    # An entry without tags now shows as ":" NUL (as may tags ending in
+    # ':'): those are for inexact_records to judge.
+    if b":\0" in data:
+        return None
+    parts = data.decode("utf-8", "surrogateescape").split("\0")
+    return parts[1::2] if len(parts) == 2 * total + 1 else None
+
+
+def inexact_records(columns: Columns, dictionary_type: int, lemma_colons: bool
+                    ) -> list[bool] | None:
+    """None when Columns.strings() is byte for byte what the plain lookup
+    gives for every record; else, for each record, whether it may not be.
+
+    Decision: two cases are left to the plain lookup, whose strings the
+    records cannot rebuild with certainty: an entry without tags (its string
+    may or may not end in ':'; type 134 may even decode to ""), and, in the
+    raw-tag types of a dictionary whose lemmas may hold ':', a lemma holding
+    one (the plain lookup copies what follows the lemma's first ':' raw, the
+    records convert the whole lemma).
+    """
+    if dictionary_type in FORM_TYPES:
+        return None
+    tags = columns.tags
+    lemma_colons = lemma_colons and dictionary_type in RAW_TAG_TYPES
+    if "" not in tags and not (lemma_colons and any(":" in x for x in columns.lemmas)):
+        return None
+    return [t == "" or (lemma_colons and ":" in lemma) for t, lemma in zip(tags, columns.lemmas)]
+
+
+class Batch:
+    """Buffers for the batch call, owned by one caller (a thread's or one
+    iterator's): the results buffer and the answers array."""
+
+    def __init__(self, records_buffer_size: int, words_per_call: int,
+                 buffer_bytes: int | None = None) -> None:
+        self.words_per_call = words_per_call
+        size = buffer_bytes if buffer_bytes is not None else (
+            records_buffer_size + 128 * words_per_call)
+        self.buffer = Buffer(size)
+        self.answers = (ctypes.c_int * (3 * words_per_call))()
+        self.answers_pointer = ctypes.cast(self.answers, ctypes.POINTER(_native.FsaWordAnswer))
+        self.answers_view = memoryview(self.answers).cast("B").cast("i")
+        self.records = ctypes.c_void_p()
+
+    def call(self, handle: int, joined: bytes, count: int, flag: bytes
+             ) -> tuple[int, list[int], int]:
+        """One batch call on count words (NUL-terminated, back to back):
+        (words answered, the flat answers [first, count, stopped, ...],
+        address of the records)."""
+        answered = _find_records_many(handle, joined, count, flag, self.buffer.array,
+                                      self.buffer.size,
+                                      ctypes.byref(self.records), self.answers_pointer)
+        flat = self.answers_view[:3 * answered].tolist()
+        return answered, flat, self.records.value or 0
+
+
+def chunks(words: Iterable[object], size: int) -> Iterator[list[object]]:
+    iterator = iter(words)
+    while True:
+        chunk = list(islice(iterator, size))
+        if not chunk:
+            return
+        yield chunk
+
+
+# A query the library refuses at once (a byte no UTF-8 letter of the set
+# starts with): stands in for a word no query can express.
+REFUSED_QUERY = b"\xff"
+
+
+def join_queries(words: Sequence[object]) -> tuple[bytes, int | None]:
+    """The words as the batch call takes them, NUL-terminated back to back.
+    Returns (joined, index of the first word that is not a str, or None);
+    the words from that one on are left out. A word no query can express (a
+    NUL, a lone surrogate) becomes REFUSED_QUERY, which finds nothing."""
+    try:
+        text = "\0".join(words)  # type: ignore[arg-type]
+    except TypeError:
+        text = None
+    if text is not None and text.count("\0") == len(words) - 1:
+        try:
+            return text.encode("utf-8") + b"\0", None
+        except UnicodeEncodeError:
+            pass
+    parts: list[bytes] = []
+    for index, word in enumerate(words):
+        if not isinstance(word, str):
+            return b"".join(parts), index
+        if "\0" in word:
+            parts.append(REFUSED_QUERY + b"\0")
+            continue
+        try:
+            parts.append(word.encode("utf-8") + b"\0")
+        except UnicodeEncodeError:
+            parts.append(REFUSED_QUERY + b"\0")
+    return b"".join(parts), None

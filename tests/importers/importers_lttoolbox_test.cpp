@@ -1,0 +1,165 @@
+// The lttoolbox importer: the AT&T text of a tiny analyser (data/tiny.att,
+// printed by lt-print -H from data/tiny.dix), hand-written AT&T cases, the
+// analysis conventions, and the compiled analyser through lt-print when the
+// lttoolbox tools are installed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "lttoolbox.h"
+
+namespace {
+
+const std::string data = VORLA_IMPORTERS_TEST_DATA;
+
+struct collected {
+  std::vector<std::string> lines;
+  vorla_import::entry_sink sink() {
+    return [this](const vorla_import::word_entry& e) { lines.push_back(e.form + "\t" + e.lemma + "\t" + e.tags); };
+  }
+  std::vector<std::string> sorted() const {
+    std::vector<std::string> s = lines;
+    std::sort(s.begin(), s.end());
+    return s;
+  }
+};
+
+// What tiny.dix holds, in the importer's conventions; the number pattern
+// (a loop), "..." (no letter) and "pra<cmp>" (a tag on the surface) are left
+// out.
+const std::vector<std::string> tiny_expected = {
+    "Praha\tPraha\t<n><f><sg><nom>",  "Prahy\tPraha\t<n><f><pl><nom>", "Prahy\tPraha\t<n><f><sg><gen>",
+    "dát\tdát pozor\t<vblex><inf>",   "ode\tod\t<pr>+já<prn>",         "žena\tžena\t<n><f><sg><nom>",
+    "ženy\tžena\t<n><f><pl><nom>",    "ženy\tžena\t<n><f><sg><gen>",
+};
+
+TEST(lttoolbox, tiny_att) {
+  collected got;
+  vorla_import::lttoolbox_summary s = vorla_import::import_lttoolbox(data + "/tiny.att", got.sink());
+  EXPECT_EQ(got.sorted(), tiny_expected);
+  EXPECT_EQ(s.sections, 1u);
+  EXPECT_EQ(s.entries, tiny_expected.size());
+  EXPECT_EQ(s.loops, 10u);          // 5 --digit--> 5
+  EXPECT_EQ(s.no_letter, 11u);      // ten one-digit numbers and "..."
+  EXPECT_EQ(s.surface_symbol, 1u);  // pra<cmp>
+}
+
+// The compiled analyser gives what its AT&T text gives.
+TEST(lttoolbox, tiny_compiled_through_lt_print) {
+  if (std::system("command -v lt-comp > /dev/null && command -v lt-print > /dev/null") != 0)
+    GTEST_SKIP() << "lt-comp and lt-print are not installed (apt-get install lttoolbox-dev)";
+  char dir[] = "/tmp/vorla-lttoolbox-test.XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string bin = std::string(dir) + "/tiny.bin";
+  ASSERT_EQ(std::system(("lt-comp lr " + data + "/tiny.dix " + bin + " > /dev/null").c_str()), 0);
+  collected got;
+  vorla_import::import_lttoolbox(bin, got.sink());
+  EXPECT_EQ(got.sorted(), tiny_expected);
+  unlink(bin.c_str());
+  rmdir(dir);
+}
+
+struct att_case {
+  const char* name;
+  const char* att;
+  std::vector<std::string> expected;
+};
+void PrintTo(const att_case& c, std::ostream* os) { *os << c.name; }
+
+class lttoolbox_att : public testing::TestWithParam<att_case> {};
+
+TEST_P(lttoolbox_att, paths) {
+  std::istringstream in(GetParam().att);
+  collected got;
+  vorla_import::import_att(in, "t.att", got.sink());
+  EXPECT_EQ(got.sorted(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, lttoolbox_att,
+    testing::Values(
+        // Epsilon on either side, a space, final states with and without weight.
+        att_case{"epsilon_and_space",
+                 "0\t1\ta\ta\t0.0\n1\t2\t@_SPACE_@\t@_SPACE_@\t0.0\n2\t3\tb\tb\n3\t4\t@0@\t<adv>\n1\t5\t@0@\t<n>\n4\t0.0\n5\n",
+                 {"a\ta\t<n>", "a b\ta b\t<adv>"}},
+        // Each section is walked from its own first state.
+        att_case{"sections", "0\t1\tx\tx\n1\t2\t@0@\t<n>\n2\n--\n7\t8\ty\ty\n8\t9\t@0@\t<v>\n9\t0.000\n",
+                 {"x\tx\t<n>", "y\ty\t<v>"}},
+        // No arc of a cycle (1 -> 2 -> 1) is followed; arcs into and out of
+        // it are: "a" is kept, "aba", "ababa"... are not.
+        att_case{"cycle", "0\t1\ta\ta\n1\t2\tb\tb\n2\t1\ta\ta\n1\t3\t@0@\t<n>\n3\n", {"a\ta\t<n>"}},
+        att_case{"before_cycle", "0\t1\ta\ta\n1\t2\t@0@\t<n>\n1\t3\tb\tb\n3\t3\tb\tb\n3\t2\t@0@\t<x>\n2\n",
+                 {"a\ta\t<n>", "ab\tab\t<x>"}},
+        // A final state with nothing in the analysis.
+        att_case{"no_analysis", "0\t1\ta\t@0@\n1\n", {}}),
+    [](const testing::TestParamInfo<att_case>& info) { return std::string(info.param.name); });
+
+TEST(lttoolbox, analysis_conventions) {
+  struct row {
+    const char* analysis;
+    const char* lemma;
+    const char* tags;
+  };
+  const row rows[] = {
+      {"kot<n><m><sg><nom>", "kot", "<n><m><sg><nom>"},
+      {"take<vblex><inf># out", "take out", "<vblex><inf>"},
+      {"do<pr>+on<prn><p3>", "do", "<pr>+on<prn><p3>"},
+      {"take<vblex># out+it<prn>", "take out", "<vblex>+it<prn>"},
+      {"lemma", "lemma", ""},
+      {"a<b", "a", "<b"},  // an unclosed tag stays in the tags as written
+  };
+  for (const row& r : rows) {
+    std::string lemma, tags;
+    vorla_import::split_analysis(r.analysis, lemma, tags);
+    EXPECT_EQ(lemma, r.lemma) << r.analysis;
+    EXPECT_EQ(tags, r.tags) << r.analysis;
+  }
+}
+
+TEST(lttoolbox, malformed_lines_name_their_place) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0\t1\ta\ta\nx\t2\tb\tb\n", "t.att:2: expected a state number at the start of the line"},
+      {"0\t1\ta\n", "t.att:1: expected \"state\", \"state TAB weight\" or \"from TAB to TAB input TAB output [TAB weight]\""},
+      {"0\tq\ta\ta\n", "t.att:1: expected the target state in the second column"},
+  };
+  for (const auto& [att, message] : cases) {
+    std::istringstream in(att);
+    collected got;
+    try {
+      vorla_import::import_att(in, "t.att", got.sink());
+      ADD_FAILURE() << "no error for " << att;
+    } catch (const vorla_import::import_error& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+}
+
+TEST(lttoolbox, missing_file_and_missing_lt_print) {
+  collected got;
+  try {
+    vorla_import::import_lttoolbox(data + "/nosuch.bin", got.sink());
+    ADD_FAILURE() << "no error";
+  } catch (const vorla_import::import_error& e) {
+    EXPECT_EQ(std::string(e.what()), data + "/nosuch.bin: cannot open: No such file or directory");
+  }
+  // A file that is not AT&T text goes to lt-print; a missing one is named.
+  setenv("VORLA_LT_PRINT", "/nonexistent/lt-print", 1);
+  try {
+    vorla_import::import_lttoolbox(data + "/tiny.dix", got.sink());
+    ADD_FAILURE() << "no error";
+  } catch (const vorla_import::import_error& e) {
+    EXPECT_EQ(std::string(e.what()), data + "/tiny.dix: cannot run /nonexistent/lt-print: it is not installed "
+                                            "(Debian: apt-get install lttoolbox-dev) or not on PATH");
+  }
+  unsetenv("VORLA_LT_PRINT");
+  EXPECT_TRUE(got.lines.empty());
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// vorla import: a hunspell dictionary or a compiled lttoolbox analyser into
+// a word list that `vorla build` accepts. The importers (importers/) give
+// (form, lemma, tags) triples; this file keeps only the lines the compiler
+// stores, counts the others by reason, and writes the list atomically.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sstream>
+
+#include "cli.h"
+#include "hunspell.h"
+#include "latin2.h"
+#include "lttoolbox.h"
+#include "wordlist.h"
+
+namespace vorla_cli {
+namespace {
+
+// The temporary file being written, removed when a signal ends the run
+// (a destructor would not run then).
+char temp_to_remove[4096];
+
+void remove_temp_and_die(int sig) {
+  if (temp_to_remove[0]) unlink(temp_to_remove);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// The output: standard output, or a temporary file beside OUT renamed over
+// it once everything is written (removed on any failure).
+class list_file {
+ public:
+  explicit list_file(const std::string& path) : path_(path) {
+    if (path_.empty()) {
+      out_ = std::make_unique<output>(1);
+      return;
+    }
+    temp_ = path_ + ".tmp.XXXXXX";
+    fd_ = mkstemp(&temp_[0]);
+    if (fd_ < 0) throw tool_error("cannot create " + temp_ + ": " + std::strerror(errno));
+    fchmod(fd_, 0644);
+    out_ = std::make_unique<output>(fd_);
+    if (temp_.size() < sizeof temp_to_remove) {
+      std::memcpy(temp_to_remove, temp_.c_str(), temp_.size() + 1);
+      for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, remove_temp_and_die);
+    }
+  }
+  ~list_file() {
+    temp_to_remove[0] = 0;
+    if (fd_ >= 0) {
+      out_.reset();
+      close(fd_);
+      unlink(temp_.c_str());
+    }
+  }
+  output& out() { return *out_; }
+  void commit() {
+    out_->flush();
+    if (fd_ < 0) return;
+    out_.reset();
+    if (fsync(fd_) != 0 || close(fd_) != 0) {
+      fd_ = -1;
+      unlink(temp_.c_str());
+      throw tool_error("cannot write " + path_ + ": " + std::strerror(errno));
+    }
+    fd_ = -1;
+    temp_to_remove[0] = 0;
+    if (rename(temp_.c_str(), path_.c_str()) != 0) {
+      unlink(temp_.c_str());
+      throw tool_error("cannot rename " + temp_ + " to " + path_ + ": " + std::strerror(errno));
+    }
+  }
+
+ private:
+  std::string path_, temp_;
+  int fd_ = -1;
+  std::unique_ptr<output> out_;
+};
+
+// Keeps the entries the compiler stores in a dictionary of the given type
+// (-t, default 2 as for `vorla build`) and counts the rest by reason.
+// Decision: the compiler's own line check decides, so no line is written
+// that `vorla build -t TYPE` would refuse; the cheap reasons (letters
+// outside ISO-8859-2, ':' in the form) are told apart first for the counts.
+class entry_filter {
+ public:
+  entry_filter(output& out, int type) : out_(out), src_("<import>", empty_) { opt_.type = type; }
+
+  void operator()(const vorla_import::word_entry& e) {
+    ++seen_;
+    // A TAB or a line end would split the line.
+    if (e.form.find_first_of("\t\n\r") != std::string::npos ||
+        e.lemma.find_first_of("\t\n\r") != std::string::npos ||
+        e.tags.find_first_of("\t\n\r") != std::string::npos) {
+      ++dropped_separator_;
+      return;
+    }
+    std::string why;
+    if (!vorla_build::utf8_to_latin2(e.form, scratch_, &why) ||
+        !vorla_build::utf8_to_latin2(e.lemma, scratch_, &why) ||
+        !vorla_build::utf8_to_latin2(e.tags, scratch_, &why)) {
+      ++dropped_latin2_;
+      return;
+    }
+    if (e.form.find(':') != std::string::npos) {
+      ++dropped_colon_;
+      return;
+    }
+    line_.assign(e.form).append(1, '\t').append(e.lemma).append(1, '\t').append(e.tags);
+    try {
+      vorla_build::parse_word_line(opt_, line_, vorla_build::entry_kind::word, src_);
+    } catch (const vorla_build::build_error& error) {
+      if (dropped_other_++ == 0)
+        first_other_ = "\"" + (e.form.size() > 40 ? e.form.substr(0, 40) + "..." : e.form) + "\": " + error.message();
+      return;
+    }
+    line_ += '\n';
+    out_.write(line_);
+    ++written_;
+  }
+
+  uint64_t seen_ = 0, written_ = 0;
+  uint64_t dropped_separator_ = 0, dropped_latin2_ = 0, dropped_colon_ = 0, dropped_other_ = 0;
+  std::string first_other_;
+
+ private:
+  output& out_;
+  std::istringstream empty_;
+  vorla_build::line_source src_;
+  vorla_build::options opt_;
+  std::string line_, scratch_;
+};
+
+// "1,234,567".
+std::string grouped(uint64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string drop_report(const entry_filter& f) {
+  std::string r = grouped(f.written_) + " lines written, " + grouped(f.seen_ - f.written_) + " dropped";
+  std::string parts;
+  auto add = [&](uint64_t n, const char* what) {
+    if (!n) return;
+    parts += (parts.empty() ? "" : ", ") + grouped(n) + " " + what;
+  };
+  add(f.dropped_latin2_, "with characters outside ISO-8859-2");
+  add(f.dropped_colon_, "with ':' in the form");
+  add(f.dropped_separator_, "with a TAB or line end");
+  add(f.dropped_other_, "refused by the compiler");
+  if (!parts.empty()) r += " (" + parts + ")";
+  if (f.dropped_other_) r += "; first refusal: " + f.first_other_;
+  return r;
+}
+
+// Progress on a terminal: "expanding 12000/261168".
+class progress_line {
+ public:
+  explicit progress_line(const char* what) : what_(what), shown_(isatty(2) != 0) {}
+  ~progress_line() { clear(); }
+  vorla_import::progress_fn callback() {
+    if (!shown_) return {};
+    return [this](uint64_t done, uint64_t total) {
+      auto now = std::chrono::steady_clock::now();
+      if (drawn_ && now - last_ < std::chrono::milliseconds(100)) return;
+      last_ = now;
+      drawn_ = true;
+      if (total)
+        std::fprintf(stderr, "\r\033[K%s %llu/%llu", what_, (unsigned long long)done, (unsigned long long)total);
+      else
+        std::fprintf(stderr, "\r\033[K%s %llu", what_, (unsigned long long)done);
+      std::fflush(stderr);
+    };
+  }
+  void clear() {
+    if (!drawn_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    drawn_ = false;
+  }
+
+ private:
+  const char* what_;
+  bool shown_, drawn_ = false;
+  std::chrono::steady_clock::time_point last_;
+};
+
+// Decision: the summary goes to standard error even with -o, so that it
+// reads the same whether the list goes to a file or down a pipe.
+void report(const std::string& text) {
+  std::fputs(("vorla import: " + text + "\n").c_str(), stderr);
+}
+
+int import_hunspell(const parsed_args& parsed, const std::string& output_path, int type,
+                    vorla_import::hunspell_tags tags) {
+  if (parsed.operands.size() != 3) throw usage_error("import hunspell wants AFF and DIC");
+  list_file file(output_path);
+  entry_filter filter(file.out(), type);
+  progress_line progress("expanding");
+  vorla_import::hunspell_summary sum = vorla_import::import_hunspell(
+      parsed.operands[1], parsed.operands[2], tags, std::ref(filter), progress.callback());
+  file.commit();
+  progress.clear();
+  std::string text = (output_path.empty() ? std::string("standard output") : output_path) + ": " +
+                     grouped(sum.words) + " words (" + sum.encoding + "), " + grouped(sum.entries) +
+                     " forms, tags: " + (sum.tags_are_fields ? "morphological fields" : "rule names") + "; " +
+                     drop_report(filter);
+  if (sum.forbidden_words || sum.forbidden_dropped)
+    text += "; " + grouped(sum.forbidden_words) + " FORBIDDENWORD words, " + grouped(sum.forbidden_dropped) +
+            " forms they forbid";
+  if (sum.compound_only) text += "; " + grouped(sum.compound_only) + " ONLYINCOMPOUND words skipped";
+  if (!sum.left_out.empty()) {
+    text += "; not expanded:";
+    for (const std::string& d : sum.left_out) text += " " + d;
+  }
+  report(text);
+  return exit_ok;
+}
+
+int import_lttoolbox(const parsed_args& parsed, const std::string& output_path, int type) {
+  if (parsed.operands.size() != 2) throw usage_error("import lttoolbox wants one ANALYSER file");
+  list_file file(output_path);
+  entry_filter filter(file.out(), type);
+  progress_line progress("paths");
+  vorla_import::lttoolbox_summary sum =
+      vorla_import::import_lttoolbox(parsed.operands[1], std::ref(filter), progress.callback());
+  file.commit();
+  progress.clear();
+  std::string text = (output_path.empty() ? std::string("standard output") : output_path) + ": " +
+                     count_of(sum.sections, "section", "sections") + ", " + grouped(sum.states) + " states, " +
+                     grouped(sum.arcs) + " arcs, " + grouped(sum.paths) + " paths (" + grouped(sum.entries) +
+                     " entries; dropped " + grouped(sum.no_letter) + " without a letter, " +
+                     grouped(sum.surface_symbol) + " with a tag in the surface, " + grouped(sum.no_analysis) +
+                     " without analysis), " + grouped(sum.loops) + " loop arcs not followed; " +
+                     drop_report(filter);
+  report(text);
+  return exit_ok;
+}
+
+}  // namespace
+
+int run_import(const std::vector<std::string>& args) {
+  parsed_args parsed = parse_args(args, {{'o', "output", true}, {0, "tags", true}, {'t', "type", true}});
+  std::string output_path;
+  int type = 2;
+  vorla_import::hunspell_tags tags = vorla_import::hunspell_tags::automatic;
+  for (const parsed_option& option : parsed.options) {
+    if (option.name == "output") output_path = option.value;
+    if (option.name == "type") {
+      type = option.value.size() <= 3 && !option.value.empty() &&
+                     option.value.find_first_not_of("0123456789") == std::string::npos
+                 ? std::stoi(option.value)
+                 : 0;
+      if (!is_known_type(type))
+        throw usage_error("-t wants a dictionary type, 1 to 7 or 129 to 135, not '" + option.value + "'");
+    }
+    if (option.name == "tags") {
+      if (option.value == "auto") tags = vorla_import::hunspell_tags::automatic;
+      else if (option.value == "rules") tags = vorla_import::hunspell_tags::rules;
+      else if (option.value == "fields") tags = vorla_import::hunspell_tags::fields;
+      else throw usage_error("--tags wants auto, rules or fields, not '" + option.value + "'");
+    }
+  }
+  if (parsed.operands.empty()) throw usage_error("import wants a source kind: hunspell or lttoolbox");
+  const std::string& kind = parsed.operands[0];
+  try {
+    if (kind == "hunspell") return import_hunspell(parsed, output_path, type, tags);
+    if (kind == "lttoolbox") return import_lttoolbox(parsed, output_path, type);
+  } catch (const vorla_import::import_error& e) {
+    throw tool_error(e.what());
+  }
+  throw usage_error("unknown source kind '" + kind + "' (hunspell or lttoolbox)");
+}
+
+}  // namespace vorla_cli
