@@ -19,6 +19,7 @@
 //     every such lookup, so no result list is cut short.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,13 @@ void forms_of(const std::string& text, char end, size_t most, std::vector<std::s
 }
 
 }  // namespace
+
+// Decision: every build in this process records the same creation time, so
+// two builds of one input compare byte for byte even across a second's turn.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("SOURCE_DATE_EPOCH", "0", 1);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

@@ -221,8 +221,10 @@ bool fsa::append_record(thread_specific& res, const layout& out,
   const size_t fixed = sizeof(fsa_record) + 6 + prefix_stem;
   unsigned char* records_low = reinterpret_cast<unsigned char*>(res.records);
   const size_t room = records_low > res.result ? size_t(records_low - res.result) : 0;
-  if (fixed + 2 * (out.form_length + out.label.length + fronts + size_t(tail_end - out.tail)) > room) {
-    size_t needed = fixed + converted_length(cand, out.form_length) +
+  // The word's letters cover the form and, for a query "word:label", the
+  // label it names.
+  if (fixed + 2 * (word_len + out.label.length + fronts + size_t(tail_end - out.tail)) > room) {
+    size_t needed = fixed + converted_length(cand, word_len) +
                     converted_length(out.label.src, out.label.length);
     for (int i = 0; i < out.front_count; ++i)
       needed += converted_length(out.front[i].src, out.front[i].length);

@@ -393,3 +393,32 @@ TEST(Records, FailedObjectsAnswerNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A query "word:label" names its label: its letters count in the room a
+// record needs, so a buffer that fills up is never overrun.
+TEST(Records, QueryLabelCountsInTheRoom) {
+  std::vector<bytes> entries;
+  const bytes label(40, 'l');
+  for (char c = 'a'; c <= 'z'; ++c) entries.push_back("ab:" + label + ":A" + c);
+  vt::loaded d(vt::trie_file(entries, 3));
+  for (size_t size : {size_t(100), size_t(700), size_t(1500)}) {
+    std::vector<char> buf(size + 64, '\x5A');
+    const fsa_record* r = nullptr;
+    int stopped = 0;
+    int n = fsa_find_records(d.get(), ("ab:" + label).c_str(), 0, buf.data(), size, &r, &stopped);
+    for (size_t i = size; i < buf.size(); ++i) ASSERT_EQ(buf[i], '\x5A') << size;
+    for (int i = 0; i < n; ++i) {
+      for (const char* p : {r[i].form, r[i].lemma, r[i].tags, r[i].label}) {
+        ASSERT_GE(p, buf.data());
+        ASSERT_LT(p, buf.data() + size);
+      }
+      EXPECT_EQ(std::string(r[i].label), label);
+      EXPECT_STREQ(r[i].form, "ab");
+    }
+    EXPECT_EQ(stopped != 0, n < 26) << size;
+  }
+}
+
+}  // namespace
