@@ -192,7 +192,25 @@ unsigned thread_count(unsigned asked) {
 }
 
 // The compiler's own metadata keys; the user's may not reuse them.
-const char* const own_keys[] = {"kind", "entries", "created", "builder"};
+const char* const own_keys[] = {"kind", "entries", "created", "builder", "multiword-forms"};
+
+// Which Latin-2 letters the library's tokenizer takes as the start of a word
+// and inside one, asked of the tokenizer itself so the two cannot differ.
+struct word_letters {
+  bool starts[256] = {};
+  bool within[256] = {};
+  word_letters() {
+    for (int b = 1; b < 256; ++b) {
+      const std::string letter = latin2_to_utf8(std::string(1, static_cast<char>(b)));
+      const std::string pair = "a" + letter;
+      fsa_token t;
+      starts[b] = fsa_next_token(nullptr, letter.data(), letter.size(), 0, &t) == fsa_token_word &&
+                  t.end == letter.size();
+      within[b] = fsa_next_token(nullptr, pair.data(), pair.size(), 0, &t) == fsa_token_word &&
+                  t.end == pair.size();
+    }
+  }
+};
 
 // "2026-12-21T02:40:00Z". Decision: SOURCE_DATE_EPOCH, when set, gives the
 // time instead of the clock, so that a build can be repeated byte for byte
@@ -273,6 +291,8 @@ class pipeline {
     if (kind == entry_kind::prefix) longest_prefix_ = std::max(longest_prefix_, word_length);
     lemma_colon_ = lemma_colon_ || colons.lemma;
     tags_colon_ = tags_colon_ || colons.tags;
+    if (kind != entry_kind::prefix && !one_word(entry.substr(kind == entry_kind::word ? 0 : 1, word_length)))
+      ++multiword_forms_;
     if (opt_.type == 1) check_digit_pair(kind, entry.substr(1, word_length), src);
     if (kind == entry_kind::stem && entry.size() - 1 > longest_stem_) {
       longest_stem_ = entry.size() - 1;
@@ -321,6 +341,17 @@ class pipeline {
   digit_part digit_prefix_, digit_stem_;
   uint64_t lines_ = 0;
   bool lemma_colon_ = false, tags_colon_ = false;
+  // Stored forms that running text does not cut as one word (a space, an
+  // apostrophe, a period inside): only they need the tokenizer's longest
+  // match, so the count goes into the metadata block.
+  uint64_t multiword_forms_ = 0;
+  word_letters letters_;
+  bool one_word(std::string_view form) const {
+    if (form.empty() || !letters_.starts[static_cast<unsigned char>(form[0])]) return false;
+    for (char c : form.substr(1))
+      if (!letters_.within[static_cast<unsigned char>(c)]) return false;
+    return true;
+  }
   size_t longest_prefix_ = 0;
   size_t longest_stem_ = 0;  // letters of the longest stem entry, without '^'
   std::string longest_stem_file_;
@@ -572,6 +603,7 @@ std::string pipeline::finish(summary& sum) {
       {"entries", std::to_string(unique)},
       {"created", created_time()},
       {"builder", VORLA_VERSION}};
+  if (opt_.kind == "analyser") pairs.push_back({"multiword-forms", std::to_string(multiword_forms_)});
   pairs.insert(pairs.end(), opt_.metadata.begin(), opt_.metadata.end());
   try {
     append_metadata(file, pairs);

@@ -731,6 +731,8 @@ class VORLA_API fsa {
   unsigned char table2[256];    /* second UTF-8 byte of each Latin-2 byte */
   unsigned char table3[3][256]; /* Latin-2 byte of each pair C3..C5 xx */
   size_t image_size;            /* bytes of the image, without the guard */
+  bool forms_are_words;         /* every stored form is one word of running text
+                                   (metadata "multiword-forms" 0): no longest match */
   unsigned char header_flags;   /* header byte 5: bit 0, a lemma may hold ':' (records
                                    then end the lemma at the tail's last ':'); bit 1, a
                                    metadata block ends the file */

@@ -253,6 +253,7 @@ fsa::fsa(const char* dict_name, char* message, size_t message_size, bool quiet)
       start1(nullptr),
       start2(nullptr),
       image_size(0),
+      forms_are_words(false),
       header_flags(0),
       empty_list(0),
       listing_path(nullptr),
@@ -278,6 +279,12 @@ fsa::fsa(const char* dict_name, char* message, size_t message_size, bool quiet)
   // The first root arc labelled '!' (prefix branch) and '^' (stem branch).
   start1 = root_arc[static_cast<unsigned char>('!')];
   start2 = root_arc[static_cast<unsigned char>('^')];
+  // Decision: the compiler counts the stored forms that running text does
+  // not cut as one word; when there are none, the tokenizer's longest match
+  // can never reach past a word's letters and is skipped. Files without the
+  // count get the walk.
+  const char* multiword = fsa_metadata_value(this, "multiword-forms");
+  forms_are_words = multiword && std::strcmp(multiword, "0") == 0;
 }
 
 // The image is a mapping that starts with the header, or a block of the heap.

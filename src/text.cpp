@@ -213,7 +213,7 @@ int fsa_next_token(const fsa* aut, const char* text, size_t length, size_t offse
   // With a dictionary, the longest stored form from here, as written or with
   // its first letter lower-cased (a sentence's first word), when it reaches
   // further.
-  if (aut && aut->state == 0 && !(flags & fsa_token_unsearchable)) {
+  if (aut && aut->state == 0 && !aut->forms_are_words && !(flags & fsa_token_unsearchable)) {
     size_t best = aut->longest_form(s, length, offset, pos, false);
     const unsigned char b = s[offset];
     unsigned char first = b;

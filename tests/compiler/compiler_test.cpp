@@ -782,3 +782,40 @@ TEST(CompilerRecords, HeaviestFormCountsTheArcsALookupPays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tokens of a text, as the library cuts them with this dictionary.
+std::vector<std::string> tokens_of(const fsa& d, const std::string& text) {
+  std::vector<std::string> out;
+  fsa_token t;
+  for (size_t at = 0; fsa_next_token(&d, text.data(), text.size(), at, &t) != fsa_token_end; at = t.end)
+    if (t.kind == fsa_token_word) out.push_back(text.substr(t.start, t.end - t.start));
+  return out;
+}
+
+// The compiler counts the stored forms that running text does not cut as
+// one word. With none, the tokenizer skips its longest match and cuts every
+// text as the same dictionary without the count does.
+TEST(CompilerMetadata, MultiwordFormsCounted) {
+  const std::string text = "Ab cd, m.in. ab'cd ab.cd 3x ab\n";
+  built plain("ab\tab\tx\ncd\tcd\ty\n3x\t3x\tz\n", opts(2));
+  EXPECT_STREQ(fsa_metadata_value(&plain.d(), "multiword-forms"), "0");
+  std::string stripped = plain.bytes;
+  const size_t block = static_cast<unsigned char>(stripped[stripped.size() - 4]) |
+                       static_cast<unsigned char>(stripped[stripped.size() - 3]) << 8;
+  stripped.resize(stripped.size() - block);
+  stripped[5] = static_cast<char>(stripped[5] & ~2);
+  vt::loaded without_count(stripped);
+  ASSERT_EQ(without_count->state, 0);
+  EXPECT_EQ(fsa_metadata_value(without_count.get(), "multiword-forms"), nullptr);
+  EXPECT_EQ(tokens_of(plain.d(), text), tokens_of(*without_count, text));
+
+  built joined("m.in.\tm.in.\tq\nab'cd\tab'cd\tq\nab\tab\tx\nDąbrowie Górniczej\tDąbrowa Górnicza\tn\n",
+               opts(2));
+  EXPECT_STREQ(fsa_metadata_value(&joined.d(), "multiword-forms"), "3");
+  EXPECT_EQ(tokens_of(joined.d(), text),
+            (std::vector<std::string>{"Ab", "cd", "m.in.", "ab'cd", "ab", "cd", "3x", "ab"}));
+}
+
+}  // namespace

@@ -151,6 +151,8 @@ TEST(MetadataBlock, EveryKeyComesBackInOrder) {
                       {"entries", "6"},
                       {"created", "1970-01-02T00:00:00Z"},
                       {"builder", VORLA_VERSION}};
+    // Analysers count their stored forms that are not one word of text.
+    if (std::string(kind) == "analyser") expected.push_back({"multiword-forms", "0"});
     expected.insert(expected.end(), user.begin(), user.end());
     EXPECT_EQ(pairs_of(d.get()), expected);
     EXPECT_STREQ(fsa_metadata_value(d.get(), "description"), awkward.c_str());
@@ -315,7 +317,7 @@ TEST_P(LyingBlock, IsDamagedAndSaysWhat) {
   EXPECT_EQ(c.integrity, fsa_integrity_damaged) << c.what;
   EXPECT_EQ(c.what.rfind(GetParam().what, 0), 0u) << c.what;
   vt::loaded d(file);
-  EXPECT_EQ(fsa_metadata_count(d.get()), c.what.rfind("the checksum of header", 0) == 0 ? 4u : 0u)
+  EXPECT_EQ(fsa_metadata_count(d.get()), c.what.rfind("the checksum of header", 0) == 0 ? 5u : 0u)
       << "pairs only from a block whose own structure and checksum hold";
 }
 
