@@ -379,16 +379,8 @@ bool parse_answer_format(const std::string& name, answer_format& how) {
 
 const char* answer_format_names() { return "text, tsv, json, lemma, apertium, cg"; }
 
-const char* how_name(int how) {
-  switch (how) {
-    case fsa_how_as_written: return "as-written";
-    case fsa_how_case: return "case";
-    case fsa_how_accents: return "accents";
-    case fsa_how_prefix: return "prefix";
-    case fsa_how_guess: return "guess";
-    default: return "unknown";
-  }
-}
+// how_text's views are string literals, so their data is NUL-terminated.
+const char* how_name(int how) { return how_text(how).data(); }
 
 // The usual case first: text without anything to escape or replace
 // (printable ASCII but '"' and '\\', and well-formed two-byte characters,
