@@ -330,10 +330,15 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
       // Decision: scores are the stored shares at the ending that gave the
       // guess; a guess from a shorter ending is scaled by the score of the
       // last guess before it, so scores never rise down the list.
+      // Decision: the compiler stores each ending's rules best first; in a
+      // file that does not (a damaged or foreign one), the stored order
+      // stays and a score is held to the one before it.
       const double scale = count == 0 ? 1 : floor;
       for (int i = 0; i < r.count; ++i) {
         taken[count] = ranked[i];
-        scores[count] = scale * ranked[i].weight;
+        double score = scale * ranked[i].weight;
+        if (count > 0 && score > scores[count - 1]) score = scores[count - 1];
+        scores[count] = score;
         ++count;
       }
       floor = scores[count - 1];
