@@ -322,7 +322,12 @@ class probe {
     }
     // Both complete: the same count. The string side surely had room when
     // its list plus one more result of the longest kind still fits.
-    const bool strings_complete = list_bytes + 2 * 102 + 2 < figures_.max_results_size;
+    // A digits-only query of type 1 that does not fit the string buffer is
+    // refused there, while the records' larger space answers it.
+    const bool digits_refused =
+        figures_.type == 1 && all_digits(query) && std::strlen(query) + 5 > size_;
+    const bool strings_complete =
+        !digits_refused && list_bytes + 2 * 102 + 2 < figures_.max_results_size;
     if (stopped == 0 && strings_complete) FZ_CHECK(size_t(n) == list.size(), "record count, " + context());
   }
 
