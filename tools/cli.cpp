@@ -467,6 +467,86 @@ void append_json_string(text_buffer& out, std::string_view text) {
   out.truncate(out.size() - room + size_t(d - start));
 }
 
+namespace {
+
+// A record's strings as the formats show them, with their lengths.
+struct record_text {
+  std::string_view form, lemma, tags;  // lemma: lemma_of; tags: tags_of
+};
+
+std::string_view measured(const char* s, const char* next) {
+  return next ? std::string_view(s, size_t(next - s - 1)) : std::string_view(s);
+}
+
+// Record i of the answer: in a packed answer each length is where the next
+// string starts (the last record's last string is measured).
+record_text text_of(const word_answer& a, int i) {
+  const fsa_record& r = a.records[i];
+  if (!a.records_packed) return {r.form, lemma_of(r), tags_of(r)};
+  const char* const following = i + 1 < a.record_count ? a.records[i + 1].form : nullptr;
+  const char* const after_label = r.prefix ? r.prefix : following;
+  const std::string_view form(r.form, size_t(r.lemma - r.form - 1));
+  const std::string_view lemma(r.lemma, size_t(r.tags - r.lemma - 1));
+  const std::string_view tags = measured(r.tags, r.label ? r.label : after_label);
+  return {form, lemma.empty() ? form : lemma,
+          !tags.empty() || !r.label ? tags : measured(r.label, after_label)};
+}
+
+// JSON strings: the text is copied first and the copy checked; only text
+// that needs more than a copy (escapes, bytes that are not UTF-8) goes
+// through append_json_string. Room is made for the worst case first.
+
+// Whether [s, end) can stand in a JSON string as it is: printable ASCII but
+// '"' and '\\', and well-formed two-byte characters (every letter of
+// Latin-2); anything else is left to append_json_string.
+bool json_plain(const char* text, const char* stop) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* const end = reinterpret_cast<const unsigned char*>(stop);
+  while (s < end) {
+    if (escapes.json_plain[*s])
+      ++s;
+    else if (*s >= 0xC2 && *s <= 0xDF && end - s >= 2 && (s[1] & 0xC0) == 0x80)
+      s += 2;
+    else
+      return false;
+  }
+  return true;
+}
+
+// The same for text known to be well-formed UTF-8 (the words), eight bytes
+// at a time: no byte below 0x20, no '"', no '\\'. Reads up to 7 bytes past
+// end (the room's slack); bytes past end are masked off.
+bool json_plain_utf8(const char* p, const char* end) {
+  const uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+  uint64_t bad = 0;
+  for (; p < end; p += 8) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    const size_t left = size_t(end - p);
+    const uint64_t valid = left >= 8 ? ~0ull : (1ull << (8 * left)) - 1;
+    const uint64_t quote = x ^ (ones * '"'), backslash = x ^ (ones * '\\');
+    // Each test flags the high bit of a byte that matches (a borrow may
+    // flag bytes above a match too, which does not change "any").
+    bad |= (((x - ones * 0x20) & ~x) | ((quote - ones) & ~quote) |
+            ((backslash - ones) & ~backslash)) & high & valid;
+  }
+  return bad == 0;
+}
+
+void append_json_checked(text_buffer& out, std::string_view text, bool utf8) {
+  char* const start = out.room(6 * text.size() + 2);
+  start[0] = '"';
+  char* const end = put_bytes(start + 1, text);
+  if (utf8 ? json_plain_utf8(start + 1, end) : json_plain(start + 1, end)) {
+    *end = '"';
+    out.set_end(end + 1);
+    return;
+  }
+  append_json_string(out, text);
+}
+
+}  // namespace
+
 void format_word(text_buffer& out, answer_format how, const word_answer& a) {
   const std::string_view word = a.word;
   switch (how) {
@@ -484,33 +564,47 @@ void format_word(text_buffer& out, answer_format how, const word_answer& a) {
         out.push_back('\n');
         return;
       }
-      if (a.string_count == 0) append_word_line(out, word, "+?");
+      // One check of room for all the lines: the results fill at most the
+      // buffer they came in.
+      char* d = out.room(size_t(a.string_count + 1) * (word.size() + 3) + a.strings_size);
+      if (a.string_count == 0) {
+        d = put_bytes(d, word);
+        d = put_bytes(d, "\t+?\n", 4);
+      }
       const char* result = a.strings;
       for (int i = 0; i < a.string_count; ++i) {
-        const std::string_view r(result);
-        append_word_line(out, word, r);
-        result += r.size() + 1;
+        d = put_bytes(d, word);
+        *d++ = '\t';
+        d = put_string(d, result);
+        *d++ = '\n';
       }
-      out.push_back('\n');
+      *d++ = '\n';
+      out.set_end(d);
       return;
     }
     case answer_format::tsv: {
       // Five fields on every line: WORD, LEMMA, TAGS, FORM, HOW.
-      if (a.record_count == 0) append_word_line(out, word, "+?\t\t\t");
+      if (a.record_count == 0) {
+        char* d = out.room(word.size() + 6);
+        d = put_bytes(d, word);
+        out.set_end(put_bytes(d, "\t+?\t\t\t\n", 7));
+        return;
+      }
       for (int i = 0; i < a.record_count; ++i) {
-        const fsa_record& r = a.records[i];
-        const std::string_view lemma = lemma_of(r), tags = tags_of(r), form = r.form, how = how_text(r.how);
-        char* line = out.extend(word.size() + lemma.size() + tags.size() + form.size() + how.size() + 5);
-        auto put = [&line](std::string_view field, char after) {
-          std::memcpy(line, field.data(), field.size());
-          line += field.size();
-          *line++ = after;
-        };
-        put(word, '\t');
-        put(lemma, '\t');
-        put(tags, '\t');
-        put(form, '\t');
-        put(how, '\n');
+        const record_text r = text_of(a, i);
+        const std::string_view how = how_text(a.records[i].how);
+        char* d = out.room(word.size() + r.lemma.size() + r.tags.size() + r.form.size() + how.size() + 5);
+        d = put_bytes(d, word);
+        *d++ = '\t';
+        d = put_bytes(d, r.lemma);
+        *d++ = '\t';
+        d = put_bytes(d, r.tags);
+        *d++ = '\t';
+        d = put_bytes(d, r.form);
+        *d++ = '\t';
+        d = put_bytes(d, how);
+        *d++ = '\n';
+        out.set_end(d);
       }
       return;
     }
@@ -531,7 +625,7 @@ void format_word(text_buffer& out, answer_format how, const word_answer& a) {
     }
     case answer_format::json: {
       out.append("{\"word\": ");
-      append_json_text(out, word);
+      append_json_checked(out, word, true);
       if (a.placed) {
         out.append(", \"line\": ");
         append_number(out, a.line);
@@ -543,20 +637,32 @@ void format_word(text_buffer& out, answer_format how, const word_answer& a) {
       out.append(", \"results\": [");
       const char* result = a.strings;
       for (int i = 0; i < a.string_count; ++i) {
-        const std::string_view r(result);
-        if (i) out.append(", ");
-        append_json_text(out, r);
-        result += r.size() + 1;
+        // Copied first, then checked: the copy gives the result's length.
+        const char* const from = result;
+        char* const start = out.room(6 * a.strings_size + 4);
+        char* d = start;
+        if (i) d = put_bytes(d, ", ", 2);
+        *d++ = '"';
+        char* const end = put_string(d, result);
+        if (json_plain(d, end)) {
+          *end = '"';
+          out.set_end(end + 1);
+        } else {
+          out.set_end(d - 1);
+          append_json_string(out, std::string_view(from, size_t(result - from - 1)));
+        }
       }
       out.append("], \"analyses\": [");
       for (int i = 0; i < a.record_count; ++i) {
         const fsa_record& r = a.records[i];
+        const record_text t = text_of(a, i);
         out.append(i ? ", {\"form\": " : "{\"form\": ");
-        append_json_text(out, r.form);
+        append_json_checked(out, t.form, false);
         out.append(", \"lemma\": ");
-        append_json_text(out, r.lemma);
+        // The lemma as stored: "" where the layout rebuilds none.
+        append_json_checked(out, *r.lemma ? t.lemma : std::string_view(), false);
         out.append(", \"tags\": ");
-        append_json_text(out, r.tags);
+        append_json_checked(out, *r.tags ? t.tags : std::string_view(), false);
         out.append(how_json(r.how));
         if (r.label) append_json_field(out, "label", r.label);
         if (r.prefix) append_json_field(out, "prefix", r.prefix);
@@ -580,10 +686,10 @@ void format_word(text_buffer& out, answer_format how, const word_answer& a) {
         append_apertium(out, word, true);
       }
       for (int i = 0; i < a.record_count; ++i) {
-        const fsa_record& r = a.records[i];
+        const record_text r = text_of(a, i);
         out.push_back('/');
-        append_apertium(out, lemma_of(r), true);
-        const std::string_view tags = tags_of(r);
+        append_apertium(out, r.lemma, true);
+        const std::string_view tags = r.tags;
         if (bracketed(tags)) {
           out.append(tags);
         } else if (!tags.empty()) {
@@ -607,11 +713,11 @@ void format_word(text_buffer& out, answer_format how, const word_answer& a) {
         out.append("\" ?\n");
       }
       for (int i = 0; i < a.record_count; ++i) {
-        const fsa_record& r = a.records[i];
+        const record_text r = text_of(a, i);
         out.append("\t\"");
-        append_cg_quoted(out, lemma_of(r));
+        append_cg_quoted(out, r.lemma);
         out.push_back('"');
-        std::string_view tags = tags_of(r);
+        std::string_view tags = r.tags;
         if (bracketed(tags)) {
           // <n><ma><sg> -> n ma sg
           tags = tags.substr(1, tags.size() - 2);

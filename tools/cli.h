@@ -5,6 +5,7 @@
 #define VORLA_TOOLS_CLI_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -124,20 +125,32 @@ bool is_queryable(std::string_view token);
 // ------------------------------------------------------------ output formats
 // An output buffer: like std::string for appending, but extend() makes room
 // for a whole line at once, which is then written in place (a line of text
-// or TSV costs one capacity check instead of four appends).
+// or TSV costs one capacity check instead of four appends). room() and
+// set_end() let a formatter write a whole answer through a pointer after one
+// check; the buffer always keeps slack_bytes beyond the room asked for,
+// which put_string may overwrite.
 class text_buffer {
  public:
+  static const size_t slack_bytes = 16;
   text_buffer() : data_(new char[1 << 16]), capacity_(1 << 16) {}
   void clear() { size_ = 0; }
   const char* data() const { return data_.get(); }
+  char* data() { return data_.get(); }
   size_t size() const { return size_; }
   // Room for n more bytes at the end, to be written by the caller.
   char* extend(size_t n) {
-    if (n > capacity_ - size_) grow(n);
-    char* end = data_.get() + size_;
+    char* end = room(n);
     size_ += n;
     return end;
   }
+  // The end, with room for at least n more bytes (and the slack) behind it;
+  // the size stays until set_end().
+  char* room(size_t n) {
+    if (n + slack_bytes > capacity_ - size_) grow(n + slack_bytes);
+    return data_.get() + size_;
+  }
+  // The end moves to end, inside the room made last.
+  void set_end(char* end) { size_ = size_t(end - data_.get()); }
   void append(const char* text, size_t n) { std::memcpy(extend(n), text, n); }
   void append(std::string_view text) { append(text.data(), text.size()); }
   void push_back(char c) { *extend(1) = c; }
@@ -149,6 +162,59 @@ class text_buffer {
   size_t size_ = 0;
   size_t capacity_;
 };
+
+// Copies n bytes to d and returns d + n: the short copies of words and
+// fields inline, without a call to memcpy for each (reads and writes only
+// the n bytes).
+inline char* put_bytes(char* d, const char* s, size_t n) {
+  if (n >= 8) {
+    if (n > 16) {
+      std::memcpy(d, s, n);
+    } else {
+      std::memcpy(d, s, 8);
+      std::memcpy(d + n - 8, s + n - 8, 8);
+    }
+  } else if (n >= 4) {
+    std::memcpy(d, s, 4);
+    std::memcpy(d + n - 4, s + n - 4, 4);
+  } else if (n > 0) {
+    d[0] = s[0];
+    d[n / 2] = s[n / 2];
+    d[n - 1] = s[n - 1];
+  }
+  return d + n;
+}
+inline char* put_bytes(char* d, std::string_view s) { return put_bytes(d, s.data(), s.size()); }
+
+// Copies the NUL-terminated string at *s (without its NUL) to d eight bytes
+// at a time; returns the end of the copy and moves *s past the NUL. Reads up
+// to 7 bytes past the NUL and writes up to 8 bytes past the copy's end, so
+// the string must lie in a buffer with that much to spare behind it (the
+// analyser allocates its string buffers so) and d in a text_buffer's room.
+inline char* put_string(char* d, const char*& s) {
+  for (;;) {
+    uint64_t x;
+    std::memcpy(&x, s, 8);
+    std::memcpy(d, &x, 8);
+    // The high bit of each byte that is 0 (exact, no borrow between bytes).
+    const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t zero = ~(((x & low7) + low7) | x | low7);
+    if (zero) {
+      // Bytes are read little-end first on the machines this runs on;
+      // elsewhere the first NUL is found by scanning.
+      size_t k;
+      if (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+        k = size_t(__builtin_ctzll(zero)) >> 3;
+      else
+        for (k = 0; s[k]; ++k) {
+        }
+      s += k + 1;
+      return d + k;
+    }
+    s += 8;
+    d += 8;
+  }
+}
 
 // The formats of the lookup's answers. text keeps the string results of
 // fsa_find; the others read the records of fsa_find_records (json both).
@@ -163,11 +229,18 @@ inline bool needs_records(answer_format how) { return how != answer_format::text
 
 // One word and what the lookup found for it.
 struct word_answer {
-  std::string_view word;
-  const char* strings = nullptr;  // string_count results back to back (text, json)
+  std::string_view word;  // well-formed UTF-8 (the analyser cleans what is not)
+  // string_count results back to back (text, json), in a buffer of
+  // strings_size bytes with 8 bytes to spare behind it (put_string reads so).
+  const char* strings = nullptr;
   int string_count = 0;
+  size_t strings_size = 0;
   const fsa_record* records = nullptr;  // the records (all formats but text)
   int record_count = 0;
+  // The records are those of fsa_find_records, whose strings lie back to
+  // back in record order (so a string's length is where the next starts),
+  // in a buffer with 8 bytes to spare; else (guesses) each is measured.
+  bool records_packed = false;
   // Running text, for json: the word's line (from 1) and byte offsets in it.
   bool placed = false;
   unsigned long long line = 0;

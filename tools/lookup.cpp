@@ -99,24 +99,6 @@ struct batch {
   bool empty() const { return tokens.empty() && bytes.size() == 0; }
 };
 
-// is_queryable for a line, inline: the rule is the same.
-bool line_is_queryable(const char* text, size_t size) {
-  if (size > max_query_bytes + 1) return false;
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-  size_t last = 0;  // where the last character starts
-  for (size_t i = 0; i < size;) {
-    last = i;
-    const unsigned char b = s[i];
-    if (b - 1u < 0x7Fu) {  // ASCII but NUL
-      ++i;
-      continue;
-    }
-    if (b == 0 || i + 1 == size || latin2_of_utf8(b, s[i + 1]) == 0) return false;
-    i += 2;
-  }
-  return last < max_query_bytes;
-}
-
 bool is_utf8(std::string_view text) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t i = 0; i < text.size();) {
@@ -191,85 +173,72 @@ class input_files {
   size_t current_ = 0;
 };
 
-// Cuts a byte stream into one word per line. The bytes of a word go
-// straight into the batch, and whether the library can look it up is
-// decided here (for UTF-8 input; Latin-2 words are converted and decided by
-// the analyser).
-class line_cutter {
- public:
-  // Consumes bytes of data; returns early, with the count consumed, once a
-  // finished line makes the batch full. An open line keeps its bytes at the
-  // end of out.bytes, so out must stay the same until it is finished or
-  // moved aside with suspend().
-  size_t feed(const unsigned char* data, size_t size, batch& out) {
-    size_t i = 0;
-    while (i < size) {
-      const void* found = std::memchr(data + i, '\n', size - i);
-      const size_t end = found ? size_t(static_cast<const unsigned char*>(found) - data) : size;
-      append(out, data + i, end - i);
-      if (!found) return size;
-      finish(out);
-      i = end + 1;
-      if (out.full(batch_tokens, batch_bytes)) return i;
+// What the cut of one word a line reads for each byte: kind[b] is 0 for
+// ASCII but NUL and the line end, 1 for the line end, 2 for a lead byte of
+// a Latin-2 letter (0xC3..0xC5), 3 for anything else; letter[lead - 0xC3][b]
+// is 1 when the pair is one of the letters the library reads.
+struct cut_tables {
+  unsigned char kind[256];
+  unsigned char letter[3][256];
+  cut_tables() {
+    for (unsigned b = 0; b < 256; ++b) {
+      kind[b] = b == '\n' ? 1 : b >= 0x01 && b < 0x80 ? 0 : b >= 0xC3 && b <= 0xC5 ? 2 : 3;
+      for (unsigned lead = 0xC3; lead <= 0xC5; ++lead)
+        letter[lead - 0xC3][b] =
+            latin2_of_utf8(static_cast<unsigned char>(lead), static_cast<unsigned char>(b)) != 0;
     }
-    return size;
   }
-
-  // The end of a file: a last line without its line end.
-  void finish_file(batch& out) {
-    if (open_) finish(out);
-  }
-
-  // The batch is handed over before the open line has ended (no more input
-  // is ready yet): its bytes so far move aside, and resume() puts them at
-  // the start of the next batch.
-  void suspend(batch& out) {
-    if (!open_) return;
-    carried_.assign(out.bytes.data() + start_, out.bytes.size() - start_);
-    out.bytes.truncate(start_);
-    suspended_ = true;
-  }
-  void resume(batch& out) {
-    if (!suspended_) return;
-    start_ = out.bytes.size();
-    out.bytes.append(carried_);
-    carried_.clear();
-    suspended_ = false;
-  }
-
- private:
-  void append(batch& out, const unsigned char* data, size_t size) {
-    if (!open_) {
-      open_ = true;
-      start_ = out.bytes.size();
-    }
-    const size_t room = max_token_bytes - (out.bytes.size() - start_);
-    if (size > room) {
-      size = room;
-      truncated_ = true;
-    }
-    out.bytes.append(reinterpret_cast<const char*>(data), size);
-  }
-
-  void finish(batch& out) {
-    if (!open_) start_ = out.bytes.size();  // an empty line
-    // A CR before the line end is dropped (also at the end of the input).
-    if (!truncated_ && out.bytes.size() > start_ && out.bytes.data()[out.bytes.size() - 1] == '\r')
-      out.bytes.truncate(out.bytes.size() - 1);
-    const size_t length = out.bytes.size() - start_;
-    // Lines are read with memchr, so their bytes are checked here, while
-    // still in cache; a line too long for the library is refused unread.
-    const bool queryable = !truncated_ && line_is_queryable(out.bytes.data() + start_, length);
-    out.close(start_, queryable);
-    open_ = truncated_ = false;
-  }
-
-  bool open_ = false;  // a line has started and not ended
-  size_t start_ = 0;   // where the open line starts in the batch's bytes
-  bool truncated_ = false;
-  bool suspended_ = false;
-  std::string carried_;
 };
+const cut_tables cut_table;
+
+// Cuts one word a line in place: the bytes are read straight into the
+// batch, each line end (with a CR before it) becomes the word's NUL, and
+// whether the library can look the word up (is_queryable, for UTF-8 input;
+// Latin-2 words are converted and decided by the analyser) is decided in
+// the same pass over its bytes. Cuts the lines of out.bytes from `from` on;
+// returns where the unfinished line starts, or where the cut stopped when
+// the batch became full.
+size_t cut_lines(batch& out, size_t from) {
+  unsigned char* const base = reinterpret_cast<unsigned char*>(out.bytes.data());
+  unsigned char* const end = base + out.bytes.size();
+  *end = '\n';  // in the buffer's slack: every scan stops there
+  unsigned char* p = base + from;
+  for (;;) {
+    unsigned char* const line = p;
+    bool queryable = true;
+    for (;;) {
+      const unsigned kind = cut_table.kind[*p];
+      if (kind == 0) {
+        ++p;
+      } else if (kind == 1) {
+        break;
+      } else if (kind == 2 && cut_table.letter[*p - 0xC3][p[1]]) {  // p[1]: at worst the sentinel
+        p += 2;
+      } else {
+        queryable = false;
+        ++p;
+      }
+    }
+    if (p == end) return size_t(line - base);
+    size_t length = size_t(p - line);
+    if (length > max_token_bytes) {
+      // A line too long: see max_token_bytes.
+      length = max_token_bytes;
+      queryable = false;
+    } else if (length > 0 && p[-1] == '\r') {
+      --length;  // a CR before the line end is dropped (also at the end of the input)
+    }
+    line[length] = 0;
+    // Every character starts within the first max_query_bytes bytes: a
+    // word one byte longer must end in a two-byte letter.
+    queryable = queryable && (length <= max_query_bytes ||
+                              (length == max_query_bytes + 1 && line[max_query_bytes - 1] >= 0xC3));
+    out.tokens.push_back({size_t(line - base), length, queryable});
+    ++p;
+    out.closed_bytes = size_t(p - base);
+    if (out.full(batch_tokens, batch_bytes)) return size_t(p - base);
+  }
+}
 
 // Fills batches from the input: words one a line, or whole lines of text.
 class input_reader {
@@ -286,22 +255,62 @@ class input_reader {
   }
 
  private:
+  // One word a line: the input is read straight into the batch and cut
+  // there; the bytes after the batch's last line end wait in carried_ for
+  // the next batch.
   bool fill_words(batch& out, bool& waiting) {
-    lines_.resume(out);
+    out.tokens.reserve(batch_tokens);
+    out.bytes.append(carried_);
+    carried_.clear();
+    size_t open = 0;  // where the unfinished line starts: the bytes before are cut
     for (;;) {
-      if (pos_ < available_) {
-        pos_ += lines_.feed(chunk_ + pos_, available_ - pos_, out);
-        if (out.full(batch_tokens, batch_bytes)) return true;
-        continue;
+      if (open < out.bytes.size()) {
+        open = cut_lines(out, open);
+        if (out.full(batch_tokens, batch_bytes)) return carry(out, open);
+        if (out.bytes.size() - open > max_token_bytes) {
+          // A line too long: its first max_token_bytes bytes are kept (and
+          // refused unread), the rest up to its end is dropped as it comes.
+          out.bytes.truncate(open + max_token_bytes);
+          out.close(open, false);
+          open = out.bytes.size();
+          skipping_ = true;
+          if (out.full(batch_tokens, batch_bytes)) return carry(out, open);
+        }
       }
       if (finished_) return out.size() > 0;
       if (out.size() > 0 && !files_.ready()) {
-        lines_.suspend(out);
         waiting = true;
-        return true;
+        return carry(out, open);
       }
-      if (!read_chunk()) lines_.finish_file(out);
+      const size_t at = out.bytes.size();
+      char* const room = out.bytes.room(read_bytes);
+      const size_t got = files_.read(reinterpret_cast<unsigned char*>(room), read_bytes);
+      out.bytes.set_end(room + got);
+      if (got == 0) {
+        // A file's end also ends its last line.
+        if (open < at && !skipping_) out.bytes.push_back('\n');
+        skipping_ = false;
+        finished_ = !files_.next();
+      } else if (skipping_) {
+        const char* const line_end = static_cast<const char*>(std::memchr(room, '\n', got));
+        if (line_end) {
+          const size_t rest = got - size_t(line_end + 1 - room);
+          std::memmove(room, line_end + 1, rest);
+          out.bytes.truncate(at + rest);
+          skipping_ = false;
+        } else {
+          out.bytes.truncate(at);
+        }
+      }
     }
+  }
+
+  // Hands the batch over with its bytes up to keep; the rest starts the
+  // next batch.
+  bool carry(batch& out, size_t keep) {
+    carried_.assign(out.bytes.data() + keep, out.bytes.size() - keep);
+    out.bytes.truncate(keep);
+    return true;
   }
 
   // Running text: whole lines; the bytes after the last line end wait in
@@ -390,7 +399,8 @@ class input_reader {
 
   input_files& files_;
   bool text_mode_;
-  line_cutter lines_;
+  static const size_t read_bytes = 1 << 16;
+  bool skipping_ = false;  // the rest of a line too long is being dropped
   unsigned char chunk_[1 << 16];
   size_t pos_ = 0;
   size_t available_ = 0;
@@ -431,8 +441,12 @@ class analyser {
         how_(settings.how),
         text_mode_(settings.text_mode),
         latin2_(settings.input_encoding == encoding::latin2),
-        strings_(needs_strings(how_) ? fsa_buffer_size(d) : 0),
-        records_(needs_records(how_) ? fsa_records_buffer_size(d) : 0),
+        // 8 bytes to spare behind each buffer: the formats read strings
+        // eight bytes at a time (word_answer).
+        strings_size_(needs_strings(how_) ? fsa_buffer_size(d) : 0),
+        records_size_(needs_records(how_) ? fsa_records_buffer_size(d) : 0),
+        strings_(strings_size_ + 8),
+        records_(records_size_ + 8),
         guesser_(settings.guesser),
         max_guesses_(settings.max_guesses),
         guesses_(settings.guesser ? fsa_guess_buffer_size(settings.max_guesses) : 0) {}
@@ -552,14 +566,16 @@ class analyser {
   void look_up(const char* query, bool queryable, word_answer& answer, job& work) {
     answer.string_count = answer.record_count = 0;
     if (!queryable) return;
-    if (!strings_.empty()) {
+    if (strings_size_) {
       answer.string_count = fsa_find(d_, query, strings_.data(), flags_);
       answer.strings = strings_.data();
+      answer.strings_size = strings_size_;
     }
-    if (!records_.empty()) {
+    if (records_size_) {
       int stopped = 0;
-      answer.record_count = fsa_find_records(d_, query, flags_, records_.data(), records_.size(),
+      answer.record_count = fsa_find_records(d_, query, flags_, records_.data(), records_size_,
                                              &answer.records, &stopped);
+      answer.records_packed = true;
       if (stopped) {
         work.warnings += "vorla: warning: the analyses of '" + std::string(answer.word) +
                          "' are incomplete (" +
@@ -574,6 +590,7 @@ class analyser {
       const int n = fsa_guess(guesser_, query, max_guesses_, guesses_.data(), guesses_.size(),
                               &answer.records, nullptr);
       answer.record_count = n > 0 ? n : 0;
+      answer.records_packed = false;
     }
   }
 
@@ -582,6 +599,7 @@ class analyser {
   const answer_format how_;
   const bool text_mode_;
   const bool latin2_;
+  const size_t strings_size_, records_size_;
   std::vector<char> strings_;
   std::vector<char> records_;
   const fsa* guesser_;
