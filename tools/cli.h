@@ -222,10 +222,10 @@ enum class answer_format { text, tsv, json, lemma, apertium, cg };
 // The format named name; false when there is none.
 bool parse_answer_format(const std::string& name, answer_format& how);
 const char* answer_format_names();  // "text, tsv, json, lemma, apertium, cg"
-inline bool needs_strings(answer_format how) {
+constexpr bool needs_strings(answer_format how) {
   return how == answer_format::text || how == answer_format::json;
 }
-inline bool needs_records(answer_format how) { return how != answer_format::text; }
+constexpr bool needs_records(answer_format how) { return how != answer_format::text; }
 
 // One word and what the lookup found for it.
 struct word_answer {

@@ -29,6 +29,7 @@
 #include <system_error>
 #include <thread>
 
+#include "answers.h"
 #include "cli.h"
 
 // The phases a profile tells apart (bench/tool-ratio --phases): reading,
@@ -463,6 +464,45 @@ class analyser {
 
  private:
   void analyse_words(job& work) {
+    if (latin2_) return analyse_words_converted(work);
+    switch (how_) {
+      case answer_format::text: return analyse_words_as<answer_format::text>(work);
+      case answer_format::tsv: return analyse_words_as<answer_format::tsv>(work);
+      case answer_format::lemma: return analyse_words_as<answer_format::lemma>(work);
+      case answer_format::json: return analyse_words_as<answer_format::json>(work);
+      case answer_format::apertium: return analyse_words_as<answer_format::apertium>(work);
+      case answer_format::cg: return analyse_words_as<answer_format::cg>(work);
+    }
+  }
+
+  // UTF-8 words: one loop for each format, the lookups and the format
+  // chosen when compiled.
+  template <answer_format F>
+  void analyse_words_as(job& work) {
+    const batch& tokens = work.tokens;
+    const char* const bytes = tokens.bytes.data();
+    text_buffer& out = work.text;
+    word_answer answer;
+    for (const batch::token_ref& token : tokens.tokens) {
+      const char* const query = bytes + token.offset;
+      answer.word = std::string_view(query, token.length);
+      if (token.queryable) {
+        look_up_as<F>(query, answer, work);
+      } else {
+        answer.string_count = answer.record_count = 0;
+        if (!is_utf8(answer.word)) {
+          ++work.invalid_lines;
+          answer.word = cleaned(answer.word);
+        }
+      }
+      answers::put_answer<F>(out, answer);
+      // The stream keeps the input's lines: one word a line.
+      if (F == answer_format::apertium) out.push_back('\n');
+    }
+  }
+
+  // Latin-2 words: each converted to UTF-8 first.
+  void analyse_words_converted(job& work) {
     const batch& tokens = work.tokens;
     word_answer answer;
     for (size_t i = 0; i < tokens.size(); ++i) {
@@ -563,6 +603,41 @@ class analyser {
     return cleaned_;
   }
 
+  // look_up for a queryable word, the calls of format F chosen when compiled.
+  template <answer_format F>
+  void look_up_as(const char* query, word_answer& answer, job& work) {
+    answer.string_count = 0;
+    answer.record_count = 0;
+    if (needs_strings(F)) {
+      answer.string_count = fsa_find(d_, query, strings_.data(), flags_);
+      answer.strings = strings_.data();
+      answer.strings_size = strings_size_;
+    }
+    if (needs_records(F)) {
+      int stopped = 0;
+      answer.record_count = fsa_find_records(d_, query, flags_, records_.data(), records_size_,
+                                             &answer.records, &stopped);
+      answer.records_packed = true;
+      if (stopped) warn_incomplete(answer.word, stopped, work);
+    }
+    if (guesser_ && answer.string_count == 0 && answer.record_count == 0) guess(query, answer);
+  }
+
+  void warn_incomplete(std::string_view word, int stopped, job& work) {
+    work.warnings += "vorla: warning: the analyses of '" + std::string(word) + "' are incomplete (" +
+                     (stopped & fsa_stopped_full ? "no room for more" : "the lookup reached its limit of arcs") +
+                     ")\n";
+  }
+
+  // Words that are found are never guessed; the guesses go to every format
+  // as records (how "guess", with a score).
+  void guess(const char* query, word_answer& answer) {
+    const int n = fsa_guess(guesser_, query, max_guesses_, guesses_.data(), guesses_.size(),
+                            &answer.records, nullptr);
+    answer.record_count = n > 0 ? n : 0;
+    answer.records_packed = false;
+  }
+
   void look_up(const char* query, bool queryable, word_answer& answer, job& work) {
     answer.string_count = answer.record_count = 0;
     if (!queryable) return;
@@ -576,22 +651,9 @@ class analyser {
       answer.record_count = fsa_find_records(d_, query, flags_, records_.data(), records_size_,
                                              &answer.records, &stopped);
       answer.records_packed = true;
-      if (stopped) {
-        work.warnings += "vorla: warning: the analyses of '" + std::string(answer.word) +
-                         "' are incomplete (" +
-                         (stopped & fsa_stopped_full ? "no room for more"
-                                                     : "the lookup reached its limit of arcs") +
-                         ")\n";
-      }
+      if (stopped) warn_incomplete(answer.word, stopped, work);
     }
-    // Words that are found are never guessed; the guesses go to every format
-    // as records (how "guess", with a score).
-    if (guesser_ && answer.string_count == 0 && answer.record_count == 0) {
-      const int n = fsa_guess(guesser_, query, max_guesses_, guesses_.data(), guesses_.size(),
-                              &answer.records, nullptr);
-      answer.record_count = n > 0 ? n : 0;
-      answer.records_packed = false;
-    }
+    if (guesser_ && answer.string_count == 0 && answer.record_count == 0) guess(query, answer);
   }
 
   fsa* d_;

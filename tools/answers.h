@@ -1,0 +1,432 @@
+// answers.h: the formats of vorla lookup's answers, one inline function a
+// format, so that the lookup loop of each format (tools/lookup.cpp) is
+// compiled whole around it: the tool's own work per word is a few dozen
+// instructions beside the library's lookup. format_word (cli.h) is the same
+// formats chosen at run time.
+//
+// Each format makes room once for a line (or a whole answer) and writes it
+// through a pointer; the strings' lengths come from where the next string
+// starts (word_answer.records_packed) rather than from scanning them.
+#ifndef VORLA_TOOLS_ANSWERS_H
+#define VORLA_TOOLS_ANSWERS_H
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "cli.h"
+
+namespace vorla_cli {
+namespace answers {
+
+// The lemma to show: the stored form where the layout rebuilds none.
+inline std::string_view lemma_of(const fsa_record& r) { return *r.lemma ? r.lemma : r.form; }
+
+// The tags to show. Decision: in the label types (3 and 131) the label
+// stands where the tags would, as the entries there carry no tags.
+inline std::string_view tags_of(const fsa_record& r) {
+  return *r.tags || !r.label ? std::string_view(r.tags) : std::string_view(r.label);
+}
+
+// The characters the apertium stream reserves; escaped with '\' in words,
+// lemmas and tags. Decision: in the text between words '*' stays as it is,
+// as the stream's own analyser writes it there.
+inline bool apertium_reserved(unsigned char c, bool in_word) {
+  switch (c) {
+    case '^': case '$': case '/': case '<': case '>': case '@': case '\\':
+    case '[': case ']': case '{': case '}':
+      return true;
+    case '*':
+      return in_word;
+    default:
+      return false;
+  }
+}
+
+// What the formats' escaping loops read, one byte at a time, from a table
+// rather than through a switch.
+struct escape_tables {
+  unsigned char apertium[2][256];  // [in_word][byte]: 1 when reserved
+  unsigned char json_plain[256];   // 1 when a JSON string holds the byte as it is
+  unsigned char cg_quoted[256];    // 1 when escaped inside a reading's quotes
+  escape_tables() {
+    for (unsigned b = 0; b < 256; ++b) {
+      apertium[0][b] = apertium_reserved(static_cast<unsigned char>(b), false);
+      apertium[1][b] = apertium_reserved(static_cast<unsigned char>(b), true);
+      json_plain[b] = b >= 0x20 && b < 0x80 && b != '"' && b != '\\';
+      cg_quoted[b] = b == '"' || b == '\\';
+    }
+  }
+};
+inline const escape_tables escapes;
+
+// Each byte of text, with a '\' before those marked in table, written at d
+// (room for twice the text); returns the end.
+inline char* put_escaped(char* d, std::string_view text, const unsigned char* table) {
+  for (const char c : text) {
+    *d = '\\';
+    d += table[static_cast<unsigned char>(c)];
+    *d++ = c;
+  }
+  return d;
+}
+
+inline void append_escaped(text_buffer& out, std::string_view text, const unsigned char* table) {
+  out.set_end(put_escaped(out.room(2 * text.size()), text, table));
+}
+
+inline void append_apertium(text_buffer& out, std::string_view text, bool in_word) {
+  append_escaped(out, text, escapes.apertium[in_word]);
+}
+
+// The lemma of a reading, inside its quotes.
+inline void append_cg_quoted(text_buffer& out, std::string_view text) {
+  append_escaped(out, text, escapes.cg_quoted);
+}
+
+// Tags already written as "<n><ma><sg>".
+inline bool bracketed(std::string_view tags) {
+  return tags.size() >= 2 && tags.front() == '<' && tags.back() == '>';
+}
+
+inline void append_number(text_buffer& out, unsigned long long n) {
+  char digits[24];
+  size_t i = sizeof digits;
+  do {
+    digits[--i] = char('0' + n % 10);
+    n /= 10;
+  } while (n);
+  out.append(digits + i, sizeof digits - i);
+}
+
+// how_name's text, its length known.
+inline std::string_view how_text(int how) {
+  static const std::string_view names[] = {"as-written", "case", "accents", "prefix", "guess"};
+  return unsigned(how) < 5 ? names[how] : "unknown";
+}
+
+// The how field of a JSON analysis, whole (its values need no escapes).
+inline std::string_view how_json(int how) {
+  static const std::string_view fields[] = {
+      ", \"how\": \"as-written\"", ", \"how\": \"case\"",  ", \"how\": \"accents\"",
+      ", \"how\": \"prefix\"",     ", \"how\": \"guess\""};
+  return unsigned(how) < 5 ? fields[how] : ", \"how\": \"unknown\"";
+}
+
+// Lines of one word in text and old TSV style: "word<TAB>result".
+inline void append_word_line(text_buffer& out, std::string_view word, std::string_view rest) {
+  char* d = out.room(word.size() + rest.size() + 2);
+  d = put_bytes(d, word);
+  *d++ = '\t';
+  d = put_bytes(d, rest);
+  *d++ = '\n';
+  out.set_end(d);
+}
+
+// ------------------------------------------------------------- records
+// A record's strings as the formats show them, with their lengths; lemma
+// and tags also as stored (JSON shows those).
+struct record_text {
+  std::string_view form, lemma, tags;  // lemma: lemma_of; tags: tags_of
+  std::string_view stored_lemma, stored_tags;
+};
+
+inline std::string_view measured(const char* s, const char* next) {
+  return next ? std::string_view(s, size_t(next - s - 1)) : std::string_view(s);
+}
+
+// Record i of the answer: in a packed answer each length is where the next
+// string starts (only the last record's last string is measured).
+inline record_text text_of(const word_answer& a, int i) {
+  const fsa_record& r = a.records[i];
+  if (!a.records_packed) return {r.form, lemma_of(r), tags_of(r), r.lemma, r.tags};
+  const char* const following = i + 1 < a.record_count ? a.records[i + 1].form : nullptr;
+  const char* const after_label = r.prefix ? r.prefix : following;
+  const std::string_view form(r.form, size_t(r.lemma - r.form - 1));
+  const std::string_view lemma(r.lemma, size_t(r.tags - r.lemma - 1));
+  const std::string_view tags = measured(r.tags, r.label ? r.label : after_label);
+  return {form, lemma.empty() ? form : lemma,
+          !tags.empty() || !r.label ? tags : measured(r.label, after_label), lemma, tags};
+}
+
+// ---------------------------------------------------------------- JSON
+// A JSON string is copied first and the copy checked; only text that needs
+// more than a copy (escapes, bytes that are not UTF-8) goes through
+// append_json_string. Room is made for the worst case first.
+
+// Whether [text, stop) can stand in a JSON string as it is: printable ASCII
+// but '"' and '\\', and well-formed two-byte characters (every letter of
+// Latin-2); anything else is left to append_json_string.
+inline bool json_plain(const char* text, const char* stop) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* const end = reinterpret_cast<const unsigned char*>(stop);
+  while (s < end) {
+    if (escapes.json_plain[*s])
+      ++s;
+    else if (*s >= 0xC2 && *s <= 0xDF && end - s >= 2 && (s[1] & 0xC0) == 0x80)
+      s += 2;
+    else
+      return false;
+  }
+  return true;
+}
+
+// The same for text known to be well-formed UTF-8 (the words), eight bytes
+// at a time: no byte below 0x20, no '"', no '\\'. Reads up to 7 bytes past
+// stop (a text_buffer room's slack); those bytes are masked off.
+inline bool json_plain_utf8(const char* p, const char* stop) {
+  const uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+  uint64_t bad = 0;
+  for (; p < stop; p += 8) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    const size_t left = size_t(stop - p);
+    const uint64_t valid = left >= 8 ? ~0ull : (1ull << (8 * left)) - 1;
+    const uint64_t quote = x ^ (ones * '"'), backslash = x ^ (ones * '\\');
+    // Each test sets the high bit of a byte that matches (a borrow may set
+    // those of bytes above a match too, which does not change "any"); the
+    // bytes above 0x7F match none.
+    bad |= (((x - ones * 0x20) & ~x) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)) &
+           high & valid;
+  }
+  return bad == 0;
+}
+
+// text as a JSON string; utf8: text is known to be well-formed UTF-8.
+inline void append_json_checked(text_buffer& out, std::string_view text, bool utf8) {
+  char* const start = out.room(6 * text.size() + 2);
+  start[0] = '"';
+  char* const end = put_bytes(start + 1, text);
+  if (utf8 ? json_plain_utf8(start + 1, end) : json_plain(start + 1, end)) {
+    *end = '"';
+    out.set_end(end + 1);
+    return;
+  }
+  append_json_string(out, text);
+}
+
+inline void append_json_field(text_buffer& out, const char* name, std::string_view value) {
+  out.append(", \"");
+  out.append(name);
+  out.append("\": ");
+  append_json_string(out, value);
+}
+
+// ------------------------------------------------------------- formats
+// "word<TAB>result" per analysis, "word<TAB>+?" for none, a blank line after
+// each word. A result may be empty, so the walk goes by count. Guesses (how
+// "guess", records only): "word<TAB>lemma:tags<TAB>guess<TAB>score".
+inline void put_text(text_buffer& out, const word_answer& a) {
+  const std::string_view word = a.word;
+  if (a.string_count == 0 && a.record_count > 0 && a.records[0].how == fsa_how_guess) {
+    char score[32];
+    for (int i = 0; i < a.record_count; ++i) {
+      const fsa_record& r = a.records[i];
+      std::snprintf(score, sizeof score, "\tguess\t%.4g", r.score);
+      append_word_line(out, word, std::string(r.lemma) + ":" + r.tags + score);
+    }
+    out.push_back('\n');
+    return;
+  }
+  // One check of room for all the lines: the results fill at most the
+  // buffer they came in.
+  char* d = out.room(size_t(a.string_count + 1) * (word.size() + 3) + a.strings_size);
+  if (a.string_count == 0) {
+    d = put_bytes(d, word);
+    d = put_bytes(d, "\t+?\n", 4);
+  }
+  const char* result = a.strings;
+  for (int i = 0; i < a.string_count; ++i) {
+    d = put_bytes(d, word);
+    *d++ = '\t';
+    d = put_string(d, result);
+    *d++ = '\n';
+  }
+  *d++ = '\n';
+  out.set_end(d);
+}
+
+// Five fields on every line: WORD, LEMMA, TAGS, FORM, HOW.
+inline void put_tsv(text_buffer& out, const word_answer& a) {
+  const std::string_view word = a.word;
+  if (a.record_count == 0) {
+    char* d = out.room(word.size() + 7);
+    d = put_bytes(d, word);
+    out.set_end(put_bytes(d, "\t+?\t\t\t\n", 7));
+    return;
+  }
+  for (int i = 0; i < a.record_count; ++i) {
+    const record_text r = text_of(a, i);
+    const std::string_view how = how_text(a.records[i].how);
+    char* d = out.room(word.size() + r.lemma.size() + r.tags.size() + r.form.size() + how.size() + 5);
+    d = put_bytes(d, word);
+    *d++ = '\t';
+    d = put_bytes(d, r.lemma);
+    *d++ = '\t';
+    d = put_bytes(d, r.tags);
+    *d++ = '\t';
+    d = put_bytes(d, r.form);
+    *d++ = '\t';
+    d = put_bytes(d, how);
+    *d++ = '\n';
+    out.set_end(d);
+  }
+}
+
+// WORD, then its distinct lemmas in stored order.
+inline void put_lemma(text_buffer& out, const word_answer& a) {
+  out.append(a.word);
+  if (a.record_count == 0) out.append("\t+?");
+  for (int i = 0; i < a.record_count; ++i) {
+    const std::string_view lemma = text_of(a, i).lemma;
+    bool seen = false;
+    for (int j = 0; j < i && !seen; ++j) seen = text_of(a, j).lemma == lemma;
+    if (seen) continue;
+    char* d = out.room(lemma.size() + 1);
+    *d++ = '\t';
+    out.set_end(put_bytes(d, lemma));
+  }
+  out.push_back('\n');
+}
+
+// One JSON object a line: the word (with its place in running text), the
+// string results, the records.
+inline void put_json(text_buffer& out, const word_answer& a) {
+  out.append("{\"word\": ");
+  append_json_checked(out, a.word, true);
+  if (a.placed) {
+    out.append(", \"line\": ");
+    append_number(out, a.line);
+    out.append(", \"start\": ");
+    append_number(out, a.start);
+    out.append(", \"end\": ");
+    append_number(out, a.end);
+  }
+  out.append(", \"results\": [");
+  const char* result = a.strings;
+  for (int i = 0; i < a.string_count; ++i) {
+    // Copied first, then checked: the copy gives the result's length.
+    const char* const from = result;
+    char* d = out.room(6 * a.strings_size + 4);
+    if (i) d = put_bytes(d, ", ", 2);
+    *d++ = '"';
+    char* const end = put_string(d, result);
+    if (json_plain(d, end)) {
+      *end = '"';
+      out.set_end(end + 1);
+    } else {
+      out.set_end(d - 1);
+      append_json_string(out, std::string_view(from, size_t(result - from - 1)));
+    }
+  }
+  out.append("], \"analyses\": [");
+  for (int i = 0; i < a.record_count; ++i) {
+    const fsa_record& r = a.records[i];
+    const record_text t = text_of(a, i);
+    out.append(i ? ", {\"form\": " : "{\"form\": ");
+    append_json_checked(out, t.form, false);
+    out.append(", \"lemma\": ");
+    append_json_checked(out, t.stored_lemma, false);
+    out.append(", \"tags\": ");
+    append_json_checked(out, t.stored_tags, false);
+    out.append(how_json(r.how));
+    if (r.label) append_json_field(out, "label", r.label);
+    if (r.prefix) append_json_field(out, "prefix", r.prefix);
+    if (r.stem) append_json_field(out, "stem", r.stem);
+    if (r.how == fsa_how_guess) {
+      char score[32];
+      std::snprintf(score, sizeof score, ", \"score\": %.4g", r.score);
+      out.append(score);
+    }
+    out.push_back('}');
+  }
+  out.append("]}\n");
+}
+
+// ^surface/lemma<tags>/...$, ^surface/*surface$ when unknown.
+inline void put_apertium(text_buffer& out, const word_answer& a) {
+  const std::string_view word = a.word;
+  const unsigned char* const reserved = escapes.apertium[1];
+  char* d = out.room(4 * word.size() + 3);
+  *d++ = '^';
+  d = put_escaped(d, word, reserved);
+  if (a.record_count == 0) {
+    *d++ = '/';
+    *d++ = '*';
+    d = put_escaped(d, word, reserved);
+  }
+  out.set_end(d);
+  for (int i = 0; i < a.record_count; ++i) {
+    const record_text r = text_of(a, i);
+    d = out.room(2 * (r.lemma.size() + r.tags.size()) + 3);
+    *d++ = '/';
+    d = put_escaped(d, r.lemma, reserved);
+    if (bracketed(r.tags)) {
+      d = put_bytes(d, r.tags);
+    } else if (!r.tags.empty()) {
+      *d++ = '<';
+      d = put_escaped(d, r.tags, reserved);
+      *d++ = '>';
+    }
+    out.set_end(d);
+  }
+  out.push_back('$');
+}
+
+// "<surface>", then TAB "lemma" tag tag ... per reading; the lemma's '\\'
+// and '"' escaped, as the reading's quotes require.
+inline void put_cg(text_buffer& out, const word_answer& a) {
+  const std::string_view word = a.word;
+  char* d = out.room(3 * word.size() + 12);
+  d = put_bytes(d, "\"<", 2);
+  d = put_bytes(d, word);
+  d = put_bytes(d, ">\"\n", 3);
+  if (a.record_count == 0) {
+    d = put_bytes(d, "\t\"", 2);
+    d = put_escaped(d, word, escapes.cg_quoted);
+    d = put_bytes(d, "\" ?\n", 4);
+  }
+  out.set_end(d);
+  for (int i = 0; i < a.record_count; ++i) {
+    const record_text r = text_of(a, i);
+    std::string_view tags = r.tags;
+    // Room for the tags with a space for every byte (each "><" becomes one).
+    d = out.room(2 * r.lemma.size() + tags.size() + 6);
+    d = put_bytes(d, "\t\"", 2);
+    d = put_escaped(d, r.lemma, escapes.cg_quoted);
+    *d++ = '"';
+    if (bracketed(tags)) {
+      // <n><ma><sg> -> n ma sg
+      tags = tags.substr(1, tags.size() - 2);
+      for (size_t at; (at = tags.find("><")) != std::string_view::npos; tags.remove_prefix(at + 2)) {
+        *d++ = ' ';
+        d = put_bytes(d, tags.data(), at);
+      }
+      *d++ = ' ';
+      d = put_bytes(d, tags);
+    } else if (!tags.empty()) {
+      *d++ = ' ';
+      d = put_bytes(d, tags);
+    }
+    *d++ = '\n';
+    out.set_end(d);
+  }
+}
+
+// The format F, chosen when compiled.
+template <answer_format F>
+inline void put_answer(text_buffer& out, const word_answer& a) {
+  if constexpr (F == answer_format::text) put_text(out, a);
+  if constexpr (F == answer_format::tsv) put_tsv(out, a);
+  if constexpr (F == answer_format::lemma) put_lemma(out, a);
+  if constexpr (F == answer_format::json) put_json(out, a);
+  if constexpr (F == answer_format::apertium) put_apertium(out, a);
+  if constexpr (F == answer_format::cg) put_cg(out, a);
+}
+
+}  // namespace answers
+}  // namespace vorla_cli
+
+#endif
