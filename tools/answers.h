@@ -21,6 +21,10 @@
 namespace vorla_cli {
 namespace answers {
 
+// The formats are compiled into their loops whole, whatever the compiler
+// would choose on its own.
+#define VORLA_INLINE inline __attribute__((always_inline))
+
 // The lemma to show: the stored form where the layout rebuilds none.
 inline std::string_view lemma_of(const fsa_record& r) { return *r.lemma ? r.lemma : r.form; }
 
@@ -118,7 +122,7 @@ inline std::string_view how_json(int how) {
 // Lines of one word in text and old TSV style: "word<TAB>result".
 inline void append_word_line(text_buffer& out, std::string_view word, std::string_view rest) {
   char* d = out.room(word.size() + rest.size() + 2);
-  d = put_bytes(d, word);
+  d = put_spare(d, word);
   *d++ = '\t';
   d = put_bytes(d, rest);
   *d++ = '\n';
@@ -139,7 +143,7 @@ inline std::string_view measured(const char* s, const char* next) {
 
 // Record i of the answer: in a packed answer each length is where the next
 // string starts (only the last record's last string is measured).
-inline record_text text_of(const word_answer& a, int i) {
+VORLA_INLINE record_text text_of(const word_answer& a, int i) {
   const fsa_record& r = a.records[i];
   if (!a.records_packed) return {r.form, lemma_of(r), tags_of(r), r.lemma, r.tags};
   const char* const following = i + 1 < a.record_count ? a.records[i + 1].form : nullptr;
@@ -195,10 +199,10 @@ inline bool json_plain_utf8(const char* p, const char* stop) {
 }
 
 // text as a JSON string; utf8: text is known to be well-formed UTF-8.
-inline void append_json_checked(text_buffer& out, std::string_view text, bool utf8) {
+VORLA_INLINE void append_json_checked(text_buffer& out, std::string_view text, bool utf8) {
   char* const start = out.room(6 * text.size() + 2);
   start[0] = '"';
-  char* const end = put_bytes(start + 1, text);
+  char* const end = put_spare(start + 1, text);
   if (utf8 ? json_plain_utf8(start + 1, end) : json_plain(start + 1, end)) {
     *end = '"';
     out.set_end(end + 1);
@@ -218,7 +222,7 @@ inline void append_json_field(text_buffer& out, const char* name, std::string_vi
 // "word<TAB>result" per analysis, "word<TAB>+?" for none, a blank line after
 // each word. A result may be empty, so the walk goes by count. Guesses (how
 // "guess", records only): "word<TAB>lemma:tags<TAB>guess<TAB>score".
-inline void put_text(text_buffer& out, const word_answer& a) {
+VORLA_INLINE void put_text(text_buffer& out, const word_answer& a) {
   const std::string_view word = a.word;
   if (a.string_count == 0 && a.record_count > 0 && a.records[0].how == fsa_how_guess) {
     char score[32];
@@ -234,12 +238,12 @@ inline void put_text(text_buffer& out, const word_answer& a) {
   // buffer they came in.
   char* d = out.room(size_t(a.string_count + 1) * (word.size() + 3) + a.strings_size);
   if (a.string_count == 0) {
-    d = put_bytes(d, word);
+    d = put_spare(d, word);
     d = put_bytes(d, "\t+?\n", 4);
   }
   const char* result = a.strings;
   for (int i = 0; i < a.string_count; ++i) {
-    d = put_bytes(d, word);
+    d = put_spare(d, word);
     *d++ = '\t';
     d = put_string(d, result);
     *d++ = '\n';
@@ -249,11 +253,11 @@ inline void put_text(text_buffer& out, const word_answer& a) {
 }
 
 // Five fields on every line: WORD, LEMMA, TAGS, FORM, HOW.
-inline void put_tsv(text_buffer& out, const word_answer& a) {
+VORLA_INLINE void put_tsv(text_buffer& out, const word_answer& a) {
   const std::string_view word = a.word;
   if (a.record_count == 0) {
     char* d = out.room(word.size() + 7);
-    d = put_bytes(d, word);
+    d = put_spare(d, word);
     out.set_end(put_bytes(d, "\t+?\t\t\t\n", 7));
     return;
   }
@@ -261,13 +265,13 @@ inline void put_tsv(text_buffer& out, const word_answer& a) {
     const record_text r = text_of(a, i);
     const std::string_view how = how_text(a.records[i].how);
     char* d = out.room(word.size() + r.lemma.size() + r.tags.size() + r.form.size() + how.size() + 5);
-    d = put_bytes(d, word);
+    d = put_spare(d, word);
     *d++ = '\t';
-    d = put_bytes(d, r.lemma);
+    d = put_spare(d, r.lemma);
     *d++ = '\t';
-    d = put_bytes(d, r.tags);
+    d = put_spare(d, r.tags);
     *d++ = '\t';
-    d = put_bytes(d, r.form);
+    d = put_spare(d, r.form);
     *d++ = '\t';
     d = put_bytes(d, how);
     *d++ = '\n';
@@ -276,7 +280,7 @@ inline void put_tsv(text_buffer& out, const word_answer& a) {
 }
 
 // WORD, then its distinct lemmas in stored order.
-inline void put_lemma(text_buffer& out, const word_answer& a) {
+VORLA_INLINE void put_lemma(text_buffer& out, const word_answer& a) {
   out.append(a.word);
   if (a.record_count == 0) out.append("\t+?");
   for (int i = 0; i < a.record_count; ++i) {
@@ -286,14 +290,14 @@ inline void put_lemma(text_buffer& out, const word_answer& a) {
     if (seen) continue;
     char* d = out.room(lemma.size() + 1);
     *d++ = '\t';
-    out.set_end(put_bytes(d, lemma));
+    out.set_end(put_spare(d, lemma));
   }
   out.push_back('\n');
 }
 
 // One JSON object a line: the word (with its place in running text), the
 // string results, the records.
-inline void put_json(text_buffer& out, const word_answer& a) {
+VORLA_INLINE void put_json(text_buffer& out, const word_answer& a) {
   out.append("{\"word\": ");
   append_json_checked(out, a.word, true);
   if (a.placed) {
@@ -346,7 +350,7 @@ inline void put_json(text_buffer& out, const word_answer& a) {
 }
 
 // ^surface/lemma<tags>/...$, ^surface/*surface$ when unknown.
-inline void put_apertium(text_buffer& out, const word_answer& a) {
+VORLA_INLINE void put_apertium(text_buffer& out, const word_answer& a) {
   const std::string_view word = a.word;
   const unsigned char* const reserved = escapes.apertium[1];
   char* d = out.room(4 * word.size() + 3);
@@ -364,7 +368,7 @@ inline void put_apertium(text_buffer& out, const word_answer& a) {
     *d++ = '/';
     d = put_escaped(d, r.lemma, reserved);
     if (bracketed(r.tags)) {
-      d = put_bytes(d, r.tags);
+      d = put_spare(d, r.tags);
     } else if (!r.tags.empty()) {
       *d++ = '<';
       d = put_escaped(d, r.tags, reserved);
@@ -377,11 +381,11 @@ inline void put_apertium(text_buffer& out, const word_answer& a) {
 
 // "<surface>", then TAB "lemma" tag tag ... per reading; the lemma's '\\'
 // and '"' escaped, as the reading's quotes require.
-inline void put_cg(text_buffer& out, const word_answer& a) {
+VORLA_INLINE void put_cg(text_buffer& out, const word_answer& a) {
   const std::string_view word = a.word;
   char* d = out.room(3 * word.size() + 12);
   d = put_bytes(d, "\"<", 2);
-  d = put_bytes(d, word);
+  d = put_spare(d, word);
   d = put_bytes(d, ">\"\n", 3);
   if (a.record_count == 0) {
     d = put_bytes(d, "\t\"", 2);
@@ -402,13 +406,13 @@ inline void put_cg(text_buffer& out, const word_answer& a) {
       tags = tags.substr(1, tags.size() - 2);
       for (size_t at; (at = tags.find("><")) != std::string_view::npos; tags.remove_prefix(at + 2)) {
         *d++ = ' ';
-        d = put_bytes(d, tags.data(), at);
+        d = put_spare(d, tags.data(), at);
       }
       *d++ = ' ';
-      d = put_bytes(d, tags);
+      d = put_spare(d, tags);
     } else if (!tags.empty()) {
       *d++ = ' ';
-      d = put_bytes(d, tags);
+      d = put_spare(d, tags);
     }
     *d++ = '\n';
     out.set_end(d);
@@ -417,7 +421,7 @@ inline void put_cg(text_buffer& out, const word_answer& a) {
 
 // The format F, chosen when compiled.
 template <answer_format F>
-inline void put_answer(text_buffer& out, const word_answer& a) {
+VORLA_INLINE void put_answer(text_buffer& out, const word_answer& a) {
   if constexpr (F == answer_format::text) put_text(out, a);
   if constexpr (F == answer_format::tsv) put_tsv(out, a);
   if constexpr (F == answer_format::lemma) put_lemma(out, a);

@@ -186,6 +186,17 @@ inline char* put_bytes(char* d, const char* s, size_t n) {
 }
 inline char* put_bytes(char* d, std::string_view s) { return put_bytes(d, s.data(), s.size()); }
 
+// Copies n bytes to d and returns d + n, sixteen bytes at a time: reads up
+// to 16 bytes past s + n (also when n is 0) and writes as many past d + n,
+// so s must lie in a buffer with 16 bytes to spare behind it (word_answer)
+// and d in a text_buffer's room.
+inline char* put_spare(char* d, const char* s, size_t n) {
+  std::memcpy(d, s, 16);
+  for (size_t i = 16; i < n; i += 16) std::memcpy(d + i, s + i, 16);
+  return d + n;
+}
+inline char* put_spare(char* d, std::string_view s) { return put_spare(d, s.data(), s.size()); }
+
 // Copies the NUL-terminated string at *s (without its NUL) to d eight bytes
 // at a time; returns the end of the copy and moves *s past the NUL. Reads up
 // to 7 bytes past the NUL and writes up to 8 bytes past the copy's end, so
@@ -228,18 +239,21 @@ constexpr bool needs_strings(answer_format how) {
 constexpr bool needs_records(answer_format how) { return how != answer_format::text; }
 
 // One word and what the lookup found for it.
+// The formats copy strings sixteen bytes at a time (put_spare, put_string),
+// so the word and the strings lie in buffers with 16 bytes to spare behind
+// them (the analyser's buffers are made so).
 struct word_answer {
   std::string_view word;  // well-formed UTF-8 (the analyser cleans what is not)
   // string_count results back to back (text, json), in a buffer of
-  // strings_size bytes with 8 bytes to spare behind it (put_string reads so).
+  // strings_size bytes.
   const char* strings = nullptr;
   int string_count = 0;
   size_t strings_size = 0;
   const fsa_record* records = nullptr;  // the records (all formats but text)
   int record_count = 0;
   // The records are those of fsa_find_records, whose strings lie back to
-  // back in record order (so a string's length is where the next starts),
-  // in a buffer with 8 bytes to spare; else (guesses) each is measured.
+  // back in record order (so a string's length is where the next starts);
+  // else (guesses) each is measured.
   bool records_packed = false;
   // Running text, for json: the word's line (from 1) and byte offsets in it.
   bool placed = false;

@@ -192,6 +192,16 @@ struct cut_tables {
 };
 const cut_tables cut_table;
 
+// The index of the first byte in memory order whose high bit is set in
+// mask (not 0).
+inline size_t first_byte(uint64_t mask) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return size_t(__builtin_ctzll(mask)) >> 3;
+#else
+  return size_t(__builtin_clzll(mask)) >> 3;
+#endif
+}
+
 // Cuts one word a line in place: the bytes are read straight into the
 // batch, each line end (with a CR before it) becomes the word's NUL, and
 // whether the library can look the word up (is_queryable, for UTF-8 input;
@@ -202,18 +212,30 @@ const cut_tables cut_table;
 size_t cut_lines(batch& out, size_t from) {
   unsigned char* const base = reinterpret_cast<unsigned char*>(out.bytes.data());
   unsigned char* const end = base + out.bytes.size();
-  *end = '\n';  // in the buffer's slack: every scan stops there
+  // In the buffer's slack: every scan stops at the first, and the eight
+  // bytes read at a time there are all known.
+  std::memset(end, '\n', 8);
   unsigned char* p = base + from;
+  const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full, high = 0x8080808080808080ull;
+  const uint64_t line_ends = 0x0A0A0A0A0A0A0A0Aull;
   for (;;) {
     unsigned char* const line = p;
     bool queryable = true;
     for (;;) {
+      // Eight bytes at a time up to the first that is not plain ASCII: the
+      // high bit of each NUL, line end or byte above 0x7F.
+      uint64_t x;
+      std::memcpy(&x, p, 8);
+      const uint64_t is_nul = (x & low7) + low7, is_end = ((x ^ line_ends) & low7) + low7;
+      const uint64_t stops = (~(is_nul & is_end) | x) & high;
+      if (stops == 0) {
+        p += 8;
+        continue;
+      }
+      p += first_byte(stops);
       const unsigned kind = cut_table.kind[*p];
-      if (kind == 0) {
-        ++p;
-      } else if (kind == 1) {
-        break;
-      } else if (kind == 2 && cut_table.letter[*p - 0xC3][p[1]]) {  // p[1]: at worst the sentinel
+      if (kind == 1) break;
+      if (kind == 2 && cut_table.letter[*p - 0xC3][p[1]]) {  // p[1]: at worst the sentinel
         p += 2;
       } else {
         queryable = false;
@@ -432,6 +454,9 @@ struct job {
   bool done = false;         // analysed, not yet written
 };
 
+// The bytes to spare behind every string the formats read (word_answer).
+const size_t spare_bytes = 16;
+
 // What one thread needs to analyse batches: its results buffers and
 // scratch space, so that a batch costs no allocation once warm.
 class analyser {
@@ -442,15 +467,16 @@ class analyser {
         how_(settings.how),
         text_mode_(settings.text_mode),
         latin2_(settings.input_encoding == encoding::latin2),
-        // 8 bytes to spare behind each buffer: the formats read strings
-        // eight bytes at a time (word_answer).
+        // 16 bytes to spare behind each buffer: the formats copy strings
+        // sixteen bytes at a time (word_answer).
         strings_size_(needs_strings(how_) ? fsa_buffer_size(d) : 0),
         records_size_(needs_records(how_) ? fsa_records_buffer_size(d) : 0),
-        strings_(strings_size_ + 8),
-        records_(records_size_ + 8),
+        strings_(strings_size_ + spare_bytes),
+        records_(records_size_ + spare_bytes),
         guesser_(settings.guesser),
         max_guesses_(settings.max_guesses),
-        guesses_(settings.guesser ? fsa_guess_buffer_size(settings.max_guesses) : 0) {}
+        guesses_size_(settings.guesser ? fsa_guess_buffer_size(settings.max_guesses) : 0),
+        guesses_(guesses_size_ + spare_bytes) {}
 
   VORLA_PHASE void analyse(job& work) {
     work.text.clear();
@@ -512,7 +538,7 @@ class analyser {
       if (latin2_) {
         converted_.clear();
         for (unsigned char b : word) append_utf8_of_latin2(converted_, b);
-        word = converted_;
+        word = spared(converted_);
         query = converted_.c_str();
         queryable = is_queryable(word);
       } else if (!queryable && !is_utf8(word)) {
@@ -550,7 +576,7 @@ class analyser {
     if (latin2_) {
       converted_.clear();
       for (unsigned char b : line) append_utf8_of_latin2(converted_, b);
-      line = converted_;
+      line = spared(converted_);
     }
     word_answer answer;
     answer.placed = how_ == answer_format::json;
@@ -600,7 +626,15 @@ class analyser {
   std::string_view cleaned(std::string_view word) {
     cleaned_.clear();
     append_valid_utf8(cleaned_, word);
-    return cleaned_;
+    return spared(cleaned_);
+  }
+
+  // The text of s, with 16 bytes to spare behind it (word_answer): NULs, so
+  // a query read from it ends where the text does.
+  static std::string_view spared(std::string& s) {
+    const size_t size = s.size();
+    s.append(spare_bytes, '\0');
+    return {s.data(), size};
   }
 
   // look_up for a queryable word, the calls of format F chosen when compiled.
@@ -632,7 +666,7 @@ class analyser {
   // Words that are found are never guessed; the guesses go to every format
   // as records (how "guess", with a score).
   void guess(const char* query, word_answer& answer) {
-    const int n = fsa_guess(guesser_, query, max_guesses_, guesses_.data(), guesses_.size(),
+    const int n = fsa_guess(guesser_, query, max_guesses_, guesses_.data(), guesses_size_,
                             &answer.records, nullptr);
     answer.record_count = n > 0 ? n : 0;
     answer.records_packed = false;
@@ -666,6 +700,7 @@ class analyser {
   std::vector<char> records_;
   const fsa* guesser_;
   const int max_guesses_;
+  const size_t guesses_size_;
   std::vector<char> guesses_;
   std::string converted_;
   std::string cleaned_;
