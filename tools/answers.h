@@ -95,16 +95,6 @@ inline bool bracketed(std::string_view tags) {
   return tags.size() >= 2 && tags.front() == '<' && tags.back() == '>';
 }
 
-inline void append_number(text_buffer& out, unsigned long long n) {
-  char digits[24];
-  size_t i = sizeof digits;
-  do {
-    digits[--i] = char('0' + n % 10);
-    n /= 10;
-  } while (n);
-  out.append(digits + i, sizeof digits - i);
-}
-
 // how_name's text, its length known.
 inline std::string_view how_text(int how) {
   static const std::string_view names[] = {"as-written", "case", "accents", "prefix", "guess"};
@@ -160,9 +150,11 @@ VORLA_INLINE record_text text_of(const word_answer& a, int i) {
 // more than a copy (escapes, bytes that are not UTF-8) goes through
 // append_json_string. Room is made for the worst case first.
 
-// Whether [text, stop) can stand in a JSON string as it is: printable ASCII
-// but '"' and '\\', and well-formed two-byte characters (every letter of
-// Latin-2); anything else is left to append_json_string.
+// Whether [text, stop) can stand in a JSON string as it is: printable
+// ASCII but '"' and '\\', and well-formed two-byte characters (every letter
+// of Latin-2); anything else (escapes, longer characters, bytes that are
+// not UTF-8) is left to append_json_string. A byte at a time from a table:
+// the strings are too short for more at once to pay.
 inline bool json_plain(const char* text, const char* stop) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* const end = reinterpret_cast<const unsigned char*>(stop);
@@ -177,38 +169,31 @@ inline bool json_plain(const char* text, const char* stop) {
   return true;
 }
 
-// The same for text known to be well-formed UTF-8 (the words), eight bytes
-// at a time: no byte below 0x20, no '"', no '\\'. Reads up to 7 bytes past
-// stop (a text_buffer room's slack); those bytes are masked off.
-inline bool json_plain_utf8(const char* p, const char* stop) {
-  const uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
-  uint64_t bad = 0;
-  for (; p < stop; p += 8) {
-    uint64_t x;
-    std::memcpy(&x, p, 8);
-    const size_t left = size_t(stop - p);
-    const uint64_t valid = left >= 8 ? ~0ull : (1ull << (8 * left)) - 1;
-    const uint64_t quote = x ^ (ones * '"'), backslash = x ^ (ones * '\\');
-    // Each test sets the high bit of a byte that matches (a borrow may set
-    // those of bytes above a match too, which does not change "any"); the
-    // bytes above 0x7F match none.
-    bad |= (((x - ones * 0x20) & ~x) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)) &
-           high & valid;
+// Writes text as a JSON string at d, inside out's room (room for 6 bytes a
+// byte of text and 2 more); returns the end. The copy is checked, and only
+// text that needs more than a copy (escapes, bytes that are not UTF-8)
+// goes through append_json_string.
+VORLA_INLINE char* put_json_string(text_buffer& out, char* d, std::string_view text) {
+  *d = '"';
+  char* const end = put_spare(d + 1, text);
+  if (json_plain(d + 1, end)) {
+    *end = '"';
+    return end + 1;
   }
-  return bad == 0;
+  out.set_end(d);
+  append_json_string(out, text);
+  return out.data() + out.size();  // within the room made for it
 }
 
-// text as a JSON string; utf8: text is known to be well-formed UTF-8.
-VORLA_INLINE void append_json_checked(text_buffer& out, std::string_view text, bool utf8) {
-  char* const start = out.room(6 * text.size() + 2);
-  start[0] = '"';
-  char* const end = put_spare(start + 1, text);
-  if (utf8 ? json_plain_utf8(start + 1, end) : json_plain(start + 1, end)) {
-    *end = '"';
-    out.set_end(end + 1);
-    return;
-  }
-  append_json_string(out, text);
+// The decimal digits of n at d; returns the end.
+inline char* put_number(char* d, unsigned long long n) {
+  char digits[24];
+  size_t i = sizeof digits;
+  do {
+    digits[--i] = char('0' + n % 10);
+    n /= 10;
+  } while (n);
+  return put_bytes(d, digits + i, sizeof digits - i);
 }
 
 inline void append_json_field(text_buffer& out, const char* name, std::string_view value) {
@@ -296,24 +281,27 @@ VORLA_INLINE void put_lemma(text_buffer& out, const word_answer& a) {
 }
 
 // One JSON object a line: the word (with its place in running text), the
-// string results, the records.
+// string results, the records. One room for each piece, made for the worst
+// case (six bytes a byte of text).
 VORLA_INLINE void put_json(text_buffer& out, const word_answer& a) {
-  out.append("{\"word\": ");
-  append_json_checked(out, a.word, true);
+  char* d = out.room(6 * a.word.size() + 128);
+  d = put_bytes(d, "{\"word\": ", 9);
+  d = put_json_string(out, d, a.word);
   if (a.placed) {
-    out.append(", \"line\": ");
-    append_number(out, a.line);
-    out.append(", \"start\": ");
-    append_number(out, a.start);
-    out.append(", \"end\": ");
-    append_number(out, a.end);
+    d = put_bytes(d, ", \"line\": ", 10);
+    d = put_number(d, a.line);
+    d = put_bytes(d, ", \"start\": ", 11);
+    d = put_number(d, a.start);
+    d = put_bytes(d, ", \"end\": ", 9);
+    d = put_number(d, a.end);
   }
-  out.append(", \"results\": [");
+  d = put_bytes(d, ", \"results\": [", 14);
+  out.set_end(d);
   const char* result = a.strings;
   for (int i = 0; i < a.string_count; ++i) {
     // Copied first, then checked: the copy gives the result's length.
     const char* const from = result;
-    char* d = out.room(6 * a.strings_size + 4);
+    d = out.room(6 * a.strings_size + 4);
     if (i) d = put_bytes(d, ", ", 2);
     *d++ = '"';
     char* const end = put_string(d, result);
@@ -325,17 +313,20 @@ VORLA_INLINE void put_json(text_buffer& out, const word_answer& a) {
       append_json_string(out, std::string_view(from, size_t(result - from - 1)));
     }
   }
-  out.append("], \"analyses\": [");
+  d = out.room(16);
+  out.set_end(put_bytes(d, "], \"analyses\": [", 16));
   for (int i = 0; i < a.record_count; ++i) {
     const fsa_record& r = a.records[i];
     const record_text t = text_of(a, i);
-    out.append(i ? ", {\"form\": " : "{\"form\": ");
-    append_json_checked(out, t.form, false);
-    out.append(", \"lemma\": ");
-    append_json_checked(out, t.stored_lemma, false);
-    out.append(", \"tags\": ");
-    append_json_checked(out, t.stored_tags, false);
-    out.append(how_json(r.how));
+    d = out.room(6 * (t.form.size() + t.stored_lemma.size() + t.stored_tags.size()) + 64);
+    d = i ? put_bytes(d, ", {\"form\": ", 11) : put_bytes(d, "{\"form\": ", 9);
+    d = put_json_string(out, d, t.form);
+    d = put_bytes(d, ", \"lemma\": ", 11);
+    d = put_json_string(out, d, t.stored_lemma);
+    d = put_bytes(d, ", \"tags\": ", 10);
+    d = put_json_string(out, d, t.stored_tags);
+    d = put_bytes(d, how_json(r.how));
+    out.set_end(d);
     if (r.label) append_json_field(out, "label", r.label);
     if (r.prefix) append_json_field(out, "prefix", r.prefix);
     if (r.stem) append_json_field(out, "stem", r.stem);
@@ -346,7 +337,8 @@ VORLA_INLINE void put_json(text_buffer& out, const word_answer& a) {
     }
     out.push_back('}');
   }
-  out.append("]}\n");
+  d = out.room(3);
+  out.set_end(put_bytes(d, "]}\n", 3));
 }
 
 // ^surface/lemma<tags>/...$, ^surface/*surface$ when unknown.

@@ -267,29 +267,6 @@ const char* answer_format_names() { return "text, tsv, json, lemma, apertium, cg
 // how_text's views are string literals, so their data is NUL-terminated.
 const char* how_name(int how) { return how_text(how).data(); }
 
-// The usual case first: text without anything to escape or replace
-// (printable ASCII but '"' and '\\', and well-formed two-byte characters,
-// as every letter of Latin-2 is) is checked in one pass and copied whole;
-// other text goes through append_json_string.
-void append_json_text(text_buffer& out, std::string_view text) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* const end = s + text.size();
-  while (s < end) {
-    if (escapes.json_plain[*s]) {
-      ++s;
-    } else if (*s >= 0xC2 && *s <= 0xDF && end - s >= 2 && (s[1] & 0xC0) == 0x80) {
-      s += 2;
-    } else {
-      append_json_string(out, text);
-      return;
-    }
-  }
-  char* d = out.extend(text.size() + 2);
-  d[0] = '"';
-  std::memcpy(d + 1, text.data(), text.size());
-  d[text.size() + 1] = '"';
-}
-
 void append_json_string(text_buffer& out, std::string_view text) {
   static const char hex[] = "0123456789abcdef";
   // The room for the worst case, six bytes for each (\u0001, \ufffd), is
