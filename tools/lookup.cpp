@@ -17,6 +17,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -63,6 +66,8 @@ enum class encoding { utf8, latin2 };
 
 struct batch {
   struct token_ref {
+    token_ref() {}  // left unset: the cut sizes the list first, then fills it
+    token_ref(size_t at, size_t size, bool can_query) : offset(at), length(size), queryable(can_query) {}
     size_t offset;   // where the token starts in bytes
     size_t length;
     bool queryable;  // see is_queryable
@@ -192,74 +197,111 @@ struct cut_tables {
 };
 const cut_tables cut_table;
 
-// The index of the first byte in memory order whose high bit is set in
-// mask (not 0).
-inline size_t first_byte(uint64_t mask) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  return size_t(__builtin_ctzll(mask)) >> 3;
+// The cut reads the input a block at a time: the bits of the line ends in
+// a block, and of the bytes that need a closer look (NUL, bytes above 0x7F).
+#if defined(__SSE2__)
+const size_t cut_block = 16;
+inline void block_masks(const unsigned char* p, unsigned& ends, unsigned& odd) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))));
+  odd = unsigned(_mm_movemask_epi8(_mm_or_si128(x, _mm_cmpeq_epi8(x, _mm_setzero_si128()))));
+}
 #else
-  return size_t(__builtin_clzll(mask)) >> 3;
+const size_t cut_block = 8;
+inline void block_masks(const unsigned char* p, unsigned& ends, unsigned& odd) {
+  ends = odd = 0;
+  for (unsigned i = 0; i < cut_block; ++i) {
+    ends |= unsigned(p[i] == '\n') << i;
+    odd |= unsigned(p[i] == 0 || p[i] >= 0x80) << i;
+  }
+}
 #endif
+
+// Checks the bytes of a block marked in odd (one line's): each must lead a
+// letter the library reads, whose second byte is then passed over (bit 1 of
+// carried when that lies in the next block). False when one does not.
+inline bool letters_only(const unsigned char* block, unsigned odd, unsigned& carried) {
+  bool all = true;
+  while (odd) {
+    const unsigned i = unsigned(__builtin_ctz(odd));
+    const unsigned char* const q = block + i;
+    if (cut_table.kind[*q] == 2 && cut_table.letter[*q - 0xC3][q[1]]) {
+      if (i + 1 == cut_block) carried = 1;
+      odd &= ~(3u << i);
+    } else {
+      all = false;
+      odd &= odd - 1;
+    }
+  }
+  return all;
 }
 
 // Cuts one word a line in place: the bytes are read straight into the
 // batch, each line end (with a CR before it) becomes the word's NUL, and
 // whether the library can look the word up (is_queryable, for UTF-8 input;
 // Latin-2 words are converted and decided by the analyser) is decided in
-// the same pass over its bytes. Cuts the lines of out.bytes from `from` on;
-// returns where the unfinished line starts, or where the cut stopped when
-// the batch became full.
+// the same pass, from the bits of a block's line ends and odd bytes: a line
+// of ASCII costs a few instructions, whatever its length. Cuts the lines of
+// out.bytes from `from` on; returns where the unfinished line starts, or
+// where the cut stopped when the batch became full.
 size_t cut_lines(batch& out, size_t from) {
   unsigned char* const base = reinterpret_cast<unsigned char*>(out.bytes.data());
   unsigned char* const end = base + out.bytes.size();
-  // In the buffer's slack: every scan stops at the first, and the eight
-  // bytes read at a time there are all known.
-  std::memset(end, '\n', 8);
-  unsigned char* p = base + from;
-  const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full, high = 0x8080808080808080ull;
-  const uint64_t line_ends = 0x0A0A0A0A0A0A0A0Aull;
-  for (;;) {
-    unsigned char* const line = p;
-    bool queryable = true;
-    for (;;) {
-      // Eight bytes at a time up to the first that is not plain ASCII: the
-      // high bit of each NUL, line end or byte above 0x7F.
-      uint64_t x;
-      std::memcpy(&x, p, 8);
-      const uint64_t is_nul = (x & low7) + low7, is_end = ((x ^ line_ends) & low7) + low7;
-      const uint64_t stops = (~(is_nul & is_end) | x) & high;
-      if (stops == 0) {
-        p += 8;
-        continue;
+  // In the buffer's slack: the unfinished line ends there, and the last
+  // block read is all known bytes.
+  std::memset(end, '\n', cut_block);
+  const unsigned char* const full_at = base + batch_bytes;
+  // The tokens are written in place; the list is cut back to them at the end.
+  const size_t count = out.tokens.size();
+  out.tokens.resize(std::max(count, batch_tokens));
+  batch::token_ref* token = out.tokens.data() + count;
+  batch::token_ref* const last_token = out.tokens.data() + batch_tokens;
+  auto stop = [&](unsigned char* at) {
+    out.tokens.resize(size_t(token - out.tokens.data()));
+    out.closed_bytes = size_t(at - base);
+    return size_t(at - base);
+  };
+  unsigned char* line = base + from;
+  bool letters = true;   // the line so far holds only bytes the library reads
+  unsigned carried = 0;  // the next block starts with the second byte of a letter
+  for (unsigned char* block = line;; block += cut_block) {
+    unsigned ends, odd;
+    block_masks(block, ends, odd);
+    odd &= ~carried;
+    carried = 0;
+    while (ends) {
+      const unsigned e = unsigned(__builtin_ctz(ends));
+      const unsigned before = (1u << e) - 1;
+      if (odd & before) {
+        letters = letters_only(block, odd & before, carried) && letters;
+        odd &= ~before;
       }
-      p += first_byte(stops);
-      const unsigned kind = cut_table.kind[*p];
-      if (kind == 1) break;
-      if (kind == 2 && cut_table.letter[*p - 0xC3][p[1]]) {  // p[1]: at worst the sentinel
-        p += 2;
-      } else {
+      unsigned char* const line_end = block + e;
+      if (line_end == end) return stop(line);
+      size_t length = size_t(line_end - line);
+      bool queryable = letters;
+      if (length > max_token_bytes) {
+        // A line too long: see max_token_bytes.
+        length = max_token_bytes;
         queryable = false;
-        ++p;
+      } else if (length > 0 && line_end[-1] == '\r') {
+        --length;  // a CR before the line end is dropped (also at the end of the input)
       }
+      line[length] = 0;
+      // Every character starts within the first max_query_bytes bytes: a
+      // word one byte longer must end in a two-byte letter.
+      queryable = queryable && (length <= max_query_bytes ||
+                                (length == max_query_bytes + 1 && line[max_query_bytes - 1] >= 0xC3));
+      token->offset = size_t(line - base);
+      token->length = length;
+      token->queryable = queryable;
+      ++token;
+      line = line_end + 1;
+      letters = true;
+      if (token >= last_token || line >= full_at) return stop(line);
+      ends &= ends - 1;
     }
-    if (p == end) return size_t(line - base);
-    size_t length = size_t(p - line);
-    if (length > max_token_bytes) {
-      // A line too long: see max_token_bytes.
-      length = max_token_bytes;
-      queryable = false;
-    } else if (length > 0 && p[-1] == '\r') {
-      --length;  // a CR before the line end is dropped (also at the end of the input)
-    }
-    line[length] = 0;
-    // Every character starts within the first max_query_bytes bytes: a
-    // word one byte longer must end in a two-byte letter.
-    queryable = queryable && (length <= max_query_bytes ||
-                              (length == max_query_bytes + 1 && line[max_query_bytes - 1] >= 0xC3));
-    out.tokens.push_back({size_t(line - base), length, queryable});
-    ++p;
-    out.closed_bytes = size_t(p - base);
-    if (out.full(batch_tokens, batch_bytes)) return size_t(p - base);
+    if (odd) letters = letters_only(block, odd, carried) && letters;
   }
 }
 
