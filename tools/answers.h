@@ -18,10 +18,6 @@
 
 #include "cli.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace vorla_cli {
 namespace answers {
 
@@ -157,8 +153,10 @@ VORLA_INLINE record_text text_of(const word_answer& a, int i) {
 // Whether [text, stop) can stand in a JSON string as it is: printable
 // ASCII but '"' and '\\', and well-formed two-byte characters (every letter
 // of Latin-2); anything else (escapes, longer characters, bytes that are
-// not UTF-8) is left to append_json_string.
-inline bool json_plain_bytes(const char* text, const char* stop) {
+// not UTF-8) is left to append_json_string. A byte at a time from a table:
+// the strings are too short (8 bytes on average) for sixteen at a time to
+// pay (that cost more instructions a string, tried).
+inline bool json_plain(const char* text, const char* stop) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* const end = reinterpret_cast<const unsigned char*>(stop);
   while (s < end) {
@@ -171,37 +169,6 @@ inline bool json_plain_bytes(const char* text, const char* stop) {
   }
   return true;
 }
-
-#if defined(__SSE2__)
-// The same sixteen bytes at a time, from the bits of each kind of byte:
-// reads up to 15 bytes past stop (a text_buffer room's slack), which are
-// masked off.
-inline bool json_plain(const char* p, const char* stop) {
-  unsigned carry = 0;  // a lead byte ended the block before
-  for (; p < stop; p += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const size_t left = size_t(stop - p);
-    const unsigned valid = left >= 16 ? 0xFFFFu : (1u << left) - 1;
-    auto bits = [](__m128i m) { return unsigned(_mm_movemask_epi8(m)); };
-    const auto byte = [](int b) { return _mm_set1_epi8(static_cast<char>(b)); };
-    // Signed compares: the bytes above 0x7F are the negative ones.
-    const unsigned high = bits(x) & valid;
-    const unsigned escaped = (bits(_mm_cmplt_epi8(x, byte(0x20))) & ~high) |
-                             bits(_mm_cmpeq_epi8(x, byte('"'))) | bits(_mm_cmpeq_epi8(x, byte('\\')));
-    // 0xC2..0xDF lead a two-byte character, 0x80..0xBF continue one.
-    const unsigned lead = bits(_mm_and_si128(_mm_cmpgt_epi8(x, byte(0xC1)), _mm_cmplt_epi8(x, byte(0xE0)))) & valid;
-    const unsigned continuation = bits(_mm_cmplt_epi8(x, byte(0xC0))) & valid;
-    const unsigned expected = (lead << 1) | carry;  // where the continuations must be
-    if ((escaped & valid) || high != (lead | continuation) || continuation != (expected & valid) ||
-        (expected & ~valid & 0xFFFFu))
-      return false;
-    carry = expected >> 16;
-  }
-  return carry == 0;
-}
-#else
-inline bool json_plain(const char* text, const char* stop) { return json_plain_bytes(text, stop); }
-#endif
 
 // Writes text as a JSON string at d, inside out's room (room for 6 bytes a
 // byte of text and 2 more); returns the end. The copy is checked, and only

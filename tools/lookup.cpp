@@ -596,6 +596,19 @@ class analyser {
   }
 
   void analyse_text(job& work) {
+    switch (how_) {
+      case answer_format::text: return analyse_text_as<answer_format::text>(work);
+      case answer_format::tsv: return analyse_text_as<answer_format::tsv>(work);
+      case answer_format::lemma: return analyse_text_as<answer_format::lemma>(work);
+      case answer_format::json: return analyse_text_as<answer_format::json>(work);
+      case answer_format::apertium: return analyse_text_as<answer_format::apertium>(work);
+      case answer_format::cg: return analyse_text_as<answer_format::cg>(work);
+    }
+  }
+
+  // Running text: as for words, one loop for each format.
+  template <answer_format F>
+  void analyse_text_as(job& work) {
     const batch& input = work.tokens;
     const char* data = input.bytes.data();
     const size_t size = input.bytes.size();
@@ -604,16 +617,16 @@ class analyser {
     for (size_t at = 0; at < size;) {
       const char* found = static_cast<const char*>(std::memchr(data + at, '\n', size - at));
       const size_t end = found ? size_t(found - data) : size;
-      analyse_line(std::string_view(data + at, end - at), line, column, work);
+      analyse_line<F>(std::string_view(data + at, end - at), line, column, work);
       if (!found) break;
-      if (how_ == answer_format::apertium || how_ == answer_format::cg)
-        format_other(work.text, how_, "\n");
+      if (F == answer_format::apertium || F == answer_format::cg) format_other(work.text, F, "\n");
       ++line;
       column = 0;
       at = end + 1;
     }
   }
 
+  template <answer_format F>
   void analyse_line(std::string_view line, unsigned long long number, size_t column, job& work) {
     if (latin2_) {
       converted_.clear();
@@ -621,7 +634,7 @@ class analyser {
       line = spared(converted_);
     }
     word_answer answer;
-    answer.placed = how_ == answer_format::json;
+    answer.placed = F == answer_format::json;
     answer.line = number;
     // Offsets are those of the input's bytes: in Latin-2 input each
     // character is one byte, so they count characters.
@@ -634,13 +647,13 @@ class analyser {
     };
     bool invalid = false;
     // The text between words matters only to the stream formats.
-    const bool keeps_other = how_ == answer_format::apertium || how_ == answer_format::cg;
+    const bool keeps_other = F == answer_format::apertium || F == answer_format::cg;
     fsa_token token;
     for (size_t offset = 0; fsa_next_token(d_, line.data(), line.size(), offset, &token);
          offset = token.end) {
       const std::string_view piece = line.substr(token.start, token.end - token.start);
       if (token.kind != fsa_token_word) {
-        if (keeps_other) format_other(work.text, how_, piece);
+        if (keeps_other) format_other(work.text, F, piece);
         continue;
       }
       if (token.flags & fsa_token_not_utf8) invalid = true;
@@ -656,8 +669,11 @@ class analyser {
         answer.start = column + input_offset_of(token.start);
         answer.end = column + input_offset_of(token.end);
       }
-      look_up(query_, queryable, answer, work);
-      format_word(work.text, how_, answer);
+      if (queryable)
+        look_up_as<F>(query_, answer, work);
+      else
+        answer.string_count = answer.record_count = 0;
+      answers::put_answer<F>(work.text, answer);
     }
     if (invalid) ++work.invalid_lines;
   }

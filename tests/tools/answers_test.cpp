@@ -1,11 +1,9 @@
-// The answer formats' fast paths against their plain definitions: the JSON
-// check that reads sixteen bytes at a time against the one that reads a
-// byte at a time (every string both ways, at every place in a block, with
-// garbage behind it that must not count), and the copies that read and
-// write past the end of what they copy.
+// The answer formats' fast paths: the check that lets a JSON string be
+// copied as it is (a byte left out or let through would break the output),
+// wherever the string lies and whatever follows it, and the copies that
+// read and write past the end of what they copy.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,7 +12,6 @@
 namespace {
 
 using vorla_cli::answers::json_plain;
-using vorla_cli::answers::json_plain_bytes;
 
 // s placed at offset in a buffer whose bytes behind it are filler.
 bool plain_at(const std::string& s, size_t offset, char filler) {
@@ -52,32 +49,9 @@ TEST(JsonPlain, Cases) {
       {std::string(40, 'x') + "\xc4\x8d" + std::string(20, 'y'), true},
   };
   for (const row& r : rows) {
-    EXPECT_EQ(json_plain_bytes(r.text.data(), r.text.data() + r.text.size()), r.plain) << r.text;
     for (size_t offset = 0; offset < 16; ++offset)
       for (char filler : {'\0', '"', '\xc5', 'a'})
         EXPECT_EQ(plain_at(r.text, offset, filler), r.plain) << r.text << " at " << offset;
-  }
-}
-
-TEST(JsonPlain, RandomStringsAgreeWithTheByteCheck) {
-  std::mt19937 random(24);
-  const unsigned char alphabet[] = {'a', 'Z', ' ', '"', '\\', 0x1F, 0x00, 0x7F, 0x80, 0xBF, 0xC0,
-                                    0xC1, 0xC2, 0xC5, 0xDF, 0xE0, 0xF4, 0xFF, 0xA1, 0x8D};
-  for (int round = 0; round < 20000; ++round) {
-    std::string s;
-    const size_t length = random() % 40;
-    // Mostly letters and two-byte letters, so that plain strings are common.
-    while (s.size() < length) {
-      const unsigned pick = random() % 10;
-      if (pick < 5)
-        s += char('a' + random() % 26);
-      else if (pick < 8)
-        s += std::string("\xc5\xbe");
-      else
-        s += char(alphabet[random() % sizeof alphabet]);
-    }
-    const bool expected = json_plain_bytes(s.data(), s.data() + s.size());
-    ASSERT_EQ(plain_at(s, random() % 16, char(alphabet[random() % sizeof alphabet])), expected) << s;
   }
 }
 
