@@ -101,6 +101,18 @@ inline std::string_view how_text(int how) {
   return unsigned(how) < 5 ? names[how] : "unknown";
 }
 
+// The end of a TSV line: TAB, how_text, the line end, each in 16 bytes for
+// put_spare.
+struct how_ending {
+  char text[16];
+  size_t size;
+};
+inline const how_ending* tsv_how_ending(int how) {
+  static const how_ending endings[] = {{"\tas-written\n", 12}, {"\tcase\n", 6},  {"\taccents\n", 9},
+                                       {"\tprefix\n", 8},      {"\tguess\n", 7}, {"\tunknown\n", 9}};
+  return &endings[unsigned(how) < 5 ? unsigned(how) : 5];
+}
+
 // The how field of a JSON analysis, whole (its values need no escapes).
 inline std::string_view how_json(int how) {
   static const std::string_view fields[] = {
@@ -128,7 +140,7 @@ struct record_text {
 };
 
 inline std::string_view measured(const char* s, const char* next) {
-  return next ? std::string_view(s, size_t(next - s - 1)) : std::string_view(s);
+  return next ? std::string_view(s, size_t(next - s - 1)) : std::string_view(s, spare_length(s));
 }
 
 // Record i of the answer: in a packed answer each length is where the next
@@ -249,8 +261,8 @@ VORLA_INLINE void put_tsv(text_buffer& out, const word_answer& a) {
   }
   for (int i = 0; i < a.record_count; ++i) {
     const record_text r = text_of(a, i);
-    const std::string_view how = how_text(a.records[i].how);
-    char* d = out.room(word.size() + r.lemma.size() + r.tags.size() + r.form.size() + how.size() + 5);
+    const how_ending* const how = tsv_how_ending(a.records[i].how);
+    char* d = out.room(word.size() + r.lemma.size() + r.tags.size() + r.form.size() + 16 + 3);
     d = put_spare(d, word);
     *d++ = '\t';
     d = put_spare(d, r.lemma);
@@ -258,9 +270,7 @@ VORLA_INLINE void put_tsv(text_buffer& out, const word_answer& a) {
     d = put_spare(d, r.tags);
     *d++ = '\t';
     d = put_spare(d, r.form);
-    *d++ = '\t';
-    d = put_bytes(d, how);
-    *d++ = '\n';
+    d = put_spare(d, how->text, how->size);
     out.set_end(d);
   }
 }

@@ -197,6 +197,27 @@ inline char* put_spare(char* d, const char* s, size_t n) {
 }
 inline char* put_spare(char* d, std::string_view s) { return put_spare(d, s.data(), s.size()); }
 
+// The length of the NUL-terminated string s, eight bytes at a time: reads
+// up to 7 bytes past the NUL, so s must lie in a buffer with 16 bytes to
+// spare behind it (word_answer).
+inline size_t spare_length(const char* s) {
+  for (const char* p = s;; p += 8) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t zero = ~(((x & low7) + low7) | x | low7);
+    if (zero) {
+      size_t k;
+      if (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+        k = size_t(__builtin_ctzll(zero)) >> 3;
+      else
+        for (k = 0; p[k]; ++k) {
+        }
+      return size_t(p - s) + k;
+    }
+  }
+}
+
 // Copies the NUL-terminated string at *s (without its NUL) to d eight bytes
 // at a time; returns the end of the copy and moves *s past the NUL. Reads up
 // to 7 bytes past the NUL and writes up to 8 bytes past the copy's end, so
