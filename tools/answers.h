@@ -51,15 +51,26 @@ inline bool apertium_reserved(unsigned char c, bool in_word) {
 
 // What the formats' escaping loops read, one byte at a time, from a table
 // rather than through a switch.
+// The kinds of byte in a JSON string (escape_tables::json_kind).
+enum : unsigned char {
+  json_ascii = 1,         // printable ASCII but '"' and '\\': stays as it is
+  json_lead = 2,          // 0xC2..0xDF: leads a two-byte character
+  json_continuation = 4,  // 0x80..0xBF
+  json_other = 8          // needs an escape, or a longer character, or not UTF-8
+};
+
 struct escape_tables {
   unsigned char apertium[2][256];  // [in_word][byte]: 1 when reserved
-  unsigned char json_plain[256];   // 1 when a JSON string holds the byte as it is
+  unsigned char json_kind[256];    // json_ascii ...
   unsigned char cg_quoted[256];    // 1 when escaped inside a reading's quotes
   escape_tables() {
     for (unsigned b = 0; b < 256; ++b) {
       apertium[0][b] = apertium_reserved(static_cast<unsigned char>(b), false);
       apertium[1][b] = apertium_reserved(static_cast<unsigned char>(b), true);
-      json_plain[b] = b >= 0x20 && b < 0x80 && b != '"' && b != '\\';
+      json_kind[b] = b >= 0x20 && b < 0x80 && b != '"' && b != '\\' ? json_ascii
+                     : b >= 0xC2 && b <= 0xDF                        ? json_lead
+                     : b >= 0x80 && b <= 0xBF                        ? json_continuation
+                                                                     : json_other;
       cg_quoted[b] = b == '"' || b == '\\';
     }
   }
@@ -165,16 +176,18 @@ VORLA_INLINE record_text text_of(const word_answer& a, int i) {
 // Whether [text, stop) can stand in a JSON string as it is: printable
 // ASCII but '"' and '\\', and well-formed two-byte characters (every letter
 // of Latin-2); anything else (escapes, longer characters, bytes that are
-// not UTF-8) is left to append_json_string. A byte at a time from a table:
-// the strings are too short (8 bytes on average) for sixteen at a time to
-// pay (that cost more instructions a string, tried).
+// not UTF-8) is left to append_json_string. A byte at a time from a table
+// of byte kinds: the strings are too short (8 bytes on average) for more at
+// once to pay (sixteen at a time and two at a time cost as much or more a
+// string, tried).
 inline bool json_plain(const char* text, const char* stop) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* const end = reinterpret_cast<const unsigned char*>(stop);
+  const unsigned char* const kind = escapes.json_kind;
   while (s < end) {
-    if (escapes.json_plain[*s])
+    if (kind[*s] == json_ascii)
       ++s;
-    else if (*s >= 0xC2 && *s <= 0xDF && end - s >= 2 && (s[1] & 0xC0) == 0x80)
+    else if (kind[*s] == json_lead && end - s >= 2 && kind[s[1]] == json_continuation)
       s += 2;
     else
       return false;
@@ -198,15 +211,25 @@ VORLA_INLINE char* put_json_string(text_buffer& out, char* d, std::string_view t
   return out.data() + out.size();  // within the room made for it
 }
 
-// The decimal digits of n at d; returns the end.
+// The decimal digits of n at d; returns the end. Two digits at a time from
+// a table, written from the last.
 inline char* put_number(char* d, unsigned long long n) {
-  char digits[24];
-  size_t i = sizeof digits;
-  do {
-    digits[--i] = char('0' + n % 10);
-    n /= 10;
-  } while (n);
-  return put_bytes(d, digits + i, sizeof digits - i);
+  static const char pairs[] =
+      "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+      "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+  size_t digits = 1;
+  for (unsigned long long rest = n; rest >= 10; rest /= 10) ++digits;
+  char* p = d + digits;
+  while (n >= 100) {
+    p -= 2;
+    std::memcpy(p, pairs + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (n >= 10)
+    std::memcpy(p - 2, pairs + 2 * n, 2);
+  else
+    p[-1] = char('0' + n);
+  return d + digits;
 }
 
 inline void append_json_field(text_buffer& out, const char* name, std::string_view value) {

@@ -279,7 +279,7 @@ void append_json_string(text_buffer& out, std::string_view text) {
   const unsigned char* const end = s + text.size();
   while (s < end) {
     const unsigned char b = *s;
-    if (escapes.json_plain[b]) {
+    if (escapes.json_kind[b] == json_ascii) {
       *d++ = char(b);
       ++s;
       continue;
