@@ -179,18 +179,17 @@ class input_files {
   size_t current_ = 0;
 };
 
-// What the cut of one word a line reads for each byte: kind[b] is 0 for
-// ASCII but NUL and the line end, 1 for the line end, 2 for a lead byte of
-// a Latin-2 letter (0xC3..0xC5), 3 for anything else; letter[lead - 0xC3][b]
-// is 1 when the pair is one of the letters the library reads.
+// What the cut of one word a line reads for the odd bytes of a line:
+// letter[row[lead]][second] is 1 when the pair is one of the letters the
+// library reads (row 0, for every byte that leads none, is all 0).
 struct cut_tables {
-  unsigned char kind[256];
-  unsigned char letter[3][256];
+  unsigned char row[256] = {};
+  unsigned char letter[4][256] = {};
   cut_tables() {
-    for (unsigned b = 0; b < 256; ++b) {
-      kind[b] = b == '\n' ? 1 : b >= 0x01 && b < 0x80 ? 0 : b >= 0xC3 && b <= 0xC5 ? 2 : 3;
-      for (unsigned lead = 0xC3; lead <= 0xC5; ++lead)
-        letter[lead - 0xC3][b] =
+    for (unsigned lead = 0xC3; lead <= 0xC5; ++lead) {
+      row[lead] = static_cast<unsigned char>(lead - 0xC2);
+      for (unsigned b = 0; b < 256; ++b)
+        letter[lead - 0xC2][b] =
             latin2_of_utf8(static_cast<unsigned char>(lead), static_cast<unsigned char>(b)) != 0;
     }
   }
@@ -225,8 +224,8 @@ inline bool letters_only(const unsigned char* block, unsigned odd, unsigned& car
   while (odd) {
     const unsigned i = unsigned(__builtin_ctz(odd));
     const unsigned char* const q = block + i;
-    if (cut_table.kind[*q] == 2 && cut_table.letter[*q - 0xC3][q[1]]) {
-      if (i + 1 == cut_block) carried = 1;
+    if (cut_table.letter[cut_table.row[q[0]]][q[1]]) {
+      carried |= unsigned(i + 1 == cut_block);
       odd &= ~(3u << i);
     } else {
       all = false;
@@ -551,6 +550,8 @@ class analyser {
     const char* const bytes = tokens.bytes.data();
     text_buffer& out = work.text;
     word_answer answer;
+    answer.strings = strings_.data();
+    answer.strings_size = strings_size_;
     for (const batch::token_ref& token : tokens.tokens) {
       const char* const query = bytes + token.offset;
       answer.word = std::string_view(query, token.length);
