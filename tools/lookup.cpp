@@ -649,32 +649,36 @@ class analyser {
     bool invalid = false;
     // The text between words matters only to the stream formats.
     const bool keeps_other = F == answer_format::apertium || F == answer_format::cg;
-    fsa_token token;
-    for (size_t offset = 0; fsa_next_token(d_, line.data(), line.size(), offset, &token);
-         offset = token.end) {
-      const std::string_view piece = line.substr(token.start, token.end - token.start);
-      if (token.kind != fsa_token_word) {
-        if (keeps_other) format_other(work.text, F, piece);
-        continue;
+    // The tokens a few dozen at a time: one call for many.
+    fsa_token tokens[64];
+    for (size_t offset = 0, n; (n = fsa_next_tokens(d_, line.data(), line.size(), offset, tokens, 64)) > 0;
+         offset = tokens[n - 1].end) {
+      for (size_t k = 0; k < n; ++k) {
+        const fsa_token& token = tokens[k];
+        const std::string_view piece(line.data() + token.start, token.end - token.start);
+        if (token.kind != fsa_token_word) {
+          if (keeps_other) format_other(work.text, F, piece);
+          continue;
+        }
+        if (token.flags & fsa_token_not_utf8) invalid = true;
+        const bool queryable = !(token.flags & fsa_token_unsearchable);
+        if (queryable) {
+          // A searchable word is at most about 100 bytes (a character may
+          // start at byte 99); the query needs its NUL.
+          put_spare(query_, piece);
+          query_[piece.size()] = 0;
+        }
+        answer.word = token.flags & fsa_token_not_utf8 ? cleaned(piece) : piece;
+        if (answer.placed) {
+          answer.start = column + input_offset_of(token.start);
+          answer.end = column + input_offset_of(token.end);
+        }
+        if (queryable)
+          look_up_as<F>(query_, answer, work);
+        else
+          answer.string_count = answer.record_count = 0;
+        answers::put_answer<F>(work.text, answer);
       }
-      if (token.flags & fsa_token_not_utf8) invalid = true;
-      const bool queryable = !(token.flags & fsa_token_unsearchable);
-      if (queryable) {
-        // A searchable word is at most about 100 bytes (a character may
-        // start at byte 99); the query needs its NUL.
-        std::memcpy(query_, piece.data(), piece.size());
-        query_[piece.size()] = 0;
-      }
-      answer.word = token.flags & fsa_token_not_utf8 ? cleaned(piece) : piece;
-      if (answer.placed) {
-        answer.start = column + input_offset_of(token.start);
-        answer.end = column + input_offset_of(token.end);
-      }
-      if (queryable)
-        look_up_as<F>(query_, answer, work);
-      else
-        answer.string_count = answer.record_count = 0;
-      answers::put_answer<F>(work.text, answer);
     }
     if (invalid) ++work.invalid_lines;
   }
@@ -763,7 +767,7 @@ class analyser {
   std::vector<char> guesses_;
   std::string converted_;
   std::string cleaned_;
-  char query_[max_query_bytes + 8];
+  char query_[max_query_bytes + 8 + spare_bytes];  // put_spare writes up to 16 bytes past
 };
 
 // Analyses batches and writes them in input order. The caller fills the
