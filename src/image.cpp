@@ -11,7 +11,6 @@
 #include <iostream>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "vorla.h"
@@ -408,9 +407,18 @@ void fsa::index_levels() {
       uint32_t arcs;
       int depth;
       uint32_t offset;
+      uint32_t first_target;  // its arcs' targets: targets[first_target...]
     };
     std::vector<met> nodes;
-    std::unordered_map<arc_pointer, uint32_t> offset_of;
+    std::vector<uint32_t> targets;
+    // Node to record offset, open addressing on the node's place in the image.
+    std::vector<std::pair<arc_pointer, uint32_t>> known(size_t(1) << 12);
+    size_t known_count = 0;
+    auto slot_of = [&](arc_pointer node) {
+      size_t slot = (size_t(node - dict) * 0x9E3779B97F4A7C15ull >> 20) & (known.size() - 1);
+      while (known[slot].first && known[slot].first != node) slot = (slot + 1) & (known.size() - 1);
+      return slot;
+    };
     size_t arcs_total = 0;
     size_t bytes = sizeof(fold_node);  // offset 0 means "not indexed"
     // The offset of the record of the node arc leads to, given one now if
@@ -418,14 +426,20 @@ void fsa::index_levels() {
     auto record_below = [&](arc_pointer arc, int depth) -> uint32_t {
       arc_pointer node = set_next_node(arc);
       if (node == dict) return 0;
-      auto known = offset_of.find(node);
-      if (known != offset_of.end()) return known->second;
+      size_t slot = slot_of(node);
+      if (known[slot].first) return known[slot].second;
       uint32_t arcs = 1;
       for (arc_pointer a = node; !is_last(a) && arcs <= 256; a += arc_size) ++arcs;
       if (arcs > 256 || arcs_total + arcs > max_arcs) return 0;
       const uint32_t offset = static_cast<uint32_t>(bytes);
-      nodes.push_back({node, arcs, depth, offset});
-      offset_of.emplace(node, offset);
+      nodes.push_back({node, arcs, depth, offset, uint32_t(arcs_total)});
+      known[slot] = {node, offset};
+      if (2 * ++known_count > known.size()) {
+        std::vector<std::pair<arc_pointer, uint32_t>> old(known.size() * 2);
+        old.swap(known);
+        for (const auto& entry : old)
+          if (entry.first) known[slot_of(entry.first)] = entry;
+      }
       arcs_total += arcs;
       bytes += record_bytes(arcs);
       return offset;
@@ -434,14 +448,12 @@ void fsa::index_levels() {
     for (uint32_t k = 0; k < root_entries; ++k) root_child[k] = record_below(fold_root_arcs[k], 1);
     // Nodes are recorded as met, so this visits them depth by depth, and a
     // node is first met at its least depth.
-    std::vector<std::vector<uint32_t>> below(1);
     for (size_t i = 0; i < nodes.size(); ++i) {
       const met node = nodes[i];
-      std::vector<uint32_t> targets(node.arcs);
-      if (node.depth < indexed_depth)
-        for (uint32_t k = 0; k < node.arcs; ++k)
-          targets[k] = record_below(node.node + k * arc_size, node.depth + 1);
-      below.push_back(std::move(targets));
+      targets.resize(arcs_total);
+      for (uint32_t k = 0; k < node.arcs; ++k)
+        targets[node.first_target + k] =
+            node.depth < indexed_depth ? record_below(node.node + k * arc_size, node.depth + 1) : 0;
     }
     if (nodes.empty()) return;
     fold_block = new unsigned char[bytes + 16 + root_entries * sizeof(uint32_t)];
@@ -451,7 +463,8 @@ void fsa::index_levels() {
       unsigned char* record = fold_block + node.offset;
       const fold_node head = {node.node, node.arcs, 0};
       std::memcpy(record, &head, sizeof head);
-      std::memcpy(record + sizeof head, below[i + 1].data(), node.arcs * sizeof(uint32_t));
+      std::memcpy(record + sizeof head, targets.data() + node.first_target,
+                  node.arcs * sizeof(uint32_t));
       unsigned char* letters = record + sizeof head + node.arcs * sizeof(uint32_t);
       for (uint32_t k = 0; k < node.arcs; ++k) {
         const unsigned char letter = get_letter(node.node + k * arc_size);
@@ -478,6 +491,15 @@ struct simulated_step {
   uint32_t node;
   unsigned char letter;
   uint32_t parent;
+};
+
+// An arc of a node met by the simulated search, with its folded letter,
+// its position in its node and the node's arcs.
+struct grouped_arc {
+  simulated_step step;
+  unsigned char folded;
+  uint32_t position;
+  uint32_t node_arcs;
 };
 
 }  // namespace
@@ -511,26 +533,7 @@ void fsa::index_prefixes() {
       }
       row_table& out = tables[row];
       std::vector<simulated_step> depth_steps[fold_prefix_letters];
-      bool unusable = false;
-      // The arcs of the record at offset node that answer folded, appended
-      // to to; returns the arcs the search's scan pays for.
-      auto scan = [&](uint32_t node_offset, unsigned char folded, uint32_t parent,
-                      std::vector<simulated_step>& to) -> size_t {
-        fold_node node;
-        std::memcpy(&node, fold_block + node_offset, sizeof node);
-        const unsigned char* targets = fold_block + node_offset + sizeof node;
-        const unsigned char* row_letters = targets + 4 * node.arcs + row * node.arcs;
-        unsigned left = answers[folded];
-        for (uint32_t k = 0; k < node.arcs; ++k) {
-          if (row_letters[k] != folded) continue;
-          uint32_t target;
-          std::memcpy(&target, targets + 4 * k, sizeof target);
-          arc_pointer arc = node.first_arc + k * arc_size;
-          to.push_back({arc, target, get_letter(arc), parent});
-          if (--left == 0) return k + 1;
-        }
-        return node.arcs;
-      };
+      std::vector<grouped_arc> depth_grouped[fold_prefix_letters];
       // Depth d's steps are depth_steps[d]; reserved counts the steps of
       // the depths before.
       std::function<void(int, uint32_t, uint32_t, unsigned)> extend = [&](int depth, uint32_t key,
@@ -548,8 +551,9 @@ void fsa::index_prefixes() {
                                uint16_t(branches.size()),
                                uint16_t(reserved),
                                0};
-          std::vector<int> number[fold_prefix_letters];
-          for (int d = 0; d < letters - 1; ++d) number[d].assign(depth_steps[d].size(), -1);
+          int number[fold_prefix_letters][256];
+          for (int d = 0; d < letters - 1; ++d)
+            for (size_t i = 0; i < depth_steps[d].size(); ++i) number[d][i] = -1;
           for (int d = letters - 2; d >= 0; --d)
             for (size_t i = 0; i < depth_steps[d + 1].size(); ++i)
               if (d + 1 == letters - 1 || number[d + 1][i] >= 0)
@@ -571,30 +575,68 @@ void fsa::index_prefixes() {
           out.prefixes.push_back(entry);
           return;
         }
-        // The folded letters that answer some branch, in order.
-        bool present[256] = {};
+        // The arcs of every branch's node, grouped by folded letter in
+        // (branch, arc) order, that is in the order the search meets them.
+        for (const simulated_step& step : branches)
+          if (step.node == 0 && set_next_node(step.arc) != dict) return;  // no record to read
+        // Counted by folded letter, then placed: a stable counting sort
+        // over the letters met only.
+        std::vector<grouped_arc>& grouped = depth_grouped[depth];
+        unsigned count[256] = {};
+        unsigned char touched[256];
+        unsigned touched_count = 0;
+        size_t all_arcs = 0;
         for (const simulated_step& step : branches) {
           if (step.node == 0) continue;
           fold_node node;
           std::memcpy(&node, fold_block + step.node, sizeof node);
           const unsigned char* row_letters =
               fold_block + step.node + sizeof node + 4 * node.arcs + row * node.arcs;
-          for (uint32_t k = 0; k < node.arcs; ++k) present[row_letters[k]] = true;
+          for (uint32_t k = 0; k < node.arcs; ++k)
+            if (count[row_letters[k]]++ == 0) touched[touched_count++] = row_letters[k];
+          all_arcs += node.arcs;
         }
-        for (int folded = 0; folded < 256; ++folded) {
-          if (!present[folded] || !folds_to[folded]) continue;
+        std::sort(touched, touched + touched_count);
+        unsigned start[256];
+        for (unsigned i = 0, at = 0; i < touched_count; ++i) {
+          start[touched[i]] = at;
+          at += count[touched[i]];
+        }
+        grouped.resize(all_arcs);
+        for (uint32_t b = 0; b < branches.size(); ++b) {
+          if (branches[b].node == 0) continue;
+          fold_node node;
+          std::memcpy(&node, fold_block + branches[b].node, sizeof node);
+          const unsigned char* targets = fold_block + branches[b].node + sizeof node;
+          const unsigned char* row_letters = targets + 4 * node.arcs + row * node.arcs;
+          for (uint32_t k = 0; k < node.arcs; ++k) {
+            uint32_t target;
+            std::memcpy(&target, targets + 4 * k, sizeof target);
+            arc_pointer arc = node.first_arc + k * arc_size;
+            grouped[start[row_letters[k]]++] = {{arc, target, get_letter(arc), b}, row_letters[k], k, node.arcs};
+          }
+        }
+        for (size_t group = 0, group_end; group < grouped.size(); group = group_end) {
+          const unsigned char folded = grouped[group].folded;
+          group_end = group + count[folded];
+          if (!folds_to[folded]) continue;
+          // The search's scan of a node stops at the answers-th match.
           std::vector<simulated_step>& next = depth_steps[depth];
           next.clear();
-          unusable = false;
-          size_t scanned = 0;
-          for (uint32_t b = 0; b < branches.size(); ++b) {
-            if (branches[b].node != 0) {
-              scanned += scan(branches[b].node, static_cast<unsigned char>(folded), b, next);
-            } else if (set_next_node(branches[b].arc) != dict) {
-              unusable = true;
+          size_t scanned = all_arcs;
+          uint32_t branch = UINT32_MAX;
+          unsigned matches = 0;
+          for (size_t i = group; i < group_end; ++i) {
+            const grouped_arc& arc = grouped[i];
+            if (arc.step.parent != branch) {
+              branch = arc.step.parent;
+              matches = 0;
             }
+            if (matches == answers[folded]) continue;
+            next.push_back(arc.step);
+            if (++matches == answers[folded]) scanned -= arc.node_arcs - (arc.position + 1);
           }
-          if (unusable || next.empty() || reserved + branches.size() + next.size() > 256) continue;
+          if (reserved + branches.size() + next.size() > 256) continue;
           extend(depth + 1, key | uint32_t(folded) << (8 * depth), paid + uint32_t(scanned),
                  reserved + unsigned(branches.size()));
         }
