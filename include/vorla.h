@@ -749,6 +749,61 @@ class VORLA_API fsa {
    * and every L with table[r][L] == table[r][q]): a node has one arc per
    * letter, so the folding search stops once it has met that many. */
   unsigned char fold_answers[3][256];
+  /* The folding index of the levels just below the root, where the folding
+   * search keeps many branches and nodes are wide: each indexed node is a
+   * record in fold_block at a byte offset (0 stands for "not indexed"),
+   * everything one visit reads side by side: a fold_node, then for each of
+   * its n arcs the offset of its target's record (uint32_t), then n bytes
+   * per folding row (the arcs' letters under rows 0, 1, 2) and n bytes of
+   * the letters as stored. fold_root_child[k] is the offset of the record of
+   * the target of root arc fold_root_arcs[k]. fold_block is owned (16 spare
+   * bytes at its end: a scan reads 16 letters at a time); null when nothing
+   * is indexed. */
+  struct fold_node {
+    arc_pointer first_arc;  /* the node's first arc in the image */
+    uint32_t arcs;          /* its arcs */
+    uint32_t unused;
+  };
+  unsigned char* fold_block;
+  const uint32_t* fold_root_child;
+  /* One arc of the breadth-first folding search (lookup.cpp): it answers the
+   * query letter of its depth; parent is the step of the depth before that
+   * led to it; node the offset of the record of its target, or 0. */
+  struct fold_step {
+    arc_pointer arc;
+    uint16_t parent;
+    unsigned char letter;
+    uint32_t node;
+  };
+  /* The folding search's first fold_prefix_letters query letters (':'
+   * among them) in one step: under folding row r, the table of
+   * fold_prefix_slots[r] entries (a power of two) at fold_prefixes[r] holds,
+   * for each sequence of folded letters that some path spells, the steps the
+   * search has once it has matched them: ancestors {letter, parent} pairs,
+   * then paths steps (those of the last letter), which the search holds from
+   * position reserved on, as the letter-by-letter search would; and paid,
+   * the arcs that search pays to get there. key 0 marks an empty slot. All
+   * in fold_prefix_block (owned), null when there is none. */
+  struct fold_prefix {
+    uint32_t key;             /* the folded letters, the first in the low byte, and bit 31 */
+    uint32_t paid;
+    uint32_t first;           /* its paths: fold_prefix_steps[r][first...] */
+    uint32_t first_ancestor;  /* its ancestors: fold_prefix_ancestors[r][2 * first_ancestor...] */
+    uint16_t ancestors;
+    uint16_t paths;
+    uint16_t reserved;
+    uint16_t unused;
+  };
+  static const int fold_prefix_letters = 3;
+  static uint32_t fold_prefix_hash(uint32_t key) {
+    const uint32_t mixed = key * 0x9E3779B1u;
+    return mixed ^ (mixed >> 15);
+  }
+  unsigned char* fold_prefix_block;
+  const fold_prefix* fold_prefixes[3];
+  uint32_t fold_prefix_slots[3];
+  const fold_step* fold_prefix_steps[3];
+  const unsigned char* fold_prefix_ancestors[3];
 
   /* While the loader runs: where its failure line goes. load_quiet false:
    * standard error; true: load_message (load_message_size bytes, may be 0).
@@ -770,6 +825,8 @@ class VORLA_API fsa {
   VORLA_LOCAL void release_image();
   VORLA_LOCAL void fill_tables();
   VORLA_LOCAL void index_root();
+  VORLA_LOCAL void index_levels();
+  VORLA_LOCAL void index_prefixes();
 
   VORLA_LOCAL void find_word(const unsigned char* word, int level, arc_pointer next_node,
                  thread_specific& res) const;
