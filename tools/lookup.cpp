@@ -217,8 +217,9 @@ inline void block_masks(const unsigned char* p, unsigned& ends, unsigned& odd) {
 #endif
 
 // Checks the bytes of a block marked in odd (one line's): each must lead a
-// letter the library reads, whose second byte is then passed over (bit 1 of
-// carried when that lies in the next block). False when one does not.
+// letter the library reads, whose second byte is then passed over (carried
+// is set when that is the first byte of the next block). False when one
+// does not.
 inline bool letters_only(const unsigned char* block, unsigned odd, unsigned& carried) {
   bool all = true;
   while (odd) {
