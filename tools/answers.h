@@ -18,6 +18,10 @@
 
 #include "cli.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorla_cli {
 namespace answers {
 
@@ -86,6 +90,39 @@ inline char* put_escaped(char* d, std::string_view text, const unsigned char* ta
     *d++ = c;
   }
   return d;
+}
+
+// The reserved bytes of the stream formats, sixteen at a time: the bits of
+// the bytes of x that put_escaped would escape with table.
+#if defined(__SSE2__)
+inline unsigned apertium_bits(__m128i x, bool in_word) {
+  const auto is = [x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+  __m128i m = _mm_or_si128(_mm_or_si128(_mm_or_si128(is('^'), is('$')), _mm_or_si128(is('/'), is('<'))),
+                           _mm_or_si128(_mm_or_si128(is('>'), is('@')), _mm_or_si128(is('\\'), is('['))));
+  m = _mm_or_si128(m, _mm_or_si128(_mm_or_si128(is(']'), is('{')), is('}')));
+  if (in_word) m = _mm_or_si128(m, is('*'));
+  return unsigned(_mm_movemask_epi8(m));
+}
+inline unsigned cg_quoted_bits(__m128i x) {
+  return unsigned(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\')))));
+}
+#endif
+
+// put_escaped for text in a buffer with 16 bytes to spare (word_answer):
+// text of up to 16 bytes with nothing to escape (nearly all) is copied
+// whole, without a branch on each byte (the byte loop mispredicts its end
+// once a string, which costs more time than its instructions).
+inline char* put_escaped_spare(char* d, std::string_view text, const unsigned char* table) {
+#if defined(__SSE2__)
+  if (text.size() <= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+    const unsigned marked = table == escapes.cg_quoted ? cg_quoted_bits(x)
+                                                       : apertium_bits(x, table == escapes.apertium[1]);
+    if ((marked & ((1u << text.size()) - 1)) == 0) return put_spare(d, text);
+  }
+#endif
+  return put_escaped(d, text, table);
 }
 
 inline void append_escaped(text_buffer& out, std::string_view text, const unsigned char* table) {
@@ -177,10 +214,8 @@ VORLA_INLINE record_text text_of(const word_answer& a, int i) {
 // ASCII but '"' and '\\', and well-formed two-byte characters (every letter
 // of Latin-2); anything else (escapes, longer characters, bytes that are
 // not UTF-8) is left to append_json_string. A byte at a time from a table
-// of byte kinds: the strings are too short (8 bytes on average) for more at
-// once to pay (sixteen at a time and two at a time cost as much or more a
-// string, tried).
-inline bool json_plain(const char* text, const char* stop) {
+// of byte kinds.
+inline bool json_plain_bytes(const char* text, const char* stop) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* const end = reinterpret_cast<const unsigned char*>(stop);
   const unsigned char* const kind = escapes.json_kind;
@@ -193,6 +228,34 @@ inline bool json_plain(const char* text, const char* stop) {
       return false;
   }
   return true;
+}
+
+// The same. A string of up to 16 bytes (nearly all: 8 on average) is
+// checked at once from the bits of each kind of byte, without a branch on
+// its bytes or its length: the loop above mispredicts its end and its
+// letters about twice a string, which costs more time than the few more
+// instructions here. Reads 16 bytes from text (a copy in a text_buffer's
+// room, with its slack); those past stop are masked off.
+inline bool json_plain(const char* text, const char* stop) {
+#if defined(__SSE2__)
+  const size_t size = size_t(stop - text);
+  if (size <= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const auto bits = [](__m128i m) { return unsigned(_mm_movemask_epi8(m)); };
+    const auto byte = [](int b) { return _mm_set1_epi8(static_cast<char>(b)); };
+    const unsigned valid = (1u << size) - 1;
+    // Signed compares: the bytes above 0x7F are the negative ones.
+    const unsigned high = bits(x) & valid;
+    const unsigned escaped = ((bits(_mm_cmplt_epi8(x, byte(0x20))) & ~high) | bits(_mm_cmpeq_epi8(x, byte('"'))) |
+                              bits(_mm_cmpeq_epi8(x, byte('\\')))) & valid;
+    const unsigned continuation = bits(_mm_cmplt_epi8(x, byte(0xC0))) & valid;  // 0x80..0xBF
+    const unsigned lead = bits(_mm_cmpgt_epi8(x, byte(0xC1))) & ~bits(_mm_cmpgt_epi8(x, byte(0xDF))) & high;
+    // Each lead followed by a continuation and each continuation after a
+    // lead (a lead at the end has none), and no other byte above 0x7F.
+    return (escaped | (high ^ (lead | continuation)) | (continuation ^ (lead << 1))) == 0;
+  }
+#endif
+  return json_plain_bytes(text, stop);
 }
 
 // Writes text as a JSON string at d, inside out's room (room for 6 bytes a
@@ -381,23 +444,23 @@ VORLA_INLINE void put_apertium(text_buffer& out, const word_answer& a) {
   const unsigned char* const reserved = escapes.apertium[1];
   char* d = out.room(4 * word.size() + 3);
   *d++ = '^';
-  d = put_escaped(d, word, reserved);
+  d = put_escaped_spare(d, word, reserved);
   if (a.record_count == 0) {
     *d++ = '/';
     *d++ = '*';
-    d = put_escaped(d, word, reserved);
+    d = put_escaped_spare(d, word, reserved);
   }
   out.set_end(d);
   for (int i = 0; i < a.record_count; ++i) {
     const record_text r = text_of(a, i);
     d = out.room(2 * (r.lemma.size() + r.tags.size()) + 3);
     *d++ = '/';
-    d = put_escaped(d, r.lemma, reserved);
+    d = put_escaped_spare(d, r.lemma, reserved);
     if (bracketed(r.tags)) {
       d = put_spare(d, r.tags);
     } else if (!r.tags.empty()) {
       *d++ = '<';
-      d = put_escaped(d, r.tags, reserved);
+      d = put_escaped_spare(d, r.tags, reserved);
       *d++ = '>';
     }
     out.set_end(d);
@@ -415,7 +478,7 @@ VORLA_INLINE void put_cg(text_buffer& out, const word_answer& a) {
   d = put_bytes(d, ">\"\n", 3);
   if (a.record_count == 0) {
     d = put_bytes(d, "\t\"", 2);
-    d = put_escaped(d, word, escapes.cg_quoted);
+    d = put_escaped_spare(d, word, escapes.cg_quoted);
     d = put_bytes(d, "\" ?\n", 4);
   }
   out.set_end(d);
@@ -425,7 +488,7 @@ VORLA_INLINE void put_cg(text_buffer& out, const word_answer& a) {
     // Room for the tags with a space for every byte (each "><" becomes one).
     d = out.room(2 * r.lemma.size() + tags.size() + 6);
     d = put_bytes(d, "\t\"", 2);
-    d = put_escaped(d, r.lemma, escapes.cg_quoted);
+    d = put_escaped_spare(d, r.lemma, escapes.cg_quoted);
     *d++ = '"';
     if (bracketed(tags)) {
       // <n><ma><sg> -> n ma sg

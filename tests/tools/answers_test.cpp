@@ -4,6 +4,7 @@
 // read and write past the end of what they copy.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 namespace {
 
 using vorla_cli::answers::json_plain;
+using vorla_cli::answers::json_plain_bytes;
 
 // s placed at offset in a buffer whose bytes behind it are filler.
 bool plain_at(const std::string& s, size_t offset, char filler) {
@@ -49,9 +51,54 @@ TEST(JsonPlain, Cases) {
       {std::string(40, 'x') + "\xc4\x8d" + std::string(20, 'y'), true},
   };
   for (const row& r : rows) {
+    EXPECT_EQ(json_plain_bytes(r.text.data(), r.text.data() + r.text.size()), r.plain) << r.text;
     for (size_t offset = 0; offset < 16; ++offset)
       for (char filler : {'\0', '"', '\xc5', 'a'})
         EXPECT_EQ(plain_at(r.text, offset, filler), r.plain) << r.text << " at " << offset;
+  }
+}
+
+// The check of a block at once against the one a byte at a time, on random
+// strings of the bytes that matter, with random bytes behind them.
+TEST(JsonPlain, AgreesWithTheByteCheck) {
+  std::mt19937 random(24);
+  const unsigned char alphabet[] = {'a', 'Z', ' ', '"', '\\', 0x1F, 0x00, 0x7F, 0x80, 0xBF, 0xC0,
+                                    0xC1, 0xC2, 0xC5, 0xDF, 0xE0, 0xF4, 0xFF, 0xA1, 0x8D};
+  for (int round = 0; round < 20000; ++round) {
+    std::string s;
+    const size_t length = random() % 20;
+    while (s.size() < length) {
+      const unsigned pick = random() % 10;
+      if (pick < 5)
+        s += char('a' + random() % 26);
+      else if (pick < 8)
+        s += "\xc5\xbe";
+      else
+        s += char(alphabet[random() % sizeof alphabet]);
+    }
+    const bool expected = json_plain_bytes(s.data(), s.data() + s.size());
+    ASSERT_EQ(plain_at(s, random() % 16, char(alphabet[random() % sizeof alphabet])), expected) << s;
+  }
+}
+
+// The stream formats' escapes, sixteen bytes at once, against the byte loop,
+// for each table (apertium words and text between them, cg quotes).
+TEST(Escapes, AgreeWithTheByteLoop) {
+  using vorla_cli::answers::escapes;
+  std::mt19937 random(7);
+  const char alphabet[] = "ab^$/<>@\\[]{}*\"\xc5\xbe .";
+  const unsigned char* const tables[] = {escapes.apertium[0], escapes.apertium[1], escapes.cg_quoted};
+  for (int round = 0; round < 20000; ++round) {
+    std::string s;
+    const size_t length = random() % 20;
+    for (size_t i = 0; i < length; ++i) s += random() % 3 ? 'x' : alphabet[random() % (sizeof alphabet - 1)];
+    std::string spared = s + std::string(16, '^');  // bytes behind it that would need an escape
+    for (const unsigned char* table : tables) {
+      char fast[64], slow[64];
+      const char* fast_end = vorla_cli::answers::put_escaped_spare(fast, std::string_view(spared.data(), s.size()), table);
+      const char* slow_end = vorla_cli::answers::put_escaped(slow, s, table);
+      ASSERT_EQ(std::string(fast, size_t(fast_end - fast)), std::string(slow, size_t(slow_end - slow))) << s;
+    }
   }
 }
 
