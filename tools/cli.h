@@ -17,6 +17,10 @@
 
 #include "vorla.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorla_cli {
 
 // Exit statuses.
@@ -197,54 +201,46 @@ inline char* put_spare(char* d, const char* s, size_t n) {
 }
 inline char* put_spare(char* d, std::string_view s) { return put_spare(d, s.data(), s.size()); }
 
-// The length of the NUL-terminated string s, eight bytes at a time: reads
-// up to 7 bytes past the NUL, so s must lie in a buffer with 16 bytes to
-// spare behind it (word_answer).
+// Where the first NUL of the 16 bytes at p is (16 when there is none).
+// Sixteen at a time (SSE2): a result or a field (nearly all shorter) is
+// then one step, with no branch that depends on its length.
+inline unsigned first_nul(const char* p) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const unsigned zero = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())));
+  return zero ? unsigned(__builtin_ctz(zero)) : 16;
+#else
+  unsigned k = 0;
+  while (k < 16 && p[k]) ++k;
+  return k;
+#endif
+}
+
+// The length of the NUL-terminated string s: reads up to 15 bytes past the
+// NUL, so s must lie in a buffer with 16 bytes to spare behind it
+// (word_answer).
 inline size_t spare_length(const char* s) {
-  for (const char* p = s;; p += 8) {
-    uint64_t x;
-    std::memcpy(&x, p, 8);
-    const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-    const uint64_t zero = ~(((x & low7) + low7) | x | low7);
-    if (zero) {
-      size_t k;
-      if (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
-        k = size_t(__builtin_ctzll(zero)) >> 3;
-      else
-        for (k = 0; p[k]; ++k) {
-        }
-      return size_t(p - s) + k;
-    }
+  for (const char* p = s;; p += 16) {
+    const unsigned k = first_nul(p);
+    if (k < 16) return size_t(p - s) + k;
   }
 }
 
-// Copies the NUL-terminated string at *s (without its NUL) to d eight bytes
-// at a time; returns the end of the copy and moves *s past the NUL. Reads up
-// to 7 bytes past the NUL and writes up to 8 bytes past the copy's end, so
-// the string must lie in a buffer with that much to spare behind it (the
-// analyser allocates its string buffers so) and d in a text_buffer's room.
+// Copies the NUL-terminated string at *s (without its NUL) to d; returns
+// the end of the copy and moves *s past the NUL. Reads up to 15 bytes past
+// the NUL and writes up to 16 bytes past the copy's end, so the string must
+// lie in a buffer with 16 bytes to spare behind it (word_answer) and d in a
+// text_buffer's room.
 inline char* put_string(char* d, const char*& s) {
   for (;;) {
-    uint64_t x;
-    std::memcpy(&x, s, 8);
-    std::memcpy(d, &x, 8);
-    // The high bit of each byte that is 0 (exact, no borrow between bytes).
-    const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-    const uint64_t zero = ~(((x & low7) + low7) | x | low7);
-    if (zero) {
-      // Bytes are read little-end first on the machines this runs on;
-      // elsewhere the first NUL is found by scanning.
-      size_t k;
-      if (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
-        k = size_t(__builtin_ctzll(zero)) >> 3;
-      else
-        for (k = 0; s[k]; ++k) {
-        }
+    std::memcpy(d, s, 16);
+    const unsigned k = first_nul(s);
+    if (k < 16) {
       s += k + 1;
       return d + k;
     }
-    s += 8;
-    d += 8;
+    s += 16;
+    d += 16;
   }
 }
 
