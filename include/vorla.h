@@ -752,10 +752,10 @@ class VORLA_API fsa {
   /* The folding index of the levels just below the root, where the folding
    * search keeps many branches and nodes are wide: each indexed node is a
    * record in fold_block at a byte offset (0 stands for "not indexed"),
-   * everything one visit reads side by side: a fold_node, then for each of
-   * its n arcs the offset of its target's record (uint32_t), then n bytes
-   * per folding row (the arcs' letters under rows 0, 1, 2) and n bytes of
-   * the letters as stored. fold_root_child[k] is the offset of the record of
+   * everything one visit reads side by side: a fold_node, then for its n
+   * arcs n bytes per folding row (their letters under rows 0, 1, 2), n bytes
+   * of their letters as stored, and then the offsets of their targets'
+   * records (uint32_t); fold_letters_of and fold_targets_of find the parts. fold_root_child[k] is the offset of the record of
    * the target of root arc fold_root_arcs[k]. fold_block is owned (16 spare
    * bytes at its end: a scan reads 16 letters at a time); null when nothing
    * is indexed. */
@@ -766,6 +766,12 @@ class VORLA_API fsa {
   };
   unsigned char* fold_block;
   const uint32_t* fold_root_child;
+  static const unsigned char* fold_letters_of(const unsigned char* record, uint32_t arcs, int row) {
+    return record + sizeof(fold_node) + size_t(row) * arcs;
+  }
+  static const unsigned char* fold_targets_of(const unsigned char* record, uint32_t arcs) {
+    return record + sizeof(fold_node) + 4 * size_t(arcs);
+  }
   /* One arc of the breadth-first folding search (lookup.cpp): it answers the
    * query letter of its depth; parent is the step of the depth before that
    * led to it; node the offset of the record of its target, or 0. */

@@ -463,9 +463,9 @@ void fsa::index_levels() {
       unsigned char* record = fold_block + node.offset;
       const fold_node head = {node.node, node.arcs, 0};
       std::memcpy(record, &head, sizeof head);
-      std::memcpy(record + sizeof head, targets.data() + node.first_target,
-                  node.arcs * sizeof(uint32_t));
-      unsigned char* letters = record + sizeof head + node.arcs * sizeof(uint32_t);
+      std::memcpy(record + (fold_targets_of(record, node.arcs) - record),
+                  targets.data() + node.first_target, node.arcs * sizeof(uint32_t));
+      unsigned char* letters = record + sizeof head;
       for (uint32_t k = 0; k < node.arcs; ++k) {
         const unsigned char letter = get_letter(node.node + k * arc_size);
         for (int row = 0; row < 3; ++row) letters[row * node.arcs + k] = table[256 * row + letter];
@@ -590,8 +590,7 @@ void fsa::index_prefixes() {
           if (step.node == 0) continue;
           fold_node node;
           std::memcpy(&node, fold_block + step.node, sizeof node);
-          const unsigned char* row_letters =
-              fold_block + step.node + sizeof node + 4 * node.arcs + row * node.arcs;
+          const unsigned char* row_letters = fold_letters_of(fold_block + step.node, node.arcs, row);
           for (uint32_t k = 0; k < node.arcs; ++k)
             if (count[row_letters[k]]++ == 0) touched[touched_count++] = row_letters[k];
           all_arcs += node.arcs;
@@ -607,8 +606,9 @@ void fsa::index_prefixes() {
           if (branches[b].node == 0) continue;
           fold_node node;
           std::memcpy(&node, fold_block + branches[b].node, sizeof node);
-          const unsigned char* targets = fold_block + branches[b].node + sizeof node;
-          const unsigned char* row_letters = targets + 4 * node.arcs + row * node.arcs;
+          const unsigned char* targets = fold_targets_of(fold_block + branches[b].node, node.arcs);
+          const unsigned char* row_letters =
+              fold_letters_of(fold_block + branches[b].node, node.arcs, row);
           for (uint32_t k = 0; k < node.arcs; ++k) {
             uint32_t target;
             std::memcpy(&target, targets + 4 * k, sizeof target);

@@ -429,10 +429,9 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
                         unsigned answers_left) {
     fold_node node;
     std::memcpy(&node, record, sizeof node);
-    const unsigned char* targets = record + sizeof node;
-    const unsigned char* letters = targets + 4 * node.arcs;
-    const unsigned char* row_letters = letters + row * node.arcs;
-    const unsigned char* raw_letters = letters + 3 * node.arcs;
+    const unsigned char* row_letters = fold_letters_of(record, node.arcs, row);
+    const unsigned char* raw_letters = fold_letters_of(record, node.arcs, 3);
+    const unsigned char* targets = fold_targets_of(record, node.arcs);
     for (uint32_t chunk = 0; chunk < node.arcs; chunk += 16) {
       unsigned bits = matches16(row_letters + chunk, folded_query);
       if (node.arcs - chunk < 16) bits &= (1u << (node.arcs - chunk)) - 1;
