@@ -440,6 +440,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
         if (next < fold_steps_max) {
           uint32_t target;
           std::memcpy(&target, targets + 4 * k, sizeof target);
+          __builtin_prefetch(records + target);
           steps[next++] = {node.first_arc + k * arc_size, uint16_t(parent), raw_letters[k], target};
         } else {
           next = fold_steps_max + 1;
