@@ -759,7 +759,7 @@ class VORLA_API fsa {
    * the target of root arc fold_root_arcs[k]. fold_block is owned (16 spare
    * bytes at its end: a scan reads 16 letters at a time); null when nothing
    * is indexed. */
-  struct fold_node {
+  struct VORLA_LOCAL fold_node {
     arc_pointer first_arc;  /* the node's first arc in the image */
     uint32_t arcs;          /* its arcs */
     uint32_t unused;
@@ -775,7 +775,7 @@ class VORLA_API fsa {
   /* One arc of the breadth-first folding search (lookup.cpp): it answers the
    * query letter of its depth; parent is the step of the depth before that
    * led to it; node the offset of the record of its target, or 0. */
-  struct fold_step {
+  struct VORLA_LOCAL fold_step {
     arc_pointer arc;
     uint16_t parent;
     unsigned char letter;
@@ -790,7 +790,7 @@ class VORLA_API fsa {
    * position reserved on, as the letter-by-letter search would; and paid,
    * the arcs that search pays to get there. key 0 marks an empty slot. All
    * in fold_prefix_block (owned), null when there is none. */
-  struct fold_prefix {
+  struct VORLA_LOCAL fold_prefix {
     uint32_t key;             /* the folded letters, the first in the low byte, and bit 31 */
     uint32_t paid;
     uint32_t first;           /* its paths: fold_prefix_steps[r][first...] */

@@ -473,7 +473,7 @@ void fsa::index_levels() {
       }
     }
     uint32_t* root_records = reinterpret_cast<uint32_t*>(fold_block + bytes + 16);
-    std::memcpy(root_records, root_child.data(), root_entries * sizeof(uint32_t));
+    std::copy(root_child.begin(), root_child.end(), root_records);
     fold_root_child = root_records;
   } catch (const std::bad_alloc&) {
     delete[] fold_block;
@@ -674,9 +674,9 @@ void fsa::index_prefixes() {
       }
       at += slots[row] * sizeof(fold_prefix);
       fold_step* paths = reinterpret_cast<fold_step*>(at);
-      std::memcpy(paths, tables[row].paths.data(), tables[row].paths.size() * sizeof(fold_step));
+      std::copy(tables[row].paths.begin(), tables[row].paths.end(), paths);
       at += tables[row].paths.size() * sizeof(fold_step);
-      std::memcpy(at, tables[row].ancestors.data(), tables[row].ancestors.size());
+      std::copy(tables[row].ancestors.begin(), tables[row].ancestors.end(), at);
       fold_prefixes[row] = table_slots;
       fold_prefix_slots[row] = slots[row];
       fold_prefix_steps[row] = paths;
