@@ -782,16 +782,21 @@ class VORLA_API fsa {
     uint32_t node;
   };
   /* The folding search's first fold_prefix_letters query letters (':'
-   * among them) in one step: under folding row r, the table of
-   * fold_prefix_slots[r] entries (a power of two) at fold_prefixes[r] holds,
-   * for each sequence of folded letters that some path spells, the steps the
-   * search has once it has matched them: ancestors {letter, parent} pairs,
-   * then paths steps (those of the last letter), which the search holds from
-   * position reserved on, as the letter-by-letter search would; and paid,
-   * the arcs that search pays to get there. key 0 marks an empty slot. All
-   * in fold_prefix_block (owned), null when there is none. */
+   * among them) in one step, under folding rows 0 and 2 (flags 1 and 3):
+   * for row r, fold_prefix_slots[r] (a power of two) slots at
+   * fold_prefix_keys[r] hold, for each sequence of folded letters that some
+   * path spells, its key and the number of its fold_prefix in
+   * fold_prefixes[r]: the steps the search has once it has matched those
+   * letters, ancestors {letter, parent} pairs then paths steps (those of
+   * the last letter), which the search holds from position reserved on, as
+   * the letter-by-letter search would; and paid, the arcs that search pays
+   * to get there. Key 0 marks an empty slot. All in fold_prefix_block
+   * (owned); a row without a table has fold_prefix_slots[r] 0. */
+  struct VORLA_LOCAL fold_prefix_key {
+    uint32_t key;  /* the folded letters, the first in the low byte, and bit 31 */
+    uint32_t prefix;
+  };
   struct VORLA_LOCAL fold_prefix {
-    uint32_t key;             /* the folded letters, the first in the low byte, and bit 31 */
     uint32_t paid;
     uint32_t first;           /* its paths: fold_prefix_steps[r][first...] */
     uint32_t first_ancestor;  /* its ancestors: fold_prefix_ancestors[r][2 * first_ancestor...] */
@@ -806,8 +811,9 @@ class VORLA_API fsa {
     return mixed ^ (mixed >> 15);
   }
   unsigned char* fold_prefix_block;
-  const fold_prefix* fold_prefixes[3];
+  const fold_prefix_key* fold_prefix_keys[3];
   uint32_t fold_prefix_slots[3];
+  const fold_prefix* fold_prefixes[3];
   const fold_step* fold_prefix_steps[3];
   const unsigned char* fold_prefix_ancestors[3];
 

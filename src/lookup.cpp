@@ -459,7 +459,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
   unsigned begin = 0, end = 0;  // the steps of the depth just matched
   int depth = 1;                // the depth to match next
   const fold_prefix* prefix = nullptr;
-  if (next_node == start && fold_prefix_block) {
+  if (next_node == start && fold_prefix_slots[row] != 0) {
     // The first letters at once, where the prefix table has them: the steps
     // and the arcs paid are those of the search letter by letter.
     uint32_t key = 0x80000000u;
@@ -469,9 +469,9 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
     if (letters == fold_prefix_letters) {
       const uint32_t mask = fold_prefix_slots[row] - 1;
       for (uint32_t slot = fold_prefix_hash(key) & mask;; slot = (slot + 1) & mask) {
-        const fold_prefix& entry = fold_prefixes[row][slot];
+        const fold_prefix_key& entry = fold_prefix_keys[row][slot];
         if (entry.key == key) {
-          prefix = &entry;
+          prefix = &fold_prefixes[row][entry.prefix];
           break;
         }
         if (entry.key == 0) break;
