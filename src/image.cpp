@@ -268,8 +268,9 @@ fsa::fsa(const char* dict_name, char* message, size_t message_size, bool quiet)
       fold_block(nullptr),
       fold_root_child(nullptr),
       fold_prefix_block(nullptr),
-      fold_prefixes{},
+      fold_prefix_keys{},
       fold_prefix_slots{},
+      fold_prefixes{},
       fold_prefix_steps{},
       fold_prefix_ancestors{},
       load_quiet(quiet),
@@ -382,18 +383,19 @@ void fsa::index_root() {
 }
 
 // The folding index below the root (see fold_block in the header): the
-// nodes up to three letters deep, breadth first. Measured on the Czech
+// nodes one and two letters deep, breadth first. Measured on the Czech
 // dictionary, the folding search spent three quarters of its time scanning
-// these nodes, each whole and once per branch (a lower-case letter answers
-// up to ten letters under flags 3), where the exact search stops at its
-// one letter. Decision: at most 2^18 arcs and nodes of at most 256 arcs
-// are indexed, so that no file can make the loader spend much on it (the
-// Czech dictionary needs 12,642 nodes and 72,305 arcs, about 0.8 MB); the
-// nodes left out are scanned as before, and so is every node when there is
-// no memory for the index.
+// the nodes near the root, each whole and once per branch (a lower-case
+// letter answers up to ten letters under flags 3), where the exact search
+// stops at its one letter. Deeper records were measured too: three letters
+// deep took 0.6 MB more for 5% fewer instructions and more cache misses.
+// Decision: at most 2^18 arcs and nodes of at most 256 arcs are indexed, so
+// that no file can make the loader spend much on it (the Czech dictionary
+// needs 1,791 nodes and 15,432 arcs, about 0.15 MB); the nodes left out are
+// scanned as before, and so is every node when there is no memory for it.
 void fsa::index_levels() {
   if (!fold_root_arcs) return;
-  const int indexed_depth = 3;
+  const int indexed_depth = 2;
   const size_t max_arcs = size_t(1) << 18;
   const size_t arc_size = size_t(goto_length) + 1;
   const uint32_t root_entries = fold_root_begin[2][256];
@@ -463,9 +465,9 @@ void fsa::index_levels() {
       unsigned char* record = fold_block + node.offset;
       const fold_node head = {node.node, node.arcs, 0};
       std::memcpy(record, &head, sizeof head);
-      std::memcpy(record + sizeof head, targets.data() + node.first_target,
-                  node.arcs * sizeof(uint32_t));
-      unsigned char* letters = record + sizeof head + node.arcs * sizeof(uint32_t);
+      std::memcpy(record + (fold_targets_of(record, node.arcs) - record),
+                  targets.data() + node.first_target, node.arcs * sizeof(uint32_t));
+      unsigned char* letters = record + sizeof head;
       for (uint32_t k = 0; k < node.arcs; ++k) {
         const unsigned char letter = get_letter(node.node + k * arc_size);
         for (int row = 0; row < 3; ++row) letters[row * node.arcs + k] = table[256 * row + letter];
@@ -473,7 +475,7 @@ void fsa::index_levels() {
       }
     }
     uint32_t* root_records = reinterpret_cast<uint32_t*>(fold_block + bytes + 16);
-    std::memcpy(root_records, root_child.data(), root_entries * sizeof(uint32_t));
+    std::copy(root_child.begin(), root_child.end(), root_records);
     fold_root_child = root_records;
   } catch (const std::bad_alloc&) {
     delete[] fold_block;
@@ -523,7 +525,10 @@ void fsa::index_prefixes() {
   };
   try {
     row_table tables[3];
-    for (int row = 0; row < 3; ++row) {
+    std::vector<uint32_t> keys[3];
+    // Decision: no table for row 1 (flags 2): case alone leaves few
+    // branches, and the tables are most of the index's memory.
+    for (int row = 0; row < 3; row += 2) {
       const unsigned char* folding = table + 256 * row;
       unsigned answers[256] = {};  // letters that answer a folded letter
       bool folds_to[256] = {};     // some query letter folds to it
@@ -543,8 +548,8 @@ void fsa::index_prefixes() {
         if (depth == letters) {
           // The entry: the ancestors of the last depth's steps, numbered
           // compactly, then those steps pointing at them.
-          fold_prefix entry = {key | 0x80000000u,
-                               paid,
+          keys[row].push_back(key | 0x80000000u);
+          fold_prefix entry = {paid,
                                uint32_t(out.paths.size()),
                                uint32_t(out.ancestors.size() / 2),
                                0,
@@ -590,8 +595,7 @@ void fsa::index_prefixes() {
           if (step.node == 0) continue;
           fold_node node;
           std::memcpy(&node, fold_block + step.node, sizeof node);
-          const unsigned char* row_letters =
-              fold_block + step.node + sizeof node + 4 * node.arcs + row * node.arcs;
+          const unsigned char* row_letters = fold_letters_of(fold_block + step.node, node.arcs, row);
           for (uint32_t k = 0; k < node.arcs; ++k)
             if (count[row_letters[k]]++ == 0) touched[touched_count++] = row_letters[k];
           all_arcs += node.arcs;
@@ -607,8 +611,9 @@ void fsa::index_prefixes() {
           if (branches[b].node == 0) continue;
           fold_node node;
           std::memcpy(&node, fold_block + branches[b].node, sizeof node);
-          const unsigned char* targets = fold_block + branches[b].node + sizeof node;
-          const unsigned char* row_letters = targets + 4 * node.arcs + row * node.arcs;
+          const unsigned char* targets = fold_targets_of(fold_block + branches[b].node, node.arcs);
+          const unsigned char* row_letters =
+              fold_letters_of(fold_block + branches[b].node, node.arcs, row);
           for (uint32_t k = 0; k < node.arcs; ++k) {
             uint32_t target;
             std::memcpy(&target, targets + 4 * k, sizeof target);
@@ -652,33 +657,37 @@ void fsa::index_prefixes() {
         extend(1, uint32_t(folded), last - first, 0);
       }
     }
-    // One block: per row its table, paths and ancestors.
+    // One block: per row its slots, prefixes, paths and ancestors.
     size_t bytes = 0;
-    uint32_t slots[3];
-    for (int row = 0; row < 3; ++row) {
+    uint32_t slots[3] = {};
+    for (int row = 0; row < 3; row += 2) {
       slots[row] = 1;
-      while (slots[row] < tables[row].prefixes.size() + tables[row].prefixes.size() / 3 + 1)
-        slots[row] *= 2;
-      bytes += slots[row] * sizeof(fold_prefix) + tables[row].paths.size() * sizeof(fold_step);
+      while (slots[row] < keys[row].size() + keys[row].size() / 3 + 1) slots[row] *= 2;
+      bytes += slots[row] * sizeof(fold_prefix_key) + tables[row].prefixes.size() * sizeof(fold_prefix);
+      bytes += tables[row].paths.size() * sizeof(fold_step);
       bytes += (tables[row].ancestors.size() + 7) & ~size_t(7);
     }
     fold_prefix_block = new unsigned char[bytes];
     std::memset(fold_prefix_block, 0, bytes);
     unsigned char* at = fold_prefix_block;
-    for (int row = 0; row < 3; ++row) {
-      fold_prefix* table_slots = reinterpret_cast<fold_prefix*>(at);
-      for (const fold_prefix& entry : tables[row].prefixes) {
-        uint32_t slot = fold_prefix_hash(entry.key) & (slots[row] - 1);
+    for (int row = 0; row < 3; row += 2) {
+      fold_prefix_key* table_slots = reinterpret_cast<fold_prefix_key*>(at);
+      for (uint32_t i = 0; i < keys[row].size(); ++i) {
+        uint32_t slot = fold_prefix_hash(keys[row][i]) & (slots[row] - 1);
         while (table_slots[slot].key != 0) slot = (slot + 1) & (slots[row] - 1);
-        table_slots[slot] = entry;
+        table_slots[slot] = {keys[row][i], i};
       }
-      at += slots[row] * sizeof(fold_prefix);
+      at += slots[row] * sizeof(fold_prefix_key);
+      fold_prefix* prefixes = reinterpret_cast<fold_prefix*>(at);
+      std::copy(tables[row].prefixes.begin(), tables[row].prefixes.end(), prefixes);
+      at += tables[row].prefixes.size() * sizeof(fold_prefix);
       fold_step* paths = reinterpret_cast<fold_step*>(at);
-      std::memcpy(paths, tables[row].paths.data(), tables[row].paths.size() * sizeof(fold_step));
+      std::copy(tables[row].paths.begin(), tables[row].paths.end(), paths);
       at += tables[row].paths.size() * sizeof(fold_step);
-      std::memcpy(at, tables[row].ancestors.data(), tables[row].ancestors.size());
-      fold_prefixes[row] = table_slots;
+      std::copy(tables[row].ancestors.begin(), tables[row].ancestors.end(), at);
+      fold_prefix_keys[row] = table_slots;
       fold_prefix_slots[row] = slots[row];
+      fold_prefixes[row] = prefixes;
       fold_prefix_steps[row] = paths;
       fold_prefix_ancestors[row] = at;
       at += (tables[row].ancestors.size() + 7) & ~size_t(7);
@@ -686,6 +695,6 @@ void fsa::index_prefixes() {
   } catch (const std::bad_alloc&) {
     delete[] fold_prefix_block;
     fold_prefix_block = nullptr;
-    for (int row = 0; row < 3; ++row) fold_prefixes[row] = nullptr;
+    for (int row = 0; row < 3; ++row) fold_prefix_slots[row] = 0;
   }
 }

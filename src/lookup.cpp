@@ -429,10 +429,9 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
                         unsigned answers_left) {
     fold_node node;
     std::memcpy(&node, record, sizeof node);
-    const unsigned char* targets = record + sizeof node;
-    const unsigned char* letters = targets + 4 * node.arcs;
-    const unsigned char* row_letters = letters + row * node.arcs;
-    const unsigned char* raw_letters = letters + 3 * node.arcs;
+    const unsigned char* row_letters = fold_letters_of(record, node.arcs, row);
+    const unsigned char* raw_letters = fold_letters_of(record, node.arcs, 3);
+    const unsigned char* targets = fold_targets_of(record, node.arcs);
     for (uint32_t chunk = 0; chunk < node.arcs; chunk += 16) {
       unsigned bits = matches16(row_letters + chunk, folded_query);
       if (node.arcs - chunk < 16) bits &= (1u << (node.arcs - chunk)) - 1;
@@ -441,6 +440,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
         if (next < fold_steps_max) {
           uint32_t target;
           std::memcpy(&target, targets + 4 * k, sizeof target);
+          __builtin_prefetch(records + target);
           steps[next++] = {node.first_arc + k * arc_size, uint16_t(parent), raw_letters[k], target};
         } else {
           next = fold_steps_max + 1;
@@ -459,7 +459,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
   unsigned begin = 0, end = 0;  // the steps of the depth just matched
   int depth = 1;                // the depth to match next
   const fold_prefix* prefix = nullptr;
-  if (next_node == start && fold_prefix_block) {
+  if (next_node == start && fold_prefix_slots[row] != 0) {
     // The first letters at once, where the prefix table has them: the steps
     // and the arcs paid are those of the search letter by letter.
     uint32_t key = 0x80000000u;
@@ -469,9 +469,9 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
     if (letters == fold_prefix_letters) {
       const uint32_t mask = fold_prefix_slots[row] - 1;
       for (uint32_t slot = fold_prefix_hash(key) & mask;; slot = (slot + 1) & mask) {
-        const fold_prefix& entry = fold_prefixes[row][slot];
+        const fold_prefix_key& entry = fold_prefix_keys[row][slot];
         if (entry.key == key) {
-          prefix = &entry;
+          prefix = &fold_prefixes[row][entry.prefix];
           break;
         }
         if (entry.key == 0) break;
