@@ -785,26 +785,29 @@ class VORLA_API fsa {
    * among them) in one step, under folding rows 0 and 2 (flags 1 and 3):
    * for row r, fold_prefix_slots[r] (a power of two) slots at
    * fold_prefix_keys[r] hold, for each sequence of folded letters that some
-   * path spells, its key and the number of its fold_prefix in
-   * fold_prefixes[r]: the steps the search has once it has matched those
-   * letters, ancestors {letter, parent} pairs then paths steps (those of
-   * the last letter), which the search holds from position reserved on, as
-   * the letter-by-letter search would; and paid, the arcs that search pays
-   * to get there. Key 0 marks an empty slot. All in fold_prefix_block
-   * (owned); a row without a table has fold_prefix_slots[r] 0. */
+   * path spells, its key and where its entry lies in fold_prefix_entries[r]
+   * (a byte offset, a multiple of 8): the steps the search has once it has
+   * matched those letters, in one piece, so that a lookup waits for memory
+   * twice: a fold_prefix, its ancestors ({letter, parent} pairs), then from
+   * fold_prefix_paths_at on its paths (the steps of the last letter), which
+   * the search holds from position reserved on, as the letter-by-letter
+   * search would; paid is the arcs that search pays to get there. Key 0
+   * marks an empty slot. All in fold_prefix_block (owned); a row without a
+   * table has fold_prefix_slots[r] 0. */
   struct VORLA_LOCAL fold_prefix_key {
     uint32_t key;  /* the folded letters, the first in the low byte, and bit 31 */
-    uint32_t prefix;
+    uint32_t entry;
   };
   struct VORLA_LOCAL fold_prefix {
     uint32_t paid;
-    uint32_t first;           /* its paths: fold_prefix_steps[r][first...] */
-    uint32_t first_ancestor;  /* its ancestors: fold_prefix_ancestors[r][2 * first_ancestor...] */
     uint16_t ancestors;
     uint16_t paths;
     uint16_t reserved;
     uint16_t unused;
   };
+  static size_t fold_prefix_paths_at(unsigned ancestors) {
+    return (sizeof(fold_prefix) + 2 * size_t(ancestors) + 7) & ~size_t(7);
+  }
   static const int fold_prefix_letters = 3;
   static uint32_t fold_prefix_hash(uint32_t key) {
     const uint32_t mixed = key * 0x9E3779B1u;
@@ -813,9 +816,7 @@ class VORLA_API fsa {
   unsigned char* fold_prefix_block;
   const fold_prefix_key* fold_prefix_keys[3];
   uint32_t fold_prefix_slots[3];
-  const fold_prefix* fold_prefixes[3];
-  const fold_step* fold_prefix_steps[3];
-  const unsigned char* fold_prefix_ancestors[3];
+  const unsigned char* fold_prefix_entries[3];
 
   /* While the loader runs: where its failure line goes. load_quiet false:
    * standard error; true: load_message (load_message_size bytes, may be 0).
