@@ -507,108 +507,118 @@ class Dictionary:
         # Decision: the iterator owns its buffers rather than borrowing the
         # thread's: it may be resumed from another thread, while that
         # thread's buffers stay in use by its own lookups.
-        batch = _records.Batch(self._records_size, _WORDS_PER_CALL, self._batch_bytes)
+        if strings:
+            batch: _records.StringBatch | _records.Batch = _records.StringBatch(
+                self._buffer_size, _WORDS_PER_CALL, self._batch_bytes)
+            answer_words = functools.partial(self._strings_of, batch, flag)
+        else:
+            batch = _records.Batch(self._records_size, _WORDS_PER_CALL, self._batch_bytes)
+            answer_words = functools.partial(self._records_of, batch, flag)
         # Decision: the iterator keeps the answers of the words it has seen
         # (up to _memo_size distinct words, then it starts afresh), and
         # hands out a new list each time. Running text repeats its words
         # (the Czech sample: 265,009 tokens, 47,779 distinct), and a repeat
         # then costs a dict lookup instead of a library call and its
         # decoding.
-        memo: dict[str, tuple] = {}
-        chunk_answers = functools.partial(self._chunk_answers, batch, memo, flag, strings)
+        memo: dict[str, list] = {}
+        chunk_answers = functools.partial(self._chunk_answers, answer_words, memo)
         return itertools.chain.from_iterable(
             map(chunk_answers, _records.chunks(words, batch.words_per_call)))
 
-    def _chunk_answers(self, batch: _records.Batch, memo: dict[str, tuple], flag: bytes,
-                       strings: bool, chunk: list[str]) -> Iterator[tuple[str, list]]:
-        """An iterator over (word, answer) for the words of chunk."""
-        not_text = None
+    def _chunk_answers(self, answer_words, memo: dict[str, list], chunk: list[str]
+                       ) -> Iterator[tuple[str, list]]:
+        """An iterator over (word, answer) for the words of chunk;
+        answer_words(words) gives the answers of words, a list each."""
+        if not self._memo_size:
+            # The batch call's query join stops at a word that is not a str.
+            answers = answer_words(chunk)
+            if len(answers) == len(chunk):
+                return zip(chunk, answers)
+            return itertools.chain(zip(chunk, answers), _raise_not_a_word(chunk[len(answers)]))
+        if len(memo) > self._memo_size:
+            memo.clear()
+        # Decision: a word is taken for a str once it is found in the memo,
+        # whose keys are all str: an object that equals a str word (same
+        # hash, __eq__ says so) gets that word's answer. Checking each word's
+        # type as well would cost a tenth of the whole iterator.
         try:
-            "".join(chunk)
-        except TypeError:
-            not_text = next(i for i, word in enumerate(chunk) if not isinstance(word, str))
-        usable = chunk if not_text is None else chunk[:not_text]
-        if self._memo_size:
-            if len(memo) > self._memo_size:
-                memo.clear()
-            known = list(map(memo.get, usable))
-            if None in known:
-                unknown = list(itertools.compress(
-                    range(len(usable)), map(operator.is_, known, itertools.repeat(None))))
-                missing = list(dict.fromkeys(map(usable.__getitem__, unknown)))
-                fresh = dict(zip(missing, self._answer_words(batch, missing, flag, strings)))
-                memo.update(fresh)
-                if 4 * len(unknown) > len(usable):
-                    # fresh.get(word, what memo had): all in C.
-                    known = list(map(fresh.get, usable, known))
-                else:
-                    for i in unknown:
-                        known[i] = fresh[usable[i]]
-            answers: Iterator[tuple[str, list]] = zip(usable, map(list, known))
-        else:
-            answers = zip(usable, map(list, self._answer_words(batch, usable, flag, strings)))
-        if not_text is None:
-            return answers
-        return itertools.chain(answers, _raise_not_a_word(chunk[not_text]))
+            missing = list(dict.fromkeys(itertools.filterfalse(memo.__contains__, chunk)))
+        except TypeError:  # an unhashable word
+            missing = None
+        if missing:
+            answers = answer_words(missing)  # up to the first word not a str
+            memo.update(zip(missing, answers))
+            if len(answers) < len(missing):
+                missing = None
+        if missing is None:
+            # A word that is not a str: the words before it, then the error.
+            at = next((i for i, word in enumerate(chunk) if not isinstance(word, str)), None)
+            if at is None:  # a str that cannot be hashed (a subclass)
+                raise TypeError(f"a word must be hashable, not {type(chunk[0]).__name__}")
+            return itertools.chain(self._chunk_answers(answer_words, memo, chunk[:at]),
+                                   _raise_not_a_word(chunk[at]))
+        # Each a list of its own: list.copy is the cheapest copy there is.
+        return zip(chunk, map(list.copy, map(memo.__getitem__, chunk)))
 
-    def _answer_words(self, batch: _records.Batch, words: list[str], flag: bytes,
-                      strings: bool) -> list[tuple]:
-        """The answers of words, in order (a tuple each), through as few
-        batch calls as the buffer allows."""
-        joined = _records.join_queries(words)[0]
+    def _strings_of(self, batch: _records.StringBatch, flag: bytes, words: list[str]
+                    ) -> list[list[str]]:
+        """The answers of words to lookup(), in order, up to the first word
+        that is not a str, through as few batch calls as the buffer allows."""
+        joined, stop = _records.join_queries(words)
+        count = len(words) if stop is None else stop
+        busy = self._busy
+        out: list[list[str]] = []
+        while len(out) < count:
+            busy.append(None)
+            try:
+                answers = batch.call(self._checked_handle(), joined, count - len(out), flag)
+            finally:
+                busy.pop()
+            if not answers:  # the buffer takes a lookup, so a call answers a word
+                raise RuntimeError("fsa_find_many answered no word")
+            if not out and len(answers) == count:
+                return answers
+            out += answers
+            # The buffer filled up: the rest in another call.
+            joined = _records.join_queries(words[len(out):count])[0]
+        return out
+
+    def _records_of(self, batch: _records.Batch, flag: bytes, words: list[str]
+                    ) -> list[list[Analysis]]:
+        """The answers of words to analyse(), in order, through as few batch
+        calls as the buffer allows, up to the first word that is not a str."""
+        joined, stop = _records.join_queries(words)
+        count = len(words) if stop is None else stop
         dictionary_type = self.type
         busy = self._busy
         done = 0
         at = 0  # where the words still to answer start in joined
-        out: list[tuple] = []
-        while done < len(words):
+        out: list = []
+        while done < count:
             busy.append(None)
             try:
                 handle = self._checked_handle()
                 answered, flat, address = batch.call(
-                    handle, joined[at:] if at else joined, len(words) - done, flag)
+                    handle, joined[at:] if at else joined, count - done, flag)
             finally:
                 busy.pop()
             if answered == 0:  # the library answers at least one word a call
                 raise RuntimeError("fsa_find_records_many answered no word")
             total = flat[-3] + flat[-2]
-            inexact = None
-            if strings:
-                results = _records.read_strings(batch.buffer, address, total,
-                                                dictionary_type, self._lemma_colons)
-                if results is None:
-                    columns = _records.read_columns(batch.buffer, address, total,
-                                                    dictionary_type, False)
-                    results = columns.strings(dictionary_type)
-                    inexact = _records.inexact_records(columns, dictionary_type,
-                                                       self._lemma_colons)
-            else:
-                results = _records.read_columns(batch.buffer, address, total,
-                                                dictionary_type, True).analyses()
+            results = _records.read_columns(batch.buffer, address, total,
+                                            dictionary_type, True).analyses()
             firsts = flat[0::3]
-            ends = list(map(int.__add__, firsts, flat[1::3]))
-            results = tuple(results)
-            answers = [results[first:end] for first, end in zip(firsts, ends)]
-            # Words whose answer is not here whole, or whose strings the
-            # records cannot rebuild, are asked again one by one.
+            answers = list(map(results.__getitem__,
+                               map(slice, firsts, map(int.__add__, firsts, flat[1::3]))))
+            # Words whose answer is not here whole are asked again one by one.
             stops = flat[2::3]
-            redo = ([i for i, stopped in enumerate(stops) if stopped & _records.STOPPED_FULL]
-                    if any(stops) else [])
-            if strings:
-                if inexact:
-                    redo = [i for i in range(answered)
-                            if any(inexact[firsts[i]:ends[i]])
-                            or stops[i] & _records.STOPPED_FULL]
-                # A word "form:label" names the label itself, and the plain
-                # lookup then leaves the label out.
-                if dictionary_type in _records.LABEL_TYPES:
-                    redo = sorted(set(redo).union(
-                        i for i in range(answered) if ":" in words[done + i]))
-            for i in redo:
-                answers[i] = tuple(self._one(words[done + i], flag, strings))
-            out.extend(answers)
+            if any(stops):
+                for i, stopped in enumerate(stops):
+                    if stopped & _records.STOPPED_FULL:
+                        answers[i] = self._one(words[done + i], flag, False)
+            out += answers
             done += answered
-            if done < len(words):
+            if done < count:
                 for _ in range(answered):
                     at = joined.index(b"\0", at) + 1
         return out

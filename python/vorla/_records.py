@@ -44,6 +44,10 @@ _SCORE_D = _native.FsaRecord.score.offset // 8
 STOPPED_FULL = 1
 
 _find_records_many = _native.lib.fsa_find_records_many
+_find_many = _native.lib.fsa_find_many
+# Result bytes a word the plain batch call's buffer holds room for, beyond one
+# lookup's buffer (the Czech answers average under 30).
+_BYTES_PER_WORD = 128
 _string_at = ctypes.string_at
 _COLONS = itertools.repeat(0x3A)
 
@@ -255,6 +259,40 @@ class Batch:
                                       ctypes.byref(self.records), self.answers_pointer)
         flat = self.answers_view[:3 * answered].tolist()
         return answered, flat, self.records.value or 0
+
+
+class StringBatch:
+    """Buffers for the plain batch call (fsa_find_many), owned by one caller:
+    the results buffer and the counts array."""
+
+    def __init__(self, lookup_buffer_size: int, words_per_call: int,
+                 buffer_bytes: int | None = None) -> None:
+        self.words_per_call = words_per_call
+        # The call starts a lookup only with a lookup's buffer free: a
+        # smaller buffer_bytes (the tests') still takes that much.
+        size = max(buffer_bytes if buffer_bytes is not None else
+                   lookup_buffer_size + _BYTES_PER_WORD * words_per_call, lookup_buffer_size)
+        self.array = ctypes.create_string_buffer(size)
+        self.size = size
+        self.view = memoryview(self.array).cast("B")
+        self.counts = (ctypes.c_int * words_per_call)()
+        self.counts_view = memoryview(self.counts).cast("B").cast("i")
+        self.written = ctypes.c_size_t()
+        self.written_ref = ctypes.byref(self.written)
+
+    def call(self, handle: int, joined: bytes, count: int, flag: bytes) -> list[list[str]]:
+        """One batch call on count words (NUL-terminated, back to back): the
+        answers of the words answered, from the first on, a list each."""
+        answered = _find_many(handle, joined, count, flag, self.array, self.size, self.counts,
+                              self.written_ref)
+        # One decode and one split for the whole call, then a slice of the
+        # strings for each word: all in C, no step per word in Python. The
+        # NULs are ASCII, so the decode never runs two strings together.
+        strings = str(self.view[:self.written.value], "utf-8", "surrogateescape").split("\0")
+        counts = self.counts_view[:answered].tolist()
+        return list(map(strings.__getitem__,
+                        map(slice, itertools.accumulate(counts, initial=0),
+                            itertools.accumulate(counts))))
 
 
 def chunks(words: Iterable[object], size: int) -> Iterator[list[object]]:
