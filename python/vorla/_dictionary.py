@@ -82,8 +82,10 @@ _fsa_inspect = _native.lib.fsa_inspect
 _fsa_records_buffer_size = _native.lib.fsa_records_buffer_size
 _fsa_find_records = _native.lib.fsa_find_records_address
 
-# Words per batch call of lookup_many and analyse_many.
-_WORDS_PER_CALL = 2048
+# Words per chunk of lookup_many and analyse_many: a chunk's words, their
+# memo entries and answers stay in the processor's cache (measured on the
+# Czech tokens: 512 beat 2048 by a tenth).
+_WORDS_PER_CALL = 512
 _fsa_check_integrity = _native.lib.fsa_check_integrity
 _fsa_metadata_count = _native.lib.fsa_metadata_count
 _fsa_metadata_pair = _native.lib.fsa_metadata_pair
@@ -519,19 +521,22 @@ class Dictionary:
         # hands out a new list each time. Running text repeats its words
         # (the Czech sample: 265,009 tokens, 47,779 distinct), and a repeat
         # then costs a dict lookup instead of a library call and its
-        # decoding.
-        memo: dict[str, list] = {}
+        # decoding. The memo keeps tuples: the collector stops tracking a
+        # tuple of strings, so the memo does not make it walk all the
+        # caller's objects again and again as it grows (lists would).
+        memo: dict[str, tuple] = {}
         chunk_answers = functools.partial(self._chunk_answers, answer_words, memo)
         return itertools.chain.from_iterable(
             map(chunk_answers, _records.chunks(words, batch.words_per_call)))
 
-    def _chunk_answers(self, answer_words, memo: dict[str, list], chunk: list[str]
+    def _chunk_answers(self, answer_words, memo: dict[str, tuple], chunk: list[str]
                        ) -> Iterator[tuple[str, list]]:
         """An iterator over (word, answer) for the words of chunk;
-        answer_words(words) gives the answers of words, a list each."""
+        answer_words(words, kind) gives the answers of words, a list or a
+        tuple each (kind list or tuple)."""
         if not self._memo_size:
             # The batch call's query join stops at a word that is not a str.
-            answers = answer_words(chunk)
+            answers = answer_words(chunk, list)
             if len(answers) == len(chunk):
                 return zip(chunk, answers)
             return itertools.chain(zip(chunk, answers), _raise_not_a_word(chunk[len(answers)]))
@@ -541,37 +546,38 @@ class Dictionary:
         # whose keys are all str: an object that equals a str word (same
         # hash, __eq__ says so) gets that word's answer. Checking each word's
         # type as well would cost a tenth of the whole iterator.
+        unhashable = None
         try:
             missing = list(dict.fromkeys(itertools.filterfalse(memo.__contains__, chunk)))
-        except TypeError:  # an unhashable word
-            missing = None
+        except TypeError as error:  # an unhashable word
+            missing, unhashable = None, error
         if missing:
-            answers = answer_words(missing)  # up to the first word not a str
+            answers = answer_words(missing, tuple)  # up to the first word not a str
             memo.update(zip(missing, answers))
             if len(answers) < len(missing):
                 missing = None
         if missing is None:
             # A word that is not a str: the words before it, then the error.
             at = next((i for i, word in enumerate(chunk) if not isinstance(word, str)), None)
-            if at is None:  # a str that cannot be hashed (a subclass)
-                raise TypeError(f"a word must be hashable, not {type(chunk[0]).__name__}")
+            if at is None:  # an unhashable str (a subclass's doing)
+                raise unhashable  # type: ignore[misc]
             return itertools.chain(self._chunk_answers(answer_words, memo, chunk[:at]),
                                    _raise_not_a_word(chunk[at]))
-        # Each a list of its own: list.copy is the cheapest copy there is.
-        return zip(chunk, map(list.copy, map(memo.__getitem__, chunk)))
+        return zip(chunk, map(list, map(memo.__getitem__, chunk)))
 
-    def _strings_of(self, batch: _records.StringBatch, flag: bytes, words: list[str]
-                    ) -> list[list[str]]:
-        """The answers of words to lookup(), in order, up to the first word
-        that is not a str, through as few batch calls as the buffer allows."""
+    def _strings_of(self, batch: _records.StringBatch, flag: bytes, words: list[str],
+                    kind: type) -> list:
+        """The answers of words to lookup(), in order, a kind (list or tuple)
+        each, up to the first word that is not a str, through as few batch
+        calls as the buffer allows."""
         joined, stop = _records.join_queries(words)
         count = len(words) if stop is None else stop
         busy = self._busy
-        out: list[list[str]] = []
+        out: list = []
         while len(out) < count:
             busy.append(None)
             try:
-                answers = batch.call(self._checked_handle(), joined, count - len(out), flag)
+                answers = batch.call(self._checked_handle(), joined, count - len(out), flag, kind)
             finally:
                 busy.pop()
             if not answers:  # the buffer takes a lookup, so a call answers a word
@@ -583,10 +589,11 @@ class Dictionary:
             joined = _records.join_queries(words[len(out):count])[0]
         return out
 
-    def _records_of(self, batch: _records.Batch, flag: bytes, words: list[str]
-                    ) -> list[list[Analysis]]:
-        """The answers of words to analyse(), in order, through as few batch
-        calls as the buffer allows, up to the first word that is not a str."""
+    def _records_of(self, batch: _records.Batch, flag: bytes, words: list[str],
+                    kind: type) -> list:
+        """The answers of words to analyse(), in order, a kind (list or
+        tuple) each, up to the first word that is not a str, through as few
+        batch calls as the buffer allows."""
         joined, stop = _records.join_queries(words)
         count = len(words) if stop is None else stop
         dictionary_type = self.type
@@ -607,6 +614,8 @@ class Dictionary:
             total = flat[-3] + flat[-2]
             results = _records.read_columns(batch.buffer, address, total,
                                             dictionary_type, True).analyses()
+            if kind is tuple:  # then the slices are tuples too
+                results = tuple(results)
             firsts = flat[0::3]
             answers = list(map(results.__getitem__,
                                map(slice, firsts, map(int.__add__, firsts, flat[1::3]))))
@@ -615,7 +624,7 @@ class Dictionary:
             if any(stops):
                 for i, stopped in enumerate(stops):
                     if stopped & _records.STOPPED_FULL:
-                        answers[i] = self._one(words[done + i], flag, False)
+                        answers[i] = kind(self._one(words[done + i], flag, False))
             out += answers
             done += answered
             if done < count:

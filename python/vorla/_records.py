@@ -280,15 +280,18 @@ class StringBatch:
         self.written = ctypes.c_size_t()
         self.written_ref = ctypes.byref(self.written)
 
-    def call(self, handle: int, joined: bytes, count: int, flag: bytes) -> list[list[str]]:
+    def call(self, handle: int, joined: bytes, count: int, flag: bytes, kind: type) -> list:
         """One batch call on count words (NUL-terminated, back to back): the
-        answers of the words answered, from the first on, a list each."""
+        answers of the words answered, from the first on, a kind (list or
+        tuple) of strings each."""
         answered = _find_many(handle, joined, count, flag, self.array, self.size, self.counts,
                               self.written_ref)
         # One decode and one split for the whole call, then a slice of the
         # strings for each word: all in C, no step per word in Python. The
         # NULs are ASCII, so the decode never runs two strings together.
         strings = str(self.view[:self.written.value], "utf-8", "surrogateescape").split("\0")
+        if kind is tuple:  # then the slices are tuples too
+            strings = tuple(strings)
         counts = self.counts_view[:answered].tolist()
         return list(map(strings.__getitem__,
                         map(slice, itertools.accumulate(counts, initial=0),
