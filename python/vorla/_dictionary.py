@@ -5,7 +5,6 @@ from __future__ import annotations
 import ctypes
 import functools
 import itertools
-import operator
 import os
 import threading
 import time
@@ -55,9 +54,7 @@ FAULTS: dict[int, str] = {
     6: "a path longer than 100 letters",
 }
 
-# Header offsets of the flags byte (bit 0: a lemma may hold ':') and the
-# type byte, and the header's size.
-_FLAGS_AT = 5
+# Header offset of the type byte, and the header's size.
 _TYPE_AT = 8
 _HEADER_BYTES = 20
 # Room for the loader's line: its longest wording and the file name.
@@ -264,10 +261,9 @@ class Dictionary:
                 )
         self._buffer_size: int = _fsa_buffer_size(handle)
         self._records_size: int = _fsa_records_buffer_size(handle)
-        # Unknown (the file went away): assume lemmas may hold ':'.
-        self._lemma_colons: bool = len(header) < _HEADER_BYTES or bool(header[_FLAGS_AT] & 1)
-        # The batch calls' results buffer size; None: the library's records
-        # size plus room for a call's words. Tests set it small.
+        # The batch calls' results buffer size; None: a lookup's (or the
+        # library's records size) plus room for a chunk's words. Tests set it
+        # small.
         self._batch_bytes: int | None = None
         self._handle = handle
         # A guesser (vorla build --guesser) is a dictionary file too; guess()

@@ -7,15 +7,14 @@ then prefix and stem where the record has them), and the records array
 above them. So a call's strings decode with one UTF-8 decode and one split,
 and the record fields come out of memoryview slices, without a Python step
 per string; only a call with prefix-route records (rare) is read record by
-record.
+record. The plain lookups of many words (fsa_find_many, lookup_many) come
+back the same way: one run of strings, decoded at once and sliced by count.
 """
 
 from __future__ import annotations
 
-import collections
 import ctypes
 import itertools
-import operator
 from collections.abc import Iterable, Iterator, Sequence
 from functools import partial
 from itertools import islice
@@ -28,10 +27,6 @@ HOW: tuple[str, ...] = ("as-written", "case", "accents", "prefix", "guess")
 
 # Dictionary types whose records carry a label.
 LABEL_TYPES = frozenset((3, 131))
-# Types whose tags are the stored bytes, unconverted.
-RAW_TAG_TYPES = frozenset((1, 4, 129, 132))
-# The form alone is the string result.
-FORM_TYPES = frozenset((130,))
 
 _RECORD_BYTES = ctypes.sizeof(_native.FsaRecord)
 _Q = _RECORD_BYTES // 8  # 8-byte words per record
@@ -49,12 +44,6 @@ _find_many = _native.lib.fsa_find_many
 # lookup's buffer (the Czech answers average under 30).
 _BYTES_PER_WORD = 128
 _string_at = ctypes.string_at
-_COLONS = itertools.repeat(0x3A)
-
-
-def _consume(iterator: Iterator[object]) -> None:
-    """Runs iterator to its end in C (a deque that keeps nothing)."""
-    collections.deque(iterator, maxlen=0)
 
 
 class Analysis(NamedTuple):
@@ -97,15 +86,6 @@ class Columns:
         return list(map(_make_analysis, zip(self.forms, self.lemmas, self.tags, hows,
                                             self.labels, self.prefixes, self.stems,
                                             self.scores)))
-
-    def strings(self, dictionary_type: int) -> list[str]:
-        """The string results the plain lookup gives for the same entries
-        (exact where strings_are_exact says so)."""
-        if dictionary_type in FORM_TYPES:
-            return self.forms
-        if dictionary_type in LABEL_TYPES:
-            return list(map(":".join, zip(self.labels, self.lemmas, self.tags)))
-        return list(map(":".join, zip(self.lemmas, self.tags)))
 
 
 def _none_list(count: int) -> list[None]:
@@ -175,63 +155,6 @@ def read_columns(buffer: Buffer, records_address: int, total: int,
     (columns.forms, columns.lemmas, columns.tags, columns.labels, columns.prefixes,
      columns.stems) = fields  # type: ignore[assignment]
     return columns
-
-
-def read_strings(buffer: Buffer, records_address: int, total: int,
-                 dictionary_type: int, lemma_colons: bool) -> list[str] | None:
-    """The string results of the plain lookup for the total records at
-    records_address, built straight from the buffer's bytes; None where
-    that way cannot vouch for them (read_columns and inexact_records then
-    decide). The common case of lookup_many."""
-    if total == 0:
-        return []
-    if dictionary_type in LABEL_TYPES or (lemma_colons and dictionary_type in RAW_TAG_TYPES):
-        return None
-    base = buffer.base
-    view = buffer.view
-    offset = records_address - base
-    words = view[offset:offset + total * _RECORD_BYTES].cast("Q")
-    prefixes = words[_PREFIX_Q::_Q].tobytes()
-    if prefixes.count(0) != len(prefixes):
-        return None
-    last_tags = words[(total - 1) * _Q + 2] - base
-    end = last_tags + len(_string_at(base + last_tags)) + 1
-    data = bytearray(view[:end])
-    if dictionary_type in FORM_TYPES:
-        parts = data.decode("utf-8", "surrogateescape").split("\0")
-        return parts[0::3][:total] if len(parts) == 3 * total + 1 else None
-    # Each record is form NUL lemma NUL tags NUL; with the NUL ahead of the
-    # tags made a ':', the split gives form, "lemma:tags", form, ...
-    # (operator's functions are fast calls; bound slot methods are not.)
-    _consume(map(operator.setitem, itertools.repeat(data),
-                 map(operator.sub, words[2::_Q].tolist(), itertools.repeat(base + 1)), _COLONS))
-    # An entry without tags now shows as ":" NUL (as may tags ending in
-    # ':'): those are for inexact_records to judge.
-    if b":\0" in data:
-        return None
-    parts = data.decode("utf-8", "surrogateescape").split("\0")
-    return parts[1::2] if len(parts) == 2 * total + 1 else None
-
-
-def inexact_records(columns: Columns, dictionary_type: int, lemma_colons: bool
-                    ) -> list[bool] | None:
-    """None when Columns.strings() is byte for byte what the plain lookup
-    gives for every record; else, for each record, whether it may not be.
-
-    Decision: two cases are left to the plain lookup, whose strings the
-    records cannot rebuild with certainty: an entry without tags (its string
-    may or may not end in ':'; type 134 may even decode to ""), and, in the
-    raw-tag types of a dictionary whose lemmas may hold ':', a lemma holding
-    one (the plain lookup copies what follows the lemma's first ':' raw, the
-    records convert the whole lemma).
-    """
-    if dictionary_type in FORM_TYPES:
-        return None
-    tags = columns.tags
-    lemma_colons = lemma_colons and dictionary_type in RAW_TAG_TYPES
-    if "" not in tags and not (lemma_colons and any(":" in x for x in columns.lemmas)):
-        return None
-    return [t == "" or (lemma_colons and ":" in lemma) for t, lemma in zip(tags, columns.lemmas)]
 
 
 class Batch:
