@@ -222,6 +222,14 @@ class StringBatch:
 
 
 def chunks(words: Iterable[object], size: int) -> Iterator[list[object]]:
+    """words, size at a time, as lists (the last shorter), taken as they are
+    reached."""
+    if type(words) is list:  # slices: a copy in C, no step per word
+        start = 0
+        while start < len(words):  # as far as the list reaches by then
+            yield words[start:start + size]
+            start += size
+        return
     iterator = iter(words)
     while True:
         chunk = list(islice(iterator, size))
