@@ -29,7 +29,8 @@ int fsa_find(fsa* aut, const char* word, char* buffer, char flags) {
 }
 
 size_t fsa_find_many(const fsa* aut, const char* words, size_t word_count, char flags,
-                     char* buffer, size_t buffer_size, int* counts, size_t* written) {
+                     char separator, char* buffer, size_t buffer_size, int* counts,
+                     size_t* written) {
   size_t used = 0;
   size_t answered = 0;
   if (aut && aut->state == 0) {
@@ -41,8 +42,10 @@ size_t fsa_find_many(const fsa* aut, const char* words, size_t word_count, char 
          word += std::strlen(word) + 1) {
       char* end = buffer + used;
       const int count = aut->find(word, end, flags);
-      // The strings stay; the list's closing NUL is overwritten by the next.
+      // The list's closing NUL, inside the lookup's area, becomes the
+      // separator.
       for (int i = 0; i < count; ++i) end += std::strlen(end) + 1;
+      *end++ = separator;
       used = size_t(end - buffer);
       counts[answered++] = count;
     }

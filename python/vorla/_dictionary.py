@@ -508,34 +508,33 @@ class Dictionary:
         if strings:
             batch: _records.StringBatch | _records.Batch = _records.StringBatch(
                 self._buffer_size, _WORDS_PER_CALL, self._batch_bytes)
-            answer_words = functools.partial(self._strings_of, batch, flag)
+            state = _Many(functools.partial(self._strings_of, batch, flag), str)
         else:
             batch = _records.Batch(self._records_size, _WORDS_PER_CALL, self._batch_bytes)
-            answer_words = functools.partial(self._records_of, batch, flag)
-        # Decision: the iterator keeps the answers of the words it has seen
-        # (up to _memo_size distinct words, then it starts afresh), and
-        # hands out a new list each time. Running text repeats its words
-        # (the Czech sample: 265,009 tokens, 47,779 distinct), and a repeat
-        # then costs a dict lookup instead of a library call and its
-        # decoding. The memo keeps tuples: the collector stops tracking a
-        # tuple of strings, so the memo does not make it walk all the
-        # caller's objects again and again as it grows (lists would).
-        memo: dict[str, tuple] = {}
-        chunk_answers = functools.partial(self._chunk_answers, answer_words, memo)
+            state = _Many(functools.partial(self._records_of, batch, flag), tuple)
+        chunk_answers = functools.partial(self._chunk_answers, state)
         return itertools.chain.from_iterable(
             map(chunk_answers, _records.chunks(words, batch.words_per_call)))
 
-    def _chunk_answers(self, answer_words, memo: dict[str, tuple], chunk: list[str]
-                       ) -> Iterator[tuple[str, list]]:
-        """An iterator over (word, answer) for the words of chunk;
-        answer_words(words, kind) gives the answers of words, a list or a
-        tuple each (kind list or tuple)."""
+    def _chunk_answers(self, state: _Many, chunk: list[str]) -> Iterator[tuple[str, list]]:
+        """An iterator over (word, answer) for the words of chunk."""
+        try:
+            return self._chunk_answers_as(state, chunk)
+        except _records.NotLines:
+            state.no_lines()
+            return self._chunk_answers_as(state, chunk)
+
+    def _chunk_answers_as(self, state: _Many, chunk: list[str]) -> Iterator[tuple[str, list]]:
+        answer_words = state.answer_words
         if not self._memo_size:
             # The batch call's query join stops at a word that is not a str.
-            answers = answer_words(chunk, list)
+            answers = answer_words(chunk, str if state.kind is str else list)
+            if state.kind is str:
+                answers = list(map(str.splitlines, answers))
             if len(answers) == len(chunk):
                 return zip(chunk, answers)
             return itertools.chain(zip(chunk, answers), _raise_not_a_word(chunk[len(answers)]))
+        memo = state.memo
         if len(memo) > self._memo_size:
             memo.clear()
         # Decision: a word is taken for a str once it is found in the memo,
@@ -548,7 +547,7 @@ class Dictionary:
         except TypeError as error:  # an unhashable word
             missing, unhashable = None, error
         if missing:
-            answers = answer_words(missing, tuple)  # up to the first word not a str
+            answers = answer_words(missing, state.kind)  # up to the first word not a str
             memo.update(zip(missing, answers))
             if len(answers) < len(missing):
                 missing = None
@@ -557,15 +556,16 @@ class Dictionary:
             at = next((i for i, word in enumerate(chunk) if not isinstance(word, str)), None)
             if at is None:  # an unhashable str (a subclass's doing)
                 raise unhashable  # type: ignore[misc]
-            return itertools.chain(self._chunk_answers(answer_words, memo, chunk[:at]),
+            return itertools.chain(self._chunk_answers_as(state, chunk[:at]),
                                    _raise_not_a_word(chunk[at]))
-        return zip(chunk, map(list, map(memo.__getitem__, chunk)))
+        return zip(chunk, map(state.to_list, map(memo.__getitem__, chunk)))
 
     def _strings_of(self, batch: _records.StringBatch, flag: bytes, words: list[str],
                     kind: type) -> list:
-        """The answers of words to lookup(), in order, a kind (list or tuple)
-        each, up to the first word that is not a str, through as few batch
-        calls as the buffer allows."""
+        """The answers of words to lookup(), in order, up to the first word
+        that is not a str, through as few batch calls as the buffer allows:
+        a list or a tuple each (kind list or tuple), or (kind str) a str of
+        lines, raising NotLines when some result holds a line break."""
         joined, stop = _records.join_queries(words)
         count = len(words) if stop is None else stop
         busy = self._busy
@@ -576,6 +576,8 @@ class Dictionary:
                 answers = batch.call(self._checked_handle(), joined, count - len(out), flag, kind)
             finally:
                 busy.pop()
+            if answers is None:
+                raise _records.NotLines
             if not answers:  # the buffer takes a lookup, so a call answers a word
                 raise RuntimeError("fsa_find_many answered no word")
             if not out and len(answers) == count:
@@ -673,6 +675,39 @@ class Dictionary:
             self._info = info
         self._checked_handle()
         return dict(self._info)
+
+
+class _Many:
+    """What one lookup_many or analyse_many iterator keeps: the batch call
+    for new words (answer_words(words, kind)), the memo, and the form of the
+    memo's answers (kind) with the call that makes each a list (to_list).
+
+    Decision: the iterator keeps the answers of the words it has seen (up to
+    _memo_size distinct words, then it starts afresh), and hands out a new
+    list each time. Running text repeats its words (the Czech sample:
+    265,009 tokens, 47,779 distinct), and a repeat then costs a dict lookup
+    instead of a library call and its decoding. The memo keeps no lists: the
+    collector would walk all the caller's objects again and again as it
+    grows. lookup_many keeps each word's results as one str of lines (kind
+    str, to_list str.splitlines: one small object, a list of itself for a
+    single result), and tuples (kind tuple, to_list list) once some result
+    holds a line break; analyse_many keeps tuples.
+    """
+
+    __slots__ = ("answer_words", "memo", "kind", "to_list")
+
+    def __init__(self, answer_words, kind: type) -> None:
+        self.answer_words = answer_words
+        self.memo: dict[str, str | tuple] = {}
+        self.kind = kind
+        self.to_list = str.splitlines if kind is str else list
+
+    def no_lines(self) -> None:
+        """From now on tuples: results with line breaks have come."""
+        self.memo = {word: tuple(lines.splitlines())  # type: ignore[union-attr]
+                     for word, lines in self.memo.items()}
+        self.kind = tuple
+        self.to_list = list
 
 
 def _raise_not_a_word(word: object) -> Iterator[tuple[str, list]]:

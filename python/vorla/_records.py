@@ -40,6 +40,12 @@ STOPPED_FULL = 1
 
 _find_records_many = _native.lib.fsa_find_records_many
 _find_many = _native.lib.fsa_find_many
+# What closes each word's list in the plain batch call, for the split.
+_SEPARATOR = b"\x01"
+# The line breaks of str.splitlines in UTF-8, one byte (with the separator)
+# and more: a call whose results hold one cannot be read as lines.
+_BREAK_BYTES = b"\n\r\x0b\x0c\x1c\x1d\x1e" + _SEPARATOR
+_LONG_BREAKS = (b"\xc2\x85", b"\xe2\x80\xa8", b"\xe2\x80\xa9")
 # Result bytes a word the plain batch call's buffer holds room for, beyond one
 # lookup's buffer (the Czech answers average under 30).
 _BYTES_PER_WORD = 128
@@ -184,6 +190,11 @@ class Batch:
         return answered, flat, self.records.value or 0
 
 
+class NotLines(Exception):
+    """A plain batch call's results hold a line break: they cannot be kept as
+    lines."""
+
+
 class StringBatch:
     """Buffers for the plain batch call (fsa_find_many), owned by one caller:
     the results buffer and the counts array."""
@@ -203,22 +214,38 @@ class StringBatch:
         self.written = ctypes.c_size_t()
         self.written_ref = ctypes.byref(self.written)
 
-    def call(self, handle: int, joined: bytes, count: int, flag: bytes, kind: type) -> list:
+    def call(self, handle: int, joined: bytes, count: int, flag: bytes, kind: type
+             ) -> list | None:
         """One batch call on count words (NUL-terminated, back to back): the
-        answers of the words answered, from the first on, a kind (list or
-        tuple) of strings each."""
-        answered = _find_many(handle, joined, count, flag, self.array, self.size, self.counts,
-                              self.written_ref)
-        # One decode and one split for the whole call, then a slice of the
-        # strings for each word: all in C, no step per word in Python. The
-        # NULs are ASCII, so the decode never runs two strings together.
+        answers of the words answered, from the first on. kind str: each
+        word's results as one str, each result ended by a line break (so
+        that str.splitlines gives them), or None when some result holds a
+        line break itself; kind list or tuple: a list or a tuple each."""
+        if kind is str:
+            answered = _find_many(handle, joined, count, flag, _SEPARATOR, self.array, self.size,
+                                  self.counts, self.written_ref)
+            data = self.view[:self.written.value].tobytes()
+            # The separators and nothing else among the one-byte breaks.
+            if len(data) - len(data.translate(None, _BREAK_BYTES)) != answered or any(
+                    map(data.__contains__, _LONG_BREAKS)):
+                return None
+            # One replace, one decode and one split for the whole call: the
+            # NULs ending the results become line breaks, the separators
+            # ending the words cut the words apart. All ASCII, so the decode
+            # never runs two strings together.
+            lines = data.replace(b"\0", b"\n").decode("utf-8", "surrogateescape").split("\x01")
+            lines.pop()  # after the last separator
+            return lines
+        answered = _find_many(handle, joined, count, flag, b"\0", self.array, self.size,
+                              self.counts, self.written_ref)
+        # Each word's results and the empty string closing them: one decode
+        # and one split, then a slice for each word.
         strings = str(self.view[:self.written.value], "utf-8", "surrogateescape").split("\0")
         if kind is tuple:  # then the slices are tuples too
             strings = tuple(strings)
         counts = self.counts_view[:answered].tolist()
-        return list(map(strings.__getitem__,
-                        map(slice, itertools.accumulate(counts, initial=0),
-                            itertools.accumulate(counts))))
+        starts = list(itertools.accumulate(map((1).__add__, counts), initial=0))
+        return list(map(strings.__getitem__, map(slice, starts, map(int.__add__, starts, counts))))
 
 
 def chunks(words: Iterable[object], size: int) -> Iterator[list[object]]:

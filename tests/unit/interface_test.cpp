@@ -145,9 +145,10 @@ TEST(FsaFind, CountAndList) {
   fsa_delete(d);
 }
 
-// The batch of plain lookups gives, word for word and in order, what
-// fsa_find gives: over buffers that take every word, a word at a time (the
-// least that answers), and a result area that cuts a long answer short.
+// The batch of plain lookups gives, word for word and in order, the result
+// list fsa_find gives, closed by the separator: over buffers that take every
+// word, a word at a time (the least that answers), and a result area that
+// cuts a long answer short.
 TEST(FsaFindMany, AnswersAsOneByOne) {
   std::vector<bytes> entries = {"two:Ax", "two:Ay", "one:Az", "Kra:Ab"};
   for (int i = 0; i < 40; ++i) entries.push_back("mnoho:A" + std::to_string(100 + i) + "xxxxxxxx");
@@ -164,16 +165,17 @@ TEST(FsaFindMany, AnswersAsOneByOne) {
     std::vector<char> single(one);
     for (int flags : {0, 2}) {
       for (size_t size : {size_t(1) << 16, one, one + 7}) {
+       for (char separator : {'\0', '\x01'}) {
         SCOPED_TRACE("area " + std::to_string(area) + ", flags " + std::to_string(flags) +
-                     ", buffer " + std::to_string(size));
+                     ", buffer " + std::to_string(size) + ", separator " + std::to_string(separator));
         std::vector<char> buf(size, 'q');
         std::vector<int> counts(words.size(), -1);
         size_t done = 0;
         const char* next = joined.data();
         while (done < words.size()) {
           size_t written = 12345;
-          const size_t n = fsa_find_many(d.get(), next, words.size() - done, char(flags), buf.data(),
-                                         buf.size(), counts.data(), &written);
+          const size_t n = fsa_find_many(d.get(), next, words.size() - done, char(flags), separator,
+                                         buf.data(), buf.size(), counts.data(), &written);
           ASSERT_GE(n, 1u) << "a buffer of fsa_buffer_size() bytes answers a word";
           ASSERT_LE(n, words.size() - done);
           ASSERT_LE(written, size);
@@ -182,15 +184,16 @@ TEST(FsaFindMany, AnswersAsOneByOne) {
             const int expected = fsa_find(d.get(), words[done].c_str(), single.data(), char(flags));
             ASSERT_EQ(counts[i], expected) << vt::show(words[done]);
             const char* s = single.data();
-            for (int k = 0; k < expected; ++k) {
-              EXPECT_STREQ(at, s) << vt::show(words[done]) << " result " << k;
-              at += std::strlen(at) + 1;
-              s += std::strlen(s) + 1;
-            }
+            for (int k = 0; k < expected; ++k) s += std::strlen(s) + 1;
+            std::string list(single.data(), size_t(s - single.data()));
+            list += separator;  // where fsa_find closes the list with an empty string
+            EXPECT_EQ(vt::show(std::string(at, list.size())), vt::show(list)) << vt::show(words[done]);
+            at += list.size();
             next += words[done].size() + 1;
           }
-          EXPECT_EQ(at, buf.data() + written) << "no closing strings, nothing between words";
+          EXPECT_EQ(at, buf.data() + written) << "nothing between the words' lists";
         }
+       }
         if (area == 120u) {
           EXPECT_LT(fsa_find(d.get(), "mnoho", single.data(), 0), 40) << "the area cuts it short";
         }
@@ -200,11 +203,13 @@ TEST(FsaFindMany, AnswersAsOneByOne) {
     std::vector<char> small(one - 1, 'q');
     int count = -1;
     size_t written = 9;
-    EXPECT_EQ(fsa_find_many(d.get(), "two\0", 1, 0, small.data(), small.size(), &count, &written), 0u);
+    EXPECT_EQ(fsa_find_many(d.get(), "two\0", 1, 0, 0, small.data(), small.size(), &count, &written),
+              0u);
     EXPECT_EQ(written, 0u);
     EXPECT_EQ(count, -1);
     EXPECT_EQ(std::string(small.data(), small.size()), std::string(one - 1, 'q'));
-    EXPECT_EQ(fsa_find_many(d.get(), "two\0", 0, 0, small.data(), small.size(), &count, nullptr), 0u);
+    EXPECT_EQ(fsa_find_many(d.get(), "two\0", 0, 0, 0, small.data(), small.size(), &count, nullptr),
+              0u);
   }
 }
 
@@ -223,9 +228,9 @@ TEST(FailedObjects, CFunctionsAnswerWithoutTouchingTheBuffer) {
   EXPECT_EQ(std::string(buf.data(), buf.size()), std::string(64, 'q')) << "the buffer is not touched";
   int count = -1;
   size_t written = 9;
-  EXPECT_EQ(fsa_find_many(bad, "two\0", 1, 0, buf.data(), buf.size(), &count, &written), 0u);
+  EXPECT_EQ(fsa_find_many(bad, "two\0", 1, 0, 0, buf.data(), buf.size(), &count, &written), 0u);
   EXPECT_EQ(written, 0u);
-  EXPECT_EQ(fsa_find_many(nullptr, "two\0", 1, 0, buf.data(), buf.size(), &count, nullptr), 0u);
+  EXPECT_EQ(fsa_find_many(nullptr, "two\0", 1, 0, 0, buf.data(), buf.size(), &count, nullptr), 0u);
   EXPECT_EQ(count, -1);
   EXPECT_EQ(fsa_verify(bad), fsa_fault_not_loaded);
   EXPECT_EQ(fsa_verify(nullptr), fsa_fault_not_loaded);

@@ -100,8 +100,8 @@ TEST(Concurrency, ThreadsMatchASingleThreadedRun) {
           std::vector<char> many(d->max_results_size * qs.size());
           std::vector<int> counts(qs.size());
           size_t written = 0;
-          if (fsa_find_many(d.get(), joined.data(), qs.size(), static_cast<char>(flags), many.data(),
-                            many.size(), counts.data(), &written) != qs.size()) {
+          if (fsa_find_many(d.get(), joined.data(), qs.size(), static_cast<char>(flags), '\n',
+                            many.data(), many.size(), counts.data(), &written) != qs.size()) {
             ++mismatches;
             continue;
           }
@@ -112,7 +112,7 @@ TEST(Concurrency, ThreadsMatchASingleThreadedRun) {
               a.second.push_back(many.data() + at);
               at += a.second.back().size() + 1;
             }
-            if (a != expected[qi * 6 + static_cast<size_t>(flags)]) ++mismatches;
+            if (a != expected[qi * 6 + static_cast<size_t>(flags)] || many[at++] != '\n') ++mismatches;
           }
           if (at != written) ++mismatches;
         }
