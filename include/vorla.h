@@ -772,6 +772,73 @@ class VORLA_API fsa {
    * and every L with table[r][L] == table[r][q]): a node has one arc per
    * letter, so the folding search stops once it has met that many. */
   unsigned char fold_answers[3][256];
+  /* The folding index of the levels just below the root, where the folding
+   * search keeps many branches and nodes are wide: each indexed node is a
+   * record in fold_block at a byte offset (0 stands for "not indexed"),
+   * everything one visit reads side by side: a fold_node, then for its n
+   * arcs n bytes per folding row (their letters under rows 0, 1, 2), n bytes
+   * of their letters as stored, and then the offsets of their targets'
+   * records (uint32_t); fold_letters_of and fold_targets_of find the parts. fold_root_child[k] is the offset of the record of
+   * the target of root arc fold_root_arcs[k]. fold_block is owned (16 spare
+   * bytes at its end: a scan reads 16 letters at a time); null when nothing
+   * is indexed. */
+  struct VORLA_LOCAL fold_node {
+    arc_pointer first_arc;  /* the node's first arc in the image */
+    uint32_t arcs;          /* its arcs */
+    uint32_t unused;
+  };
+  unsigned char* fold_block;
+  const uint32_t* fold_root_child;
+  static const unsigned char* fold_letters_of(const unsigned char* record, uint32_t arcs, int row) {
+    return record + sizeof(fold_node) + size_t(row) * arcs;
+  }
+  static const unsigned char* fold_targets_of(const unsigned char* record, uint32_t arcs) {
+    return record + sizeof(fold_node) + 4 * size_t(arcs);
+  }
+  /* One arc of the breadth-first folding search (lookup.cpp): it answers the
+   * query letter of its depth; parent is the step of the depth before that
+   * led to it; node the offset of the record of its target, or 0. */
+  struct VORLA_LOCAL fold_step {
+    arc_pointer arc;
+    uint16_t parent;
+    unsigned char letter;
+    uint32_t node;
+  };
+  /* The folding search's first fold_prefix_letters query letters (':'
+   * among them) in one step, under folding rows 0 and 2 (flags 1 and 3):
+   * for row r, fold_prefix_slots[r] (a power of two) slots at
+   * fold_prefix_keys[r] hold, for each sequence of folded letters that some
+   * path spells, its key and the number of its fold_prefix in
+   * fold_prefixes[r]: the steps the search has once it has matched those
+   * letters, ancestors {letter, parent} pairs then paths steps (those of
+   * the last letter), which the search holds from position reserved on, as
+   * the letter-by-letter search would; and paid, the arcs that search pays
+   * to get there. Key 0 marks an empty slot. All in fold_prefix_block
+   * (owned); a row without a table has fold_prefix_slots[r] 0. */
+  struct VORLA_LOCAL fold_prefix_key {
+    uint32_t key;  /* the folded letters, the first in the low byte, and bit 31 */
+    uint32_t prefix;
+  };
+  struct VORLA_LOCAL fold_prefix {
+    uint32_t paid;
+    uint32_t first;           /* its paths: fold_prefix_steps[r][first...] */
+    uint32_t first_ancestor;  /* its ancestors: fold_prefix_ancestors[r][2 * first_ancestor...] */
+    uint16_t ancestors;
+    uint16_t paths;
+    uint16_t reserved;
+    uint16_t unused;
+  };
+  static const int fold_prefix_letters = 3;
+  static uint32_t fold_prefix_hash(uint32_t key) {
+    const uint32_t mixed = key * 0x9E3779B1u;
+    return mixed ^ (mixed >> 15);
+  }
+  unsigned char* fold_prefix_block;
+  const fold_prefix_key* fold_prefix_keys[3];
+  uint32_t fold_prefix_slots[3];
+  const fold_prefix* fold_prefixes[3];
+  const fold_step* fold_prefix_steps[3];
+  const unsigned char* fold_prefix_ancestors[3];
 
   /* While the loader runs: where its failure line goes. load_quiet false:
    * standard error; true: load_message (load_message_size bytes, may be 0).
@@ -793,6 +860,8 @@ class VORLA_API fsa {
   VORLA_LOCAL void release_image();
   VORLA_LOCAL void fill_tables();
   VORLA_LOCAL void index_root();
+  VORLA_LOCAL void index_levels();
+  VORLA_LOCAL void index_prefixes();
 
   VORLA_LOCAL void find_word(const unsigned char* word, int level, arc_pointer next_node,
                  thread_specific& res) const;

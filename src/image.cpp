@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "vorla.h"
 
@@ -118,7 +121,8 @@ int fsa::read_fsa(const char* dict_file_name) {
     report("Cannot read a signature of dictionary file ", dict_file_name);
     return 4;
   }
-  std::memcpy(header_bytes, &header, sizeof header);  // for the metadata block's checksum
+  std::memcpy(header_bytes, &header,
+              sizeof header);  // for the metadata block's checksum
   // 5. Magic number: a backslash and "fsa".
   static const unsigned char magic[4] = {0x5C, 0x66, 0x73, 0x61};
   if (std::memcmp(header.sig, magic, 4) != 0) {
@@ -188,7 +192,9 @@ int fsa::read_fsa(const char* dict_file_name) {
     fault = "Invalid dictionary file (image too short for its start arc): ";
     status = 9;
   } else if (_max_results_size > UINT32_MAX - 204) {
-    fault = "Invalid dictionary file (max_results_size too large for a results buffer): ";
+    fault =
+        "Invalid dictionary file (max_results_size too large for a results "
+        "buffer): ";
     status = 10;
   } else if (_max_results_size > vorla_max_results_size_cap) {
     fault = "Invalid dictionary file (max_results_size above the library's cap): ";
@@ -259,6 +265,14 @@ fsa::fsa(const char* dict_name, char* message, size_t message_size, bool quiet)
       listing_path(nullptr),
       fold_root_arcs(nullptr),
       mapped_bytes(0),
+      fold_block(nullptr),
+      fold_root_child(nullptr),
+      fold_prefix_block(nullptr),
+      fold_prefix_keys{},
+      fold_prefix_slots{},
+      fold_prefixes{},
+      fold_prefix_steps{},
+      fold_prefix_ancestors{},
       load_quiet(quiet),
       load_message(message),
       load_message_size(message_size) {
@@ -302,6 +316,8 @@ fsa::~fsa() {
     release_image();
     delete[] results_buf;
     delete[] fold_root_arcs;
+    delete[] fold_block;
+    delete[] fold_prefix_block;
   }
 }
 
@@ -361,5 +377,324 @@ void fsa::index_root() {
       if (folded != letter) fold_root_arcs[next[row][folded]++] = arc;
     }
     if (is_last(arc)) break;
+  }
+  index_levels();
+  index_prefixes();
+}
+
+// The folding index below the root (see fold_block in the header): the
+// nodes one and two letters deep, breadth first. Measured on the Czech
+// dictionary, the folding search spent three quarters of its time scanning
+// the nodes near the root, each whole and once per branch (a lower-case
+// letter answers up to ten letters under flags 3), where the exact search
+// stops at its one letter. Deeper records were measured too: three letters
+// deep took 0.6 MB more for 5% fewer instructions and more cache misses.
+// Decision: at most 2^18 arcs and nodes of at most 256 arcs are indexed, so
+// that no file can make the loader spend much on it (the Czech dictionary
+// needs 1,791 nodes and 15,432 arcs, about 0.15 MB); the nodes left out are
+// scanned as before, and so is every node when there is no memory for it.
+void fsa::index_levels() {
+  if (!fold_root_arcs) return;
+  const int indexed_depth = 2;
+  const size_t max_arcs = size_t(1) << 18;
+  const size_t arc_size = size_t(goto_length) + 1;
+  const uint32_t root_entries = fold_root_begin[2][256];
+  // A record's bytes, kept a multiple of 8 so that each begins aligned.
+  auto record_bytes = [](uint32_t arcs) {
+    return (sizeof(fold_node) + 8 * size_t(arcs) + 7) & ~size_t(7);
+  };
+  try {
+    struct met {
+      arc_pointer node;
+      uint32_t arcs;
+      int depth;
+      uint32_t offset;
+      uint32_t first_target;  // its arcs' targets: targets[first_target...]
+    };
+    std::vector<met> nodes;
+    std::vector<uint32_t> targets;
+    // Node to record offset, open addressing on the node's place in the image.
+    std::vector<std::pair<arc_pointer, uint32_t>> known(size_t(1) << 12);
+    size_t known_count = 0;
+    auto slot_of = [&](arc_pointer node) {
+      size_t slot = (size_t(node - dict) * 0x9E3779B97F4A7C15ull >> 20) & (known.size() - 1);
+      while (known[slot].first && known[slot].first != node) slot = (slot + 1) & (known.size() - 1);
+      return slot;
+    };
+    size_t arcs_total = 0;
+    size_t bytes = sizeof(fold_node);  // offset 0 means "not indexed"
+    // The offset of the record of the node arc leads to, given one now if
+    // it is new and fits.
+    auto record_below = [&](arc_pointer arc, int depth) -> uint32_t {
+      arc_pointer node = set_next_node(arc);
+      if (node == dict) return 0;
+      size_t slot = slot_of(node);
+      if (known[slot].first) return known[slot].second;
+      uint32_t arcs = 1;
+      for (arc_pointer a = node; !is_last(a) && arcs <= 256; a += arc_size) ++arcs;
+      if (arcs > 256 || arcs_total + arcs > max_arcs) return 0;
+      const uint32_t offset = static_cast<uint32_t>(bytes);
+      nodes.push_back({node, arcs, depth, offset, uint32_t(arcs_total)});
+      known[slot] = {node, offset};
+      if (2 * ++known_count > known.size()) {
+        std::vector<std::pair<arc_pointer, uint32_t>> old(known.size() * 2);
+        old.swap(known);
+        for (const auto& entry : old)
+          if (entry.first) known[slot_of(entry.first)] = entry;
+      }
+      arcs_total += arcs;
+      bytes += record_bytes(arcs);
+      return offset;
+    };
+    std::vector<uint32_t> root_child(root_entries);
+    for (uint32_t k = 0; k < root_entries; ++k) root_child[k] = record_below(fold_root_arcs[k], 1);
+    // Nodes are recorded as met, so this visits them depth by depth, and a
+    // node is first met at its least depth.
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const met node = nodes[i];
+      targets.resize(arcs_total);
+      for (uint32_t k = 0; k < node.arcs; ++k)
+        targets[node.first_target + k] =
+            node.depth < indexed_depth ? record_below(node.node + k * arc_size, node.depth + 1) : 0;
+    }
+    if (nodes.empty()) return;
+    fold_block = new unsigned char[bytes + 16 + root_entries * sizeof(uint32_t)];
+    std::memset(fold_block, 0, bytes + 16);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const met& node = nodes[i];
+      unsigned char* record = fold_block + node.offset;
+      const fold_node head = {node.node, node.arcs, 0};
+      std::memcpy(record, &head, sizeof head);
+      std::memcpy(record + (fold_targets_of(record, node.arcs) - record),
+                  targets.data() + node.first_target, node.arcs * sizeof(uint32_t));
+      unsigned char* letters = record + sizeof head;
+      for (uint32_t k = 0; k < node.arcs; ++k) {
+        const unsigned char letter = get_letter(node.node + k * arc_size);
+        for (int row = 0; row < 3; ++row) letters[row * node.arcs + k] = table[256 * row + letter];
+        letters[3 * node.arcs + k] = letter;
+      }
+    }
+    uint32_t* root_records = reinterpret_cast<uint32_t*>(fold_block + bytes + 16);
+    std::copy(root_child.begin(), root_child.end(), root_records);
+    fold_root_child = root_records;
+  } catch (const std::bad_alloc&) {
+    delete[] fold_block;
+    fold_block = nullptr;
+    fold_root_child = nullptr;
+  }
+}
+
+namespace {
+
+// A step of the simulated folding search: the arc, its record's offset
+// (0: no target) and the step it comes from in the depth before.
+struct simulated_step {
+  arc_pointer arc;
+  uint32_t node;
+  unsigned char letter;
+  uint32_t parent;
+};
+
+// An arc of a node met by the simulated search, with its folded letter,
+// its position in its node and the node's arcs.
+struct grouped_arc {
+  simulated_step step;
+  unsigned char folded;
+  uint32_t position;
+  uint32_t node_arcs;
+};
+
+}  // namespace
+
+// The prefix table (see fold_prefixes in the header), built by running the
+// folding search's first letters once for every sequence of folded letters
+// that some path spells, over the records of index_levels. Measured on the
+// Czech dictionary, the first letters held half of the folding search's
+// visits and steps: a query then takes one probe instead. Decision: a
+// sequence whose search would meet a node that has no record, or keep more
+// steps than the search holds, gets no entry; the search then goes letter by
+// letter, as it does for a sequence no path spells.
+void fsa::index_prefixes() {
+  if (!fold_block) return;
+  const int letters = fold_prefix_letters;
+  const size_t arc_size = size_t(goto_length) + 1;
+  struct row_table {
+    std::vector<fold_prefix> prefixes;
+    std::vector<fold_step> paths;
+    std::vector<unsigned char> ancestors;
+  };
+  try {
+    row_table tables[3];
+    std::vector<uint32_t> keys[3];
+    // Decision: no table for row 1 (flags 2): case alone leaves few
+    // branches, and the tables are most of the index's memory.
+    for (int row = 0; row < 3; row += 2) {
+      const unsigned char* folding = table + 256 * row;
+      unsigned answers[256] = {};  // letters that answer a folded letter
+      bool folds_to[256] = {};     // some query letter folds to it
+      for (int letter = 0; letter < 256; ++letter) {
+        ++answers[folding[letter]];
+        folds_to[folding[letter]] = true;
+      }
+      row_table& out = tables[row];
+      std::vector<simulated_step> depth_steps[fold_prefix_letters];
+      std::vector<grouped_arc> depth_grouped[fold_prefix_letters];
+      // Depth d's steps are depth_steps[d]; reserved counts the steps of
+      // the depths before.
+      std::function<void(int, uint32_t, uint32_t, unsigned)> extend = [&](int depth, uint32_t key,
+                                                                          uint32_t paid,
+                                                                          unsigned reserved) {
+        const std::vector<simulated_step>& branches = depth_steps[depth - 1];
+        if (depth == letters) {
+          // The entry: the ancestors of the last depth's steps, numbered
+          // compactly, then those steps pointing at them.
+          keys[row].push_back(key | 0x80000000u);
+          fold_prefix entry = {paid,
+                               uint32_t(out.paths.size()),
+                               uint32_t(out.ancestors.size() / 2),
+                               0,
+                               uint16_t(branches.size()),
+                               uint16_t(reserved),
+                               0};
+          int number[fold_prefix_letters][256];
+          for (int d = 0; d < letters - 1; ++d)
+            for (size_t i = 0; i < depth_steps[d].size(); ++i) number[d][i] = -1;
+          for (int d = letters - 2; d >= 0; --d)
+            for (size_t i = 0; i < depth_steps[d + 1].size(); ++i)
+              if (d + 1 == letters - 1 || number[d + 1][i] >= 0)
+                number[d][depth_steps[d + 1][i].parent] = 0;
+          unsigned count = 0;
+          for (int d = 0; d < letters - 1; ++d)
+            for (size_t i = 0; i < depth_steps[d].size(); ++i)
+              if (number[d][i] >= 0) {
+                number[d][i] = int(count++);
+                const uint32_t parent =
+                    d == 0 ? 0 : uint32_t(number[d - 1][depth_steps[d][i].parent]);
+                out.ancestors.push_back(depth_steps[d][i].letter);
+                out.ancestors.push_back(static_cast<unsigned char>(parent));
+              }
+          entry.ancestors = static_cast<uint16_t>(count);
+          for (const simulated_step& step : branches)
+            out.paths.push_back({step.arc, static_cast<uint16_t>(number[letters - 2][step.parent]),
+                                 step.letter, step.node});
+          out.prefixes.push_back(entry);
+          return;
+        }
+        // The arcs of every branch's node, grouped by folded letter in
+        // (branch, arc) order, that is in the order the search meets them.
+        for (const simulated_step& step : branches)
+          if (step.node == 0 && set_next_node(step.arc) != dict) return;  // no record to read
+        // Counted by folded letter, then placed: a stable counting sort
+        // over the letters met only.
+        std::vector<grouped_arc>& grouped = depth_grouped[depth];
+        unsigned count[256] = {};
+        unsigned char touched[256];
+        unsigned touched_count = 0;
+        size_t all_arcs = 0;
+        for (const simulated_step& step : branches) {
+          if (step.node == 0) continue;
+          fold_node node;
+          std::memcpy(&node, fold_block + step.node, sizeof node);
+          const unsigned char* row_letters = fold_letters_of(fold_block + step.node, node.arcs, row);
+          for (uint32_t k = 0; k < node.arcs; ++k)
+            if (count[row_letters[k]]++ == 0) touched[touched_count++] = row_letters[k];
+          all_arcs += node.arcs;
+        }
+        std::sort(touched, touched + touched_count);
+        unsigned start[256];
+        for (unsigned i = 0, at = 0; i < touched_count; ++i) {
+          start[touched[i]] = at;
+          at += count[touched[i]];
+        }
+        grouped.resize(all_arcs);
+        for (uint32_t b = 0; b < branches.size(); ++b) {
+          if (branches[b].node == 0) continue;
+          fold_node node;
+          std::memcpy(&node, fold_block + branches[b].node, sizeof node);
+          const unsigned char* targets = fold_targets_of(fold_block + branches[b].node, node.arcs);
+          const unsigned char* row_letters =
+              fold_letters_of(fold_block + branches[b].node, node.arcs, row);
+          for (uint32_t k = 0; k < node.arcs; ++k) {
+            uint32_t target;
+            std::memcpy(&target, targets + 4 * k, sizeof target);
+            arc_pointer arc = node.first_arc + k * arc_size;
+            grouped[start[row_letters[k]]++] = {{arc, target, get_letter(arc), b}, row_letters[k], k, node.arcs};
+          }
+        }
+        for (size_t group = 0, group_end; group < grouped.size(); group = group_end) {
+          const unsigned char folded = grouped[group].folded;
+          group_end = group + count[folded];
+          if (!folds_to[folded]) continue;
+          // The search's scan of a node stops at the answers-th match.
+          std::vector<simulated_step>& next = depth_steps[depth];
+          next.clear();
+          size_t scanned = all_arcs;
+          uint32_t branch = UINT32_MAX;
+          unsigned matches = 0;
+          for (size_t i = group; i < group_end; ++i) {
+            const grouped_arc& arc = grouped[i];
+            if (arc.step.parent != branch) {
+              branch = arc.step.parent;
+              matches = 0;
+            }
+            if (matches == answers[folded]) continue;
+            next.push_back(arc.step);
+            if (++matches == answers[folded]) scanned -= arc.node_arcs - (arc.position + 1);
+          }
+          if (reserved + branches.size() + next.size() > 256) continue;
+          extend(depth + 1, key | uint32_t(folded) << (8 * depth), paid + uint32_t(scanned),
+                 reserved + unsigned(branches.size()));
+        }
+      };
+      for (int folded = 0; folded < 256; ++folded) {
+        const uint32_t first = fold_root_begin[row][folded];
+        const uint32_t last = fold_root_begin[row][folded + 1];
+        if (first == last || !folds_to[folded]) continue;
+        depth_steps[0].clear();
+        for (uint32_t i = first; i < last; ++i)
+          depth_steps[0].push_back(
+              {fold_root_arcs[i], fold_root_child[i], get_letter(fold_root_arcs[i]), 0});
+        extend(1, uint32_t(folded), last - first, 0);
+      }
+    }
+    // One block: per row its slots, prefixes, paths and ancestors.
+    size_t bytes = 0;
+    uint32_t slots[3] = {};
+    for (int row = 0; row < 3; row += 2) {
+      slots[row] = 1;
+      while (slots[row] < keys[row].size() + keys[row].size() / 3 + 1) slots[row] *= 2;
+      bytes += slots[row] * sizeof(fold_prefix_key) + tables[row].prefixes.size() * sizeof(fold_prefix);
+      bytes += tables[row].paths.size() * sizeof(fold_step);
+      bytes += (tables[row].ancestors.size() + 7) & ~size_t(7);
+    }
+    fold_prefix_block = new unsigned char[bytes];
+    std::memset(fold_prefix_block, 0, bytes);
+    unsigned char* at = fold_prefix_block;
+    for (int row = 0; row < 3; row += 2) {
+      fold_prefix_key* table_slots = reinterpret_cast<fold_prefix_key*>(at);
+      for (uint32_t i = 0; i < keys[row].size(); ++i) {
+        uint32_t slot = fold_prefix_hash(keys[row][i]) & (slots[row] - 1);
+        while (table_slots[slot].key != 0) slot = (slot + 1) & (slots[row] - 1);
+        table_slots[slot] = {keys[row][i], i};
+      }
+      at += slots[row] * sizeof(fold_prefix_key);
+      fold_prefix* prefixes = reinterpret_cast<fold_prefix*>(at);
+      std::copy(tables[row].prefixes.begin(), tables[row].prefixes.end(), prefixes);
+      at += tables[row].prefixes.size() * sizeof(fold_prefix);
+      fold_step* paths = reinterpret_cast<fold_step*>(at);
+      std::copy(tables[row].paths.begin(), tables[row].paths.end(), paths);
+      at += tables[row].paths.size() * sizeof(fold_step);
+      std::copy(tables[row].ancestors.begin(), tables[row].ancestors.end(), at);
+      fold_prefix_keys[row] = table_slots;
+      fold_prefix_slots[row] = slots[row];
+      fold_prefixes[row] = prefixes;
+      fold_prefix_steps[row] = paths;
+      fold_prefix_ancestors[row] = at;
+      at += (tables[row].ancestors.size() + 7) & ~size_t(7);
+    }
+  } catch (const std::bad_alloc&) {
+    delete[] fold_prefix_block;
+    fold_prefix_block = nullptr;
+    for (int row = 0; row < 3; ++row) fold_prefix_slots[row] = 0;
   }
 }

@@ -12,6 +12,10 @@
 // full) every traversal returns at once.
 #include "vorla.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The candidate holds letters at positions 0..100 and a NUL behind the last.
@@ -357,15 +361,23 @@ void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_nod
 
 namespace {
 
-// One arc of the breadth-first folding search: it answers the query letter
-// of its depth; parent is the arc of the depth before that led to it.
-struct fold_step {
-  arc_pointer arc;
-  uint16_t parent;
-};
 // The arcs one search keeps at once (all depths). A query whose branches
 // need more is searched depth first from where they ran out.
 const unsigned fold_steps_max = 256;
+
+// Bit i set: letters[i] == letter, for i in 0..15.
+#if defined(__SSE2__)
+inline unsigned matches16(const unsigned char* letters, unsigned char letter) {
+  const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters));
+  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8(char(letter)))));
+}
+#else
+inline unsigned matches16(const unsigned char* letters, unsigned char letter) {
+  unsigned bits = 0;
+  for (unsigned i = 0; i < 16; ++i) bits |= unsigned(letters[i] == letter) << i;
+  return bits;
+}
+#endif
 
 }  // namespace
 
@@ -377,67 +389,162 @@ const unsigned fold_steps_max = 256;
 // the order of a depth-first search (the branches are kept in stored
 // order), and each is completed in that order, so the results are those of
 // the depth-first search, in its order. The arcs are paid for as they are
-// scanned, all depths before the completions.
+// scanned, all depths before the completions. Nodes in the folding index
+// are read from it instead of the image: the same arcs, paid for alike.
 void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_node,
                          const unsigned char* accent_table, thread_specific& res) const {
   fold_step steps[fold_steps_max];
+  // The letters of step i and of the steps it comes from, depth down to 0,
+  // into the candidate from position level.
+  auto fill_path = [&](unsigned i, int depth) {
+    for (; depth >= 0; --depth, i = steps[i].parent) res.candidate[level + depth] = steps[i].letter;
+  };
   const size_t arc_size = size_t(goto_length) + 1;
   const unsigned row = unsigned(accent_table - table) / 256;
-  // The letters of step i and the steps it comes from, into the candidate.
-  auto fill_path = [&](unsigned i, int depth) {
-    for (; depth >= 0; --depth, i = steps[i].parent) res.candidate[level + depth] = get_letter(steps[i].arc);
-  };
-  unsigned begin = 0, end = 0;  // the steps of the current depth
-  for (int depth = 0; word[depth] != 0; ++depth) {
-    if (level + depth > last_candidate_position) return;
-    const unsigned char query_letter = word[depth];
-    const unsigned char folded_query = accent_table[query_letter];
-    const unsigned answers = fold_answers[row][query_letter];
-    unsigned next = end;
-    bool overflow = false;
-    auto add = [&](arc_pointer arc, unsigned parent) {
-      if (next == fold_steps_max) {
-        overflow = true;
-        return;
-      }
-      __builtin_prefetch(set_next_node(arc));
-      steps[next++] = {arc, static_cast<uint16_t>(parent)};
-    };
-    if (depth == 0 && next_node == start && fold_root_arcs) {
-      // The root through its index: the same arcs in the same order as a scan.
-      const uint32_t first = fold_root_begin[row][folded_query];
-      const uint32_t last = fold_root_begin[row][folded_query + 1];
-      if (!pay_arcs(res, last - first)) return;
-      for (uint32_t i = first; i < last; ++i) add(fold_root_arcs[i], 0);
-    } else {
-      // depth 0 scans next_node's target; deeper ones each step's target.
-      const unsigned parents = depth == 0 ? 1 : end - begin;
-      for (unsigned p = 0; p < parents && !overflow; ++p) {
-        arc_pointer arc = set_next_node(depth == 0 ? next_node : steps[begin + p].arc);
-        if (arc == dict) continue;
-        // A node has one arc per letter: the scan ends once every letter
-        // that can answer has been met (see accent_word).
-        unsigned answers_left = answers;
-        size_t scanned = 0;
-        for (;; arc += arc_size) {
-          ++scanned;
-          if (accent_table[get_letter(arc)] == folded_query) {
-            add(arc, begin + p);
-            if (answers_left != 0 && --answers_left == 0) break;
-          }
-          if (is_last(arc)) break;
+  const unsigned char* const records = fold_block;
+  unsigned next = 0;  // where the next step goes
+  // The arcs of a node in the image that answer folded_query, as steps from
+  // parent; returns the arcs scanned.
+  auto scan_image = [&](arc_pointer arc, unsigned parent, unsigned char folded_query,
+                        unsigned answers_left) {
+    size_t scanned = 0;
+    for (;; arc += arc_size) {
+      ++scanned;
+      const unsigned char letter = get_letter(arc);
+      if (accent_table[letter] == folded_query) {
+        if (next < fold_steps_max) {
+          __builtin_prefetch(set_next_node(arc));
+          steps[next++] = {arc, uint16_t(parent), letter, 0};
+        } else {
+          next = fold_steps_max + 1;  // overflow
         }
-        if (!pay_arcs(res, scanned)) return;
+        if (--answers_left == 0) break;
+      }
+      if (is_last(arc)) break;
+    }
+    return scanned;
+  };
+  // The same for a node of the folding index, read from the index.
+  auto scan_index = [&](const unsigned char* record, unsigned parent, unsigned char folded_query,
+                        unsigned answers_left) {
+    fold_node node;
+    std::memcpy(&node, record, sizeof node);
+    const unsigned char* row_letters = fold_letters_of(record, node.arcs, row);
+    const unsigned char* raw_letters = fold_letters_of(record, node.arcs, 3);
+    const unsigned char* targets = fold_targets_of(record, node.arcs);
+    for (uint32_t chunk = 0; chunk < node.arcs; chunk += 16) {
+      unsigned bits = matches16(row_letters + chunk, folded_query);
+      if (node.arcs - chunk < 16) bits &= (1u << (node.arcs - chunk)) - 1;
+      for (; bits != 0; bits &= bits - 1) {
+        const uint32_t k = chunk + uint32_t(__builtin_ctz(bits));
+        if (next < fold_steps_max) {
+          uint32_t target;
+          std::memcpy(&target, targets + 4 * k, sizeof target);
+          __builtin_prefetch(records + target);
+          steps[next++] = {node.first_arc + k * arc_size, uint16_t(parent), raw_letters[k], target};
+        } else {
+          next = fold_steps_max + 1;
+        }
+        if (--answers_left == 0) return size_t(k) + 1;
       }
     }
-    if (overflow) {
+    return size_t(node.arcs);
+  };
+  // A count of 0 in fold_answers stands for no limit.
+  auto answers_of = [&](unsigned char query_letter) {
+    const unsigned answers = fold_answers[row][query_letter];
+    return answers ? answers : 0x10000u;
+  };
+
+  unsigned begin = 0, end = 0;  // the steps of the depth just matched
+  int depth = 1;                // the depth to match next
+  const fold_prefix* prefix = nullptr;
+  if (next_node == start && fold_prefix_slots[row] != 0) {
+    // The first letters at once, where the prefix table has them: the steps
+    // and the arcs paid are those of the search letter by letter.
+    uint32_t key = 0x80000000u;
+    int letters = 0;
+    for (; letters < fold_prefix_letters && word[letters] != 0; ++letters)
+      key |= uint32_t(accent_table[word[letters]]) << (8 * letters);
+    if (letters == fold_prefix_letters) {
+      const uint32_t mask = fold_prefix_slots[row] - 1;
+      for (uint32_t slot = fold_prefix_hash(key) & mask;; slot = (slot + 1) & mask) {
+        const fold_prefix_key& entry = fold_prefix_keys[row][slot];
+        if (entry.key == key) {
+          prefix = &fold_prefixes[row][entry.prefix];
+          break;
+        }
+        if (entry.key == 0) break;
+      }
+    }
+  }
+  if (prefix) {
+    if (!pay_arcs(res, prefix->paid)) return;
+    const unsigned char* ancestors = fold_prefix_ancestors[row] + 2 * prefix->first_ancestor;
+    for (unsigned i = 0; i < prefix->ancestors; ++i)
+      steps[i] = {nullptr, ancestors[2 * i + 1], ancestors[2 * i], 0};
+    std::memcpy(steps + prefix->reserved, fold_prefix_steps[row] + prefix->first,
+                prefix->paths * sizeof(fold_step));
+    begin = prefix->reserved;
+    end = next = begin + prefix->paths;
+    depth = fold_prefix_letters;
+  } else {
+    // Depth 0: the root through its index (the same arcs in the same order as
+    // a scan), or the node next_node leads to.
+    const unsigned char first_folded = accent_table[word[0]];
+    if (next_node == start && fold_root_arcs) {
+      const uint32_t first = fold_root_begin[row][first_folded];
+      const uint32_t last = fold_root_begin[row][first_folded + 1];
+      if (!pay_arcs(res, last - first)) return;
+      for (uint32_t i = first; i < last; ++i) {
+        arc_pointer arc = fold_root_arcs[i];
+        const uint32_t node = records ? fold_root_child[i] : 0;
+        if (node == 0) __builtin_prefetch(set_next_node(arc));
+        steps[next++] = {arc, 0, get_letter(arc), node};
+      }
+    } else {
+      arc_pointer node = set_next_node(next_node);
+      if (node == dict) return;
+      // One node gives at most 255 answering arcs: no overflow here.
+      if (!pay_arcs(res, scan_image(node, 0, first_folded, answers_of(word[0])))) return;
+    }
+    end = next;
+    if (begin == end) return;
+  }
+
+  // Every further depth: the branches alive, each node scanned for the arcs
+  // answering the depth's letter. The depth's arcs are paid for together:
+  // a search that paid node by node would stop at the same depth.
+  for (;; ++depth) {
+    if (word[depth] == 0) {
+      // The last letter (the ':' behind the word) matched: complete each.
+      for (unsigned i = begin; i < end; ++i) {
+        fill_path(i, depth - 1);
+        compl_rest(level + depth, steps[i].arc, res);
+        if (res.arcs_left == 0) return;
+      }
+      return;
+    }
+    if (level + depth > last_candidate_position) return;
+    const unsigned char folded_query = accent_table[word[depth]];
+    const unsigned answers = answers_of(word[depth]);
+    size_t scanned = 0;
+    for (unsigned parent = begin; parent < end && next <= fold_steps_max; ++parent) {
+      const uint32_t indexed = steps[parent].node;
+      if (indexed) {
+        scanned += scan_index(records + indexed, parent, folded_query, answers);
+      } else {
+        arc_pointer node = set_next_node(steps[parent].arc);
+        if (node != dict) scanned += scan_image(node, parent, folded_query, answers);
+      }
+    }
+    if (!pay_arcs(res, scanned)) return;
+    if (next > fold_steps_max) {
       // Too many branches: each step of the depth before goes on depth
       // first, in order, as the depth-first search would have.
-      // (Not at depth 0: one node gives at most 255 answering arcs.)
-      if (depth == 0) return;
       for (unsigned i = begin; i < end; ++i) {
-        if (depth >= 2) fill_path(steps[i].parent, depth - 2);
-        answer(word + depth - 1, level + depth - 1, steps[i].arc, nullptr, accent_table, res);
+        fill_path(i, depth - 1);
+        accent_word(word + depth, level + depth, steps[i].arc, nullptr, accent_table, res);
         if (res.arcs_left == 0) return;
       }
       return;
@@ -445,15 +552,6 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
     if (next == end) return;  // no branch answers this letter
     begin = end;
     end = next;
-    if (word[depth + 1] == 0) {
-      // The last letter (the ':' behind the word): complete each match.
-      for (unsigned i = begin; i < end; ++i) {
-        fill_path(i, depth);
-        compl_rest(level + depth + 1, steps[i].arc, res);
-        if (res.arcs_left == 0) return;
-      }
-      return;
-    }
   }
 }
 

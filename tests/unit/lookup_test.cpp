@@ -446,3 +446,129 @@ TEST(FoldingSearch, MoreBranchesThanItKeepsAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The folding search reads the levels near the root from indexes built at
+// load (a table of the first three folded letters, records of the nodes
+// three letters deep). Whatever they hold, the answers must be those of a
+// plain search: every stored entry whose form folds as the query does, in
+// stored order. Words of letters with many spellings (a: a á A Á ä Ä) keep
+// many branches alive through the indexed levels and below them.
+struct spelling {
+  char latin2;
+  const char* utf8;
+  char lower;        // the letter in lower case
+  char accents_off;  // flags 1: the letter without accents
+  char both_off;     // flags 3: lower case, without accents
+};
+const spelling spellings[] = {
+    {'a', "a", 'a', 'a', 'a'},
+    {'\xE1', "\xC3\xA1", '\xE1', 'a', 'a'},
+    {'A', "A", 'a', 'A', 'a'},
+    {'\xC1', "\xC3\x81", '\xE1', 'A', 'a'},
+    {'\xE4', "\xC3\xA4", '\xE4', 'a', 'a'},
+    {'\xC4', "\xC3\x84", '\xE4', 'A', 'a'},
+    {'c', "c", 'c', 'c', 'c'},
+    {'\xE8', "\xC4\x8D", '\xE8', 'c', 'c'},
+    {'C', "C", 'c', 'C', 'c'},
+    {'\xC8', "\xC4\x8C", '\xE8', 'C', 'c'},
+    {'e', "e", 'e', 'e', 'e'},
+    {'\xEC', "\xC4\x9B", '\xEC', 'e', 'e'},
+    {'E', "E", 'e', 'E', 'e'},
+    {'\xCC', "\xC4\x9A", '\xEC', 'E', 'e'},
+    {'o', "o", 'o', 'o', 'o'},
+};
+const int spelling_count = sizeof spellings / sizeof spellings[0];
+
+std::string folded(const std::string& latin2, int flags) {
+  std::string out;
+  for (char c : latin2)
+    for (const spelling& s : spellings)
+      if (s.latin2 == c) out += flags == 1 ? s.accents_off : s.both_off;
+  return out;
+}
+
+std::string utf8_of(const std::string& latin2) {
+  std::string out;
+  for (char c : latin2)
+    for (const spelling& s : spellings)
+      if (s.latin2 == c) out += s.utf8;
+  return out;
+}
+
+// The answers of a plain folding search over the stored forms, in stored
+// order: flags 3 is one search of the folded query; flags 1 searches the
+// query as given, then with all but its first letter in lower case if any
+// of them was upper case, then all in lower case if its first letter was.
+std::vector<std::string> expected_answers(const std::vector<std::string>& stored, std::string query,
+                                          int flags) {
+  std::vector<std::string> out;
+  auto search = [&](const std::string& q) {
+    for (const std::string& form : stored)
+      if (folded(form, flags) == folded(q, flags)) out.push_back(utf8_of(form));
+  };
+  search(query);
+  if (flags == 3) return out;
+  auto lower = [](char c) {
+    for (const spelling& s : spellings)
+      if (s.latin2 == c) return s.lower;
+    return c;
+  };
+  bool upper_inside = false;
+  for (size_t i = 1; i < query.size(); ++i) upper_inside |= lower(query[i]) != query[i];
+  if (upper_inside) {
+    for (size_t i = 1; i < query.size(); ++i) query[i] = lower(query[i]);
+    search(query);
+  }
+  if (lower(query[0]) != query[0]) {
+    query[0] = lower(query[0]);
+    search(query);
+  }
+  return out;
+}
+
+TEST(FoldingSearch, IndexedLevelsAnswerAsAPlainSearch) {
+  unsigned seed = 12345;
+  auto next_random = [&]() { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  std::vector<std::string> forms;
+  for (int i = 0; i < 3000; ++i) {
+    std::string form;
+    // Few shapes, many spellings of each: folded forms collide often.
+    const unsigned shape = next_random() % 40;
+    for (unsigned length = 1 + shape % 6, k = 0; k < length; ++k) {
+      const int group = int((shape * 7 + k * 3) % 4);  // a, c, e or o
+      const int first = group == 0 ? 0 : group == 1 ? 6 : group == 2 ? 10 : 14;
+      const int variants = group == 0 ? 6 : group == 3 ? 1 : 4;
+      form += spellings[first + int(next_random() % unsigned(variants))].latin2;
+    }
+    forms.push_back(form);
+  }
+  std::vector<bytes> entries;
+  for (const std::string& form : forms) entries.push_back(bytes(form.begin(), form.end()) + ":A");
+  vt::header h;
+  h.max_results_size = 60000;
+  vt::loaded d(vt::trie_file(entries, 130, vt::layout{3}, h));
+  ASSERT_EQ(d->state, 0) << d.load_err;
+  // The stored forms in stored order, as the entry walk gives them.
+  std::vector<std::string> stored;
+  fsa_for_each_entry(&*d,
+                     [](void* context, const char* entry, size_t length) {
+                       std::string text(entry, length);
+                       static_cast<std::vector<std::string>*>(context)->push_back(text.substr(0, text.find(':')));
+                       return 0;
+                     },
+                     &stored);
+  ASSERT_FALSE(stored.empty());
+  for (int q = 0; q < 400; ++q) {
+    std::string query = q < 200 ? forms[next_random() % forms.size()] : std::string();
+    if (q >= 200)  // spellings nobody stored, of lengths 1 to 7
+      for (unsigned length = 1 + next_random() % 7, k = 0; k < length; ++k)
+        query += spellings[next_random() % unsigned(spelling_count)].latin2;
+    for (int flags : {1, 3})
+      EXPECT_EQ(vt::results(*d, utf8_of(query), flags), expected_answers(stored, query, flags))
+          << vt::show(utf8_of(query)) << " flags " << flags;
+  }
+}
+
+}  // namespace
