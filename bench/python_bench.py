@@ -209,7 +209,7 @@ def main() -> int:
         "the dictionary, which the Python rows do once before they are timed; the second row "
         "takes the load out. lookup_many and analyse_many keep the answers of the words they "
         "have seen (the rows \"no answers kept\" turn that off): a running text repeats its "
-        "words, and a repeat then costs a dict lookup and a list copy instead of a library "
+        "words, and a repeat then costs a dict lookup and a new list instead of a library "
         "call and its decoding. Found and answers are the same in every row: all rows give "
         "the same answers. lookup_many asks fsa_find_many for a chunk's new words (their "
         "strings in one run, decoded at once), analyse_many fsa_find_records_many. Before the "
