@@ -428,9 +428,10 @@ class Dictionary:
 
     def lookup_many(self, words: Iterable[str], mode: str = "exact") -> Iterator[tuple[str, list[str]]]:
         """Yields (word, lookup(word, mode)) for each word, in order: the same
-        analyses, found many words to a library call. The mode is checked at
-        once; each word when its turn comes (a word that is not a str raises
-        TypeError there)."""
+        analyses, found many words to a library call, each in a list of its
+        own. The mode is checked at once; each word when its turn comes (a
+        word that is not a str raises TypeError there; an object equal to a
+        word already seen, hash and all, is taken for that word)."""
         flag = _flag(mode)
         if isinstance(words, (str, bytes)):
             raise TypeError("lookup_many takes an iterable of words, not a single word")
