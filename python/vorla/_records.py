@@ -8,7 +8,8 @@ above them. So a call's strings decode with one UTF-8 decode and one split,
 and the record fields come out of memoryview slices, without a Python step
 per string; only a call with prefix-route records (rare) is read record by
 record. The plain lookups of many words (fsa_find_many, lookup_many) come
-back the same way: one run of strings, decoded at once and sliced by count.
+back as one run of text too: each word's result list closed by a separator
+byte, decoded at once and split into one str of lines a word.
 """
 
 from __future__ import annotations
