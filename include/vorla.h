@@ -201,6 +201,29 @@ VORLA_API unsigned fsa_buffer_size(const fsa* aut);
  * not touched. */
 VORLA_API int fsa_find(fsa* aut, const char* word, char* buffer, char flags);
 
+/* Many plain lookups in one call, for bindings, where a call costs more than
+ * a lookup: word_count NUL-terminated UTF-8 words back to back from words
+ * ("ženy\0hrad\0"; an empty word is a word), each looked up as fsa_find
+ * does with the same flags. Each word's result list follows the previous
+ * one's in the caller's buffer as fsa_find writes it (each string
+ * NUL-terminated), except that the byte closing the list is separator
+ * instead of the empty string: with separator 0 each word's part is exactly
+ * fsa_find's result list; with a byte no result holds, the whole call reads
+ * as one run of text to split at the separators. counts[i] (the caller's,
+ * word_count entries) gets the number of results of word i (what fsa_find
+ * returns), and *written (when not NULL) the bytes used, separators
+ * included. A lookup starts only while fsa_buffer_size() bytes are free, so
+ * a word's results are always those of fsa_find, never cut by the batch.
+ * Returns how many words were answered, from the first on: fewer than
+ * word_count when the buffer filled up (call again with the rest), 0 when
+ * buffer_size is smaller than fsa_buffer_size(), and for NULL or an object
+ * whose load failed. Allocates nothing, writes nothing to standard error and
+ * nothing into the object: threads may call it at once on one object, each
+ * with its own buffer and counts. */
+VORLA_API size_t fsa_find_many(const fsa* aut, const char* words, size_t word_count, char flags,
+                               char separator, char* buffer, size_t buffer_size, int* counts,
+                               size_t* written);
+
 /* One lookup into the object's own buffer; returns the first string of the
  * result list (the empty string when there is none) and puts the cursor on
  * it. The strings stay valid until the next lookup on the object. Writes the
