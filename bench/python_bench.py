@@ -35,6 +35,12 @@ WORK = os.path.join(REPO, "build", "python-bench")
 BUILDS = ("release", "bench")
 
 
+def shown(path: str) -> str:
+    """path relative to the repository when inside it, else as it is."""
+    relative = os.path.relpath(os.path.abspath(path), REPO)
+    return path if relative.startswith("..") else relative
+
+
 def log(message: str) -> None:
     print("python_bench: " + message, file=sys.stderr, flush=True)
 
@@ -173,7 +179,7 @@ def main() -> int:
         f"best and median of {options.rounds} rounds, each row once a round, interleaved.",
         f"- Tokens: cs-tokens.txt, {len(tokens):,} tokens ({distinct:,} distinct), one a line, "
         "mode exact.",
-        f"- Dictionary: {os.path.relpath(dictionary_path, REPO)} ({provenance}).",
+        f"- Dictionary: {shown(dictionary_path)} ({provenance}).",
         f"- Library: {os.path.relpath(library, REPO)}; tool: `{os.path.relpath(tool, REPO)} "
         "lookup -f tsv -d DICT < cs-tokens.txt > /dev/null`, one thread.",
         "",
@@ -203,10 +209,12 @@ def main() -> int:
         "the dictionary, which the Python rows do once before they are timed; the second row "
         "takes the load out. lookup_many and analyse_many keep the answers of the words they "
         "have seen (the rows \"no answers kept\" turn that off): a running text repeats its "
-        "words, and a repeat then costs a dict lookup and a list copy instead of a library "
+        "words, and a repeat then costs a dict lookup and a new list instead of a library "
         "call and its decoding. Found and answers are the same in every row: all rows give "
-        "the same answers. Before the batch call, lookup_many ran one fsa_find a word, as the "
-        "row \"lookup(), one word a call\" does.",
+        "the same answers. lookup_many asks fsa_find_many for a chunk's new words (their "
+        "strings in one run, decoded at once), analyse_many fsa_find_records_many. Before the "
+        "batch calls, lookup_many ran one fsa_find a word, as the row \"lookup(), one word a "
+        "call\" does.",
         "",
     ]
     with open(options.out, "w", encoding="utf-8") as out:

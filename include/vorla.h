@@ -201,6 +201,29 @@ VORLA_API unsigned fsa_buffer_size(const fsa* aut);
  * not touched. */
 VORLA_API int fsa_find(fsa* aut, const char* word, char* buffer, char flags);
 
+/* Many plain lookups in one call, for bindings, where a call costs more than
+ * a lookup: word_count NUL-terminated UTF-8 words back to back from words
+ * ("ženy\0hrad\0"; an empty word is a word), each looked up as fsa_find
+ * does with the same flags. Each word's result list follows the previous
+ * one's in the caller's buffer as fsa_find writes it (each string
+ * NUL-terminated), except that the byte closing the list is separator
+ * instead of the empty string: with separator 0 each word's part is exactly
+ * fsa_find's result list; with a byte no result holds, the whole call reads
+ * as one run of text to split at the separators. counts[i] (the caller's,
+ * word_count entries) gets the number of results of word i (what fsa_find
+ * returns), and *written (when not NULL) the bytes used, separators
+ * included. A lookup starts only while fsa_buffer_size() bytes are free, so
+ * a word's results are always those of fsa_find, never cut by the batch.
+ * Returns how many words were answered, from the first on: fewer than
+ * word_count when the buffer filled up (call again with the rest), 0 when
+ * buffer_size is smaller than fsa_buffer_size(), and for NULL or an object
+ * whose load failed. Allocates nothing, writes nothing to standard error and
+ * nothing into the object: threads may call it at once on one object, each
+ * with its own buffer and counts. */
+VORLA_API size_t fsa_find_many(const fsa* aut, const char* words, size_t word_count, char flags,
+                               char separator, char* buffer, size_t buffer_size, int* counts,
+                               size_t* written);
+
 /* One lookup into the object's own buffer; returns the first string of the
  * result list (the empty string when there is none) and puts the cursor on
  * it. The strings stay valid until the next lookup on the object. Writes the
@@ -785,26 +808,29 @@ class VORLA_API fsa {
    * among them) in one step, under folding rows 0 and 2 (flags 1 and 3):
    * for row r, fold_prefix_slots[r] (a power of two) slots at
    * fold_prefix_keys[r] hold, for each sequence of folded letters that some
-   * path spells, its key and the number of its fold_prefix in
-   * fold_prefixes[r]: the steps the search has once it has matched those
-   * letters, ancestors {letter, parent} pairs then paths steps (those of
-   * the last letter), which the search holds from position reserved on, as
-   * the letter-by-letter search would; and paid, the arcs that search pays
-   * to get there. Key 0 marks an empty slot. All in fold_prefix_block
-   * (owned); a row without a table has fold_prefix_slots[r] 0. */
+   * path spells, its key and where its entry lies in fold_prefix_entries[r]
+   * (a byte offset, a multiple of 8): the steps the search has once it has
+   * matched those letters, in one piece, so that a lookup waits for memory
+   * twice: a fold_prefix, its ancestors ({letter, parent} pairs), then from
+   * fold_prefix_paths_at on its paths (the steps of the last letter), which
+   * the search holds from position reserved on, as the letter-by-letter
+   * search would; paid is the arcs that search pays to get there. Key 0
+   * marks an empty slot. All in fold_prefix_block (owned); a row without a
+   * table has fold_prefix_slots[r] 0. */
   struct VORLA_LOCAL fold_prefix_key {
     uint32_t key;  /* the folded letters, the first in the low byte, and bit 31 */
-    uint32_t prefix;
+    uint32_t entry;
   };
   struct VORLA_LOCAL fold_prefix {
     uint32_t paid;
-    uint32_t first;           /* its paths: fold_prefix_steps[r][first...] */
-    uint32_t first_ancestor;  /* its ancestors: fold_prefix_ancestors[r][2 * first_ancestor...] */
     uint16_t ancestors;
     uint16_t paths;
     uint16_t reserved;
     uint16_t unused;
   };
+  static size_t fold_prefix_paths_at(unsigned ancestors) {
+    return (sizeof(fold_prefix) + 2 * size_t(ancestors) + 7) & ~size_t(7);
+  }
   static const int fold_prefix_letters = 3;
   static uint32_t fold_prefix_hash(uint32_t key) {
     const uint32_t mixed = key * 0x9E3779B1u;
@@ -813,9 +839,7 @@ class VORLA_API fsa {
   unsigned char* fold_prefix_block;
   const fold_prefix_key* fold_prefix_keys[3];
   uint32_t fold_prefix_slots[3];
-  const fold_prefix* fold_prefixes[3];
-  const fold_step* fold_prefix_steps[3];
-  const unsigned char* fold_prefix_ancestors[3];
+  const unsigned char* fold_prefix_entries[3];
 
   /* While the loader runs: where its failure line goes. load_quiet false:
    * standard error; true: load_message (load_message_size bytes, may be 0).

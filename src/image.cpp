@@ -270,9 +270,7 @@ fsa::fsa(const char* dict_name, char* message, size_t message_size, bool quiet)
       fold_prefix_block(nullptr),
       fold_prefix_keys{},
       fold_prefix_slots{},
-      fold_prefixes{},
-      fold_prefix_steps{},
-      fold_prefix_ancestors{},
+      fold_prefix_entries{},
       load_quiet(quiet),
       load_message(message),
       load_message_size(message_size) {
@@ -518,8 +516,13 @@ void fsa::index_prefixes() {
   if (!fold_block) return;
   const int letters = fold_prefix_letters;
   const size_t arc_size = size_t(goto_length) + 1;
+  struct found_prefix {
+    fold_prefix head;
+    uint32_t first;           // its paths in paths
+    uint32_t first_ancestor;  // its ancestors at 2 * first_ancestor in ancestors
+  };
   struct row_table {
-    std::vector<fold_prefix> prefixes;
+    std::vector<found_prefix> prefixes;
     std::vector<fold_step> paths;
     std::vector<unsigned char> ancestors;
   };
@@ -549,13 +552,9 @@ void fsa::index_prefixes() {
           // The entry: the ancestors of the last depth's steps, numbered
           // compactly, then those steps pointing at them.
           keys[row].push_back(key | 0x80000000u);
-          fold_prefix entry = {paid,
-                               uint32_t(out.paths.size()),
-                               uint32_t(out.ancestors.size() / 2),
-                               0,
-                               uint16_t(branches.size()),
-                               uint16_t(reserved),
-                               0};
+          found_prefix entry = {{paid, 0, uint16_t(branches.size()), uint16_t(reserved), 0},
+                                uint32_t(out.paths.size()),
+                                uint32_t(out.ancestors.size() / 2)};
           int number[fold_prefix_letters][256];
           for (int d = 0; d < letters - 1; ++d)
             for (size_t i = 0; i < depth_steps[d].size(); ++i) number[d][i] = -1;
@@ -573,7 +572,7 @@ void fsa::index_prefixes() {
                 out.ancestors.push_back(depth_steps[d][i].letter);
                 out.ancestors.push_back(static_cast<unsigned char>(parent));
               }
-          entry.ancestors = static_cast<uint16_t>(count);
+          entry.head.ancestors = static_cast<uint16_t>(count);
           for (const simulated_step& step : branches)
             out.paths.push_back({step.arc, static_cast<uint16_t>(number[letters - 2][step.parent]),
                                  step.letter, step.node});
@@ -657,40 +656,43 @@ void fsa::index_prefixes() {
         extend(1, uint32_t(folded), last - first, 0);
       }
     }
-    // One block: per row its slots, prefixes, paths and ancestors.
+    // One block: per row its slots, then its entries.
+    auto entry_bytes = [](const found_prefix& found) {
+      return fold_prefix_paths_at(found.head.ancestors) + found.head.paths * sizeof(fold_step);
+    };
     size_t bytes = 0;
     uint32_t slots[3] = {};
     for (int row = 0; row < 3; row += 2) {
       slots[row] = 1;
       while (slots[row] < keys[row].size() + keys[row].size() / 3 + 1) slots[row] *= 2;
-      bytes += slots[row] * sizeof(fold_prefix_key) + tables[row].prefixes.size() * sizeof(fold_prefix);
-      bytes += tables[row].paths.size() * sizeof(fold_step);
-      bytes += (tables[row].ancestors.size() + 7) & ~size_t(7);
+      bytes += slots[row] * sizeof(fold_prefix_key);
+      for (const found_prefix& found : tables[row].prefixes) bytes += entry_bytes(found);
     }
     fold_prefix_block = new unsigned char[bytes];
     std::memset(fold_prefix_block, 0, bytes);
     unsigned char* at = fold_prefix_block;
     for (int row = 0; row < 3; row += 2) {
       fold_prefix_key* table_slots = reinterpret_cast<fold_prefix_key*>(at);
+      unsigned char* entries = at + slots[row] * sizeof(fold_prefix_key);
+      size_t offset = 0;
       for (uint32_t i = 0; i < keys[row].size(); ++i) {
+        const found_prefix& found = tables[row].prefixes[i];
         uint32_t slot = fold_prefix_hash(keys[row][i]) & (slots[row] - 1);
         while (table_slots[slot].key != 0) slot = (slot + 1) & (slots[row] - 1);
-        table_slots[slot] = {keys[row][i], i};
+        table_slots[slot] = {keys[row][i], uint32_t(offset)};
+        unsigned char* entry = entries + offset;
+        std::memcpy(entry, &found.head, sizeof found.head);
+        const auto ancestors = tables[row].ancestors.begin() + 2 * found.first_ancestor;
+        std::copy(ancestors, ancestors + 2 * found.head.ancestors, entry + sizeof found.head);
+        const auto paths = tables[row].paths.begin() + found.first;
+        std::copy(paths, paths + found.head.paths,
+                  reinterpret_cast<fold_step*>(entry + fold_prefix_paths_at(found.head.ancestors)));
+        offset += entry_bytes(found);
       }
-      at += slots[row] * sizeof(fold_prefix_key);
-      fold_prefix* prefixes = reinterpret_cast<fold_prefix*>(at);
-      std::copy(tables[row].prefixes.begin(), tables[row].prefixes.end(), prefixes);
-      at += tables[row].prefixes.size() * sizeof(fold_prefix);
-      fold_step* paths = reinterpret_cast<fold_step*>(at);
-      std::copy(tables[row].paths.begin(), tables[row].paths.end(), paths);
-      at += tables[row].paths.size() * sizeof(fold_step);
-      std::copy(tables[row].ancestors.begin(), tables[row].ancestors.end(), at);
       fold_prefix_keys[row] = table_slots;
       fold_prefix_slots[row] = slots[row];
-      fold_prefixes[row] = prefixes;
-      fold_prefix_steps[row] = paths;
-      fold_prefix_ancestors[row] = at;
-      at += (tables[row].ancestors.size() + 7) & ~size_t(7);
+      fold_prefix_entries[row] = entries;
+      at = entries + offset;
     }
   } catch (const std::bad_alloc&) {
     delete[] fold_prefix_block;

@@ -28,6 +28,32 @@ int fsa_find(fsa* aut, const char* word, char* buffer, char flags) {
   return aut->find(word, buffer, flags);
 }
 
+size_t fsa_find_many(const fsa* aut, const char* words, size_t word_count, char flags,
+                     char separator, char* buffer, size_t buffer_size, int* counts,
+                     size_t* written) {
+  size_t used = 0;
+  size_t answered = 0;
+  if (aut && aut->state == 0) {
+    // One lookup writes at most max_results_size bytes (its result area and
+    // its working space behind it), so with that much free it runs exactly
+    // as fsa_find does.
+    const size_t need = aut->max_results_size;
+    for (const char* word = words; answered < word_count && buffer_size - used >= need;
+         word += std::strlen(word) + 1) {
+      char* end = buffer + used;
+      const int count = aut->find(word, end, flags);
+      // The list's closing NUL, inside the lookup's area, becomes the
+      // separator.
+      for (int i = 0; i < count; ++i) end += std::strlen(end) + 1;
+      *end++ = separator;
+      used = size_t(end - buffer);
+      counts[answered++] = count;
+    }
+  }
+  if (written) *written = used;
+  return answered;
+}
+
 char* fsa_find_first(fsa* aut, const char* sought, const char flags) {
   return fsa_find_first_buf(aut, sought, aut->results_buf, flags);
 }

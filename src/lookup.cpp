@@ -458,7 +458,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
 
   unsigned begin = 0, end = 0;  // the steps of the depth just matched
   int depth = 1;                // the depth to match next
-  const fold_prefix* prefix = nullptr;
+  const unsigned char* prefix = nullptr;  // the entry of the query's first letters
   if (next_node == start && fold_prefix_slots[row] != 0) {
     // The first letters at once, where the prefix table has them: the steps
     // and the arcs paid are those of the search letter by letter.
@@ -471,7 +471,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
       for (uint32_t slot = fold_prefix_hash(key) & mask;; slot = (slot + 1) & mask) {
         const fold_prefix_key& entry = fold_prefix_keys[row][slot];
         if (entry.key == key) {
-          prefix = &fold_prefixes[row][entry.prefix];
+          prefix = fold_prefix_entries[row] + entry.entry;
           break;
         }
         if (entry.key == 0) break;
@@ -479,14 +479,16 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
     }
   }
   if (prefix) {
-    if (!pay_arcs(res, prefix->paid)) return;
-    const unsigned char* ancestors = fold_prefix_ancestors[row] + 2 * prefix->first_ancestor;
-    for (unsigned i = 0; i < prefix->ancestors; ++i)
+    fold_prefix head;
+    std::memcpy(&head, prefix, sizeof head);
+    if (!pay_arcs(res, head.paid)) return;
+    const unsigned char* ancestors = prefix + sizeof head;
+    for (unsigned i = 0; i < head.ancestors; ++i)
       steps[i] = {nullptr, ancestors[2 * i + 1], ancestors[2 * i], 0};
-    std::memcpy(steps + prefix->reserved, fold_prefix_steps[row] + prefix->first,
-                prefix->paths * sizeof(fold_step));
-    begin = prefix->reserved;
-    end = next = begin + prefix->paths;
+    std::memcpy(steps + head.reserved, prefix + fold_prefix_paths_at(head.ancestors),
+                head.paths * sizeof(fold_step));
+    begin = head.reserved;
+    end = next = begin + head.paths;
     depth = fold_prefix_letters;
   } else {
     // Depth 0: the root through its index (the same arcs in the same order as

@@ -143,10 +143,23 @@ class WrongArguments(TempDir):
                         many(["a"], "fast")
                     with self.assertRaises(TypeError):
                         many("a")  # type: ignore[arg-type]
-                    results = many(["a", 2, "b"])  # type: ignore[list-item]
-                    self.assertEqual(next(results), ("a", []))
-                    with self.assertRaises(TypeError):
-                        next(results)
+            # A word that is not a str, hashable or not, seen words before it
+            # or not, with and without the memo: the words before it are
+            # answered, then it raises.
+            streams = [["a", 2, "b"], ["a", "a", ["x"], "b"], ["b", "a", "b", None, "a"],
+                       [b"a", "a"]]
+            for many in (dictionary.lookup_many, dictionary.analyse_many):
+                for memo in (1 << 17, 0):
+                    for words in streams:
+                        with self.subTest(many.__name__, memo=memo, words=words):
+                            dictionary._memo_size = memo
+                            results = many(words)  # type: ignore[arg-type]
+                            stop = next(i for i, w in enumerate(words) if not isinstance(w, str))
+                            for word in words[:stop]:
+                                self.assertEqual(next(results), (word, []))
+                            with self.assertRaises(TypeError):
+                                next(results)
+            dictionary._memo_size = vorla.Dictionary._memo_size
 
 
 class DefaultDictionary(TempDir):

@@ -106,6 +106,12 @@ class BatchIterators(TempDir):
              ["walks"]),
             ("type 1, raw tags and digits", self.build("r", [b"walks:Bed:\xe9", b"k:A:"], 1, "--raw"),
              ["walks", "k", "2026"]),
+            # lookup_many keeps a word's results as lines until a result
+            # holds a line break (or the byte that parts the words).
+            ("type 1, line breaks in raw tags",
+             self.build("n", [b"walks:Bed:x", b"vlak:A:a\x0bb", b"vlak:A:c\x01d", b"nel:A:\xc2\x85",
+                              b"ls:A:\xe2\x80\xa8", b"fs:A:\x1c"], 1, "--raw"),
+             ["walks", "vlak", "nel", "ls", "fs"]),
         ]
 
     def test_the_iterators_give_what_the_single_calls_give(self) -> None:

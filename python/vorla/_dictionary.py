@@ -5,7 +5,6 @@ from __future__ import annotations
 import ctypes
 import functools
 import itertools
-import operator
 import os
 import threading
 import time
@@ -55,9 +54,7 @@ FAULTS: dict[int, str] = {
     6: "a path longer than 100 letters",
 }
 
-# Header offsets of the flags byte (bit 0: a lemma may hold ':') and the
-# type byte, and the header's size.
-_FLAGS_AT = 5
+# Header offset of the type byte, and the header's size.
 _TYPE_AT = 8
 _HEADER_BYTES = 20
 # Room for the loader's line: its longest wording and the file name.
@@ -82,8 +79,10 @@ _fsa_inspect = _native.lib.fsa_inspect
 _fsa_records_buffer_size = _native.lib.fsa_records_buffer_size
 _fsa_find_records = _native.lib.fsa_find_records_address
 
-# Words per batch call of lookup_many and analyse_many.
-_WORDS_PER_CALL = 2048
+# Words per chunk of lookup_many and analyse_many: a chunk's words, their
+# memo entries and answers stay in the processor's cache (measured on the
+# Czech tokens: 512 beat 2048 by a tenth).
+_WORDS_PER_CALL = 512
 _fsa_check_integrity = _native.lib.fsa_check_integrity
 _fsa_metadata_count = _native.lib.fsa_metadata_count
 _fsa_metadata_pair = _native.lib.fsa_metadata_pair
@@ -262,10 +261,9 @@ class Dictionary:
                 )
         self._buffer_size: int = _fsa_buffer_size(handle)
         self._records_size: int = _fsa_records_buffer_size(handle)
-        # Unknown (the file went away): assume lemmas may hold ':'.
-        self._lemma_colons: bool = len(header) < _HEADER_BYTES or bool(header[_FLAGS_AT] & 1)
-        # The batch calls' results buffer size; None: the library's records
-        # size plus room for a call's words. Tests set it small.
+        # The batch calls' results buffer size; None: a lookup's (or the
+        # library's records size) plus room for a chunk's words. Tests set it
+        # small.
         self._batch_bytes: int | None = None
         self._handle = handle
         # A guesser (vorla build --guesser) is a dictionary file too; guess()
@@ -430,9 +428,10 @@ class Dictionary:
 
     def lookup_many(self, words: Iterable[str], mode: str = "exact") -> Iterator[tuple[str, list[str]]]:
         """Yields (word, lookup(word, mode)) for each word, in order: the same
-        analyses, found many words to a library call. The mode is checked at
-        once; each word when its turn comes (a word that is not a str raises
-        TypeError there)."""
+        analyses, found many words to a library call, each in a list of its
+        own. The mode is checked at once; each word when its turn comes (a
+        word that is not a str raises TypeError there; an object equal to a
+        word already seen, hash and all, is taken for that word)."""
         flag = _flag(mode)
         if isinstance(words, (str, bytes)):
             raise TypeError("lookup_many takes an iterable of words, not a single word")
@@ -507,108 +506,127 @@ class Dictionary:
         # Decision: the iterator owns its buffers rather than borrowing the
         # thread's: it may be resumed from another thread, while that
         # thread's buffers stay in use by its own lookups.
-        batch = _records.Batch(self._records_size, _WORDS_PER_CALL, self._batch_bytes)
-        # Decision: the iterator keeps the answers of the words it has seen
-        # (up to _memo_size distinct words, then it starts afresh), and
-        # hands out a new list each time. Running text repeats its words
-        # (the Czech sample: 265,009 tokens, 47,779 distinct), and a repeat
-        # then costs a dict lookup instead of a library call and its
-        # decoding.
-        memo: dict[str, tuple] = {}
-        chunk_answers = functools.partial(self._chunk_answers, batch, memo, flag, strings)
+        if strings:
+            batch: _records.StringBatch | _records.Batch = _records.StringBatch(
+                self._buffer_size, _WORDS_PER_CALL, self._batch_bytes)
+            state = _Many(functools.partial(self._strings_of, batch, flag), str)
+        else:
+            batch = _records.Batch(self._records_size, _WORDS_PER_CALL, self._batch_bytes)
+            state = _Many(functools.partial(self._records_of, batch, flag), tuple)
+        chunk_answers = functools.partial(self._chunk_answers, state)
         return itertools.chain.from_iterable(
             map(chunk_answers, _records.chunks(words, batch.words_per_call)))
 
-    def _chunk_answers(self, batch: _records.Batch, memo: dict[str, tuple], flag: bytes,
-                       strings: bool, chunk: list[str]) -> Iterator[tuple[str, list]]:
+    def _chunk_answers(self, state: _Many, chunk: list[str]) -> Iterator[tuple[str, list]]:
         """An iterator over (word, answer) for the words of chunk."""
-        not_text = None
         try:
-            "".join(chunk)
-        except TypeError:
-            not_text = next(i for i, word in enumerate(chunk) if not isinstance(word, str))
-        usable = chunk if not_text is None else chunk[:not_text]
-        if self._memo_size:
-            if len(memo) > self._memo_size:
-                memo.clear()
-            known = list(map(memo.get, usable))
-            if None in known:
-                unknown = list(itertools.compress(
-                    range(len(usable)), map(operator.is_, known, itertools.repeat(None))))
-                missing = list(dict.fromkeys(map(usable.__getitem__, unknown)))
-                fresh = dict(zip(missing, self._answer_words(batch, missing, flag, strings)))
-                memo.update(fresh)
-                if 4 * len(unknown) > len(usable):
-                    # fresh.get(word, what memo had): all in C.
-                    known = list(map(fresh.get, usable, known))
-                else:
-                    for i in unknown:
-                        known[i] = fresh[usable[i]]
-            answers: Iterator[tuple[str, list]] = zip(usable, map(list, known))
-        else:
-            answers = zip(usable, map(list, self._answer_words(batch, usable, flag, strings)))
-        if not_text is None:
-            return answers
-        return itertools.chain(answers, _raise_not_a_word(chunk[not_text]))
+            return self._chunk_answers_as(state, chunk)
+        except _records.NotLines:
+            state.no_lines()
+            return self._chunk_answers_as(state, chunk)
 
-    def _answer_words(self, batch: _records.Batch, words: list[str], flag: bytes,
-                      strings: bool) -> list[tuple]:
-        """The answers of words, in order (a tuple each), through as few
+    def _chunk_answers_as(self, state: _Many, chunk: list[str]) -> Iterator[tuple[str, list]]:
+        answer_words = state.answer_words
+        if not self._memo_size:
+            # The batch call's query join stops at a word that is not a str.
+            answers = answer_words(chunk, str if state.kind is str else list)
+            if state.kind is str:
+                answers = list(map(str.splitlines, answers))
+            if len(answers) == len(chunk):
+                return zip(chunk, answers)
+            return itertools.chain(zip(chunk, answers), _raise_not_a_word(chunk[len(answers)]))
+        memo = state.memo
+        if len(memo) > self._memo_size:
+            memo.clear()
+        # Decision: a word is taken for a str once it is found in the memo,
+        # whose keys are all str: an object that equals a str word (same
+        # hash, __eq__ says so) gets that word's answer. Checking each word's
+        # type as well would cost a tenth of the whole iterator.
+        unhashable = None
+        try:
+            missing = list(dict.fromkeys(itertools.filterfalse(memo.__contains__, chunk)))
+        except TypeError as error:  # an unhashable word
+            missing, unhashable = None, error
+        if missing:
+            answers = answer_words(missing, state.kind)  # up to the first word not a str
+            memo.update(zip(missing, answers))
+            if len(answers) < len(missing):
+                missing = None
+        if missing is None:
+            # A word that is not a str: the words before it, then the error.
+            at = next((i for i, word in enumerate(chunk) if not isinstance(word, str)), None)
+            if at is None:  # an unhashable str (a subclass's doing)
+                raise unhashable  # type: ignore[misc]
+            return itertools.chain(self._chunk_answers_as(state, chunk[:at]),
+                                   _raise_not_a_word(chunk[at]))
+        return zip(chunk, map(state.to_list, map(memo.__getitem__, chunk)))
+
+    def _strings_of(self, batch: _records.StringBatch, flag: bytes, words: list[str],
+                    kind: type) -> list:
+        """The answers of words to lookup(), in order, up to the first word
+        that is not a str, through as few batch calls as the buffer allows:
+        a list or a tuple each (kind list or tuple), or (kind str) a str of
+        lines, raising NotLines when some result holds a line break."""
+        joined, stop = _records.join_queries(words)
+        count = len(words) if stop is None else stop
+        busy = self._busy
+        out: list = []
+        while len(out) < count:
+            busy.append(None)
+            try:
+                answers = batch.call(self._checked_handle(), joined, count - len(out), flag, kind)
+            finally:
+                busy.pop()
+            if answers is None:
+                raise _records.NotLines
+            if not answers:  # the buffer takes a lookup, so a call answers a word
+                raise RuntimeError("fsa_find_many answered no word")
+            if not out and len(answers) == count:
+                return answers
+            out += answers
+            # The buffer filled up: the rest in another call.
+            joined = _records.join_queries(words[len(out):count])[0]
+        return out
+
+    def _records_of(self, batch: _records.Batch, flag: bytes, words: list[str],
+                    kind: type) -> list:
+        """The answers of words to analyse(), in order, a kind (list or
+        tuple) each, up to the first word that is not a str, through as few
         batch calls as the buffer allows."""
-        joined = _records.join_queries(words)[0]
+        joined, stop = _records.join_queries(words)
+        count = len(words) if stop is None else stop
         dictionary_type = self.type
         busy = self._busy
         done = 0
         at = 0  # where the words still to answer start in joined
-        out: list[tuple] = []
-        while done < len(words):
+        out: list = []
+        while done < count:
             busy.append(None)
             try:
                 handle = self._checked_handle()
                 answered, flat, address = batch.call(
-                    handle, joined[at:] if at else joined, len(words) - done, flag)
+                    handle, joined[at:] if at else joined, count - done, flag)
             finally:
                 busy.pop()
             if answered == 0:  # the library answers at least one word a call
                 raise RuntimeError("fsa_find_records_many answered no word")
             total = flat[-3] + flat[-2]
-            inexact = None
-            if strings:
-                results = _records.read_strings(batch.buffer, address, total,
-                                                dictionary_type, self._lemma_colons)
-                if results is None:
-                    columns = _records.read_columns(batch.buffer, address, total,
-                                                    dictionary_type, False)
-                    results = columns.strings(dictionary_type)
-                    inexact = _records.inexact_records(columns, dictionary_type,
-                                                       self._lemma_colons)
-            else:
-                results = _records.read_columns(batch.buffer, address, total,
-                                                dictionary_type, True).analyses()
+            results = _records.read_columns(batch.buffer, address, total,
+                                            dictionary_type, True).analyses()
+            if kind is tuple:  # then the slices are tuples too
+                results = tuple(results)
             firsts = flat[0::3]
-            ends = list(map(int.__add__, firsts, flat[1::3]))
-            results = tuple(results)
-            answers = [results[first:end] for first, end in zip(firsts, ends)]
-            # Words whose answer is not here whole, or whose strings the
-            # records cannot rebuild, are asked again one by one.
+            answers = list(map(results.__getitem__,
+                               map(slice, firsts, map(int.__add__, firsts, flat[1::3]))))
+            # Words whose answer is not here whole are asked again one by one.
             stops = flat[2::3]
-            redo = ([i for i, stopped in enumerate(stops) if stopped & _records.STOPPED_FULL]
-                    if any(stops) else [])
-            if strings:
-                if inexact:
-                    redo = [i for i in range(answered)
-                            if any(inexact[firsts[i]:ends[i]])
-                            or stops[i] & _records.STOPPED_FULL]
-                # A word "form:label" names the label itself, and the plain
-                # lookup then leaves the label out.
-                if dictionary_type in _records.LABEL_TYPES:
-                    redo = sorted(set(redo).union(
-                        i for i in range(answered) if ":" in words[done + i]))
-            for i in redo:
-                answers[i] = tuple(self._one(words[done + i], flag, strings))
-            out.extend(answers)
+            if any(stops):
+                for i, stopped in enumerate(stops):
+                    if stopped & _records.STOPPED_FULL:
+                        answers[i] = kind(self._one(words[done + i], flag, False))
+            out += answers
             done += answered
-            if done < len(words):
+            if done < count:
                 for _ in range(answered):
                     at = joined.index(b"\0", at) + 1
         return out
@@ -658,6 +676,39 @@ class Dictionary:
             self._info = info
         self._checked_handle()
         return dict(self._info)
+
+
+class _Many:
+    """What one lookup_many or analyse_many iterator keeps: the batch call
+    for new words (answer_words(words, kind)), the memo, and the form of the
+    memo's answers (kind) with the call that makes each a list (to_list).
+
+    Decision: the iterator keeps the answers of the words it has seen (up to
+    _memo_size distinct words, then it starts afresh), and hands out a new
+    list each time. Running text repeats its words (the Czech sample:
+    265,009 tokens, 47,779 distinct), and a repeat then costs a dict lookup
+    instead of a library call and its decoding. The memo keeps no lists: the
+    collector would walk all the caller's objects again and again as it
+    grows. lookup_many keeps each word's results as one str of lines (kind
+    str, to_list str.splitlines: one small object, a list of itself for a
+    single result), and tuples (kind tuple, to_list list) once some result
+    holds a line break; analyse_many keeps tuples.
+    """
+
+    __slots__ = ("answer_words", "memo", "kind", "to_list")
+
+    def __init__(self, answer_words, kind: type) -> None:
+        self.answer_words = answer_words
+        self.memo: dict[str, str | tuple] = {}
+        self.kind = kind
+        self.to_list = str.splitlines if kind is str else list
+
+    def no_lines(self) -> None:
+        """From now on tuples: results with line breaks have come."""
+        self.memo = {word: tuple(lines.splitlines())  # type: ignore[union-attr]
+                     for word, lines in self.memo.items()}
+        self.kind = tuple
+        self.to_list = list
 
 
 def _raise_not_a_word(word: object) -> Iterator[tuple[str, list]]:

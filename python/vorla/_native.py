@@ -107,6 +107,12 @@ def _declare(lib: ctypes.CDLL) -> None:
                                                     ctypes.c_char, char_buffer, ctypes.c_size_t,
                                                     ctypes.POINTER(ctypes.c_void_p),
                                                     ctypes.POINTER(FsaWordAnswer)]),
+        # The plain lookups of many words: their result lists one after the
+        # other, each closed by a separator byte, a count a word (lookup_many).
+        "fsa_find_many": (ctypes.c_size_t, [fsa_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char,
+                                            ctypes.c_char, char_buffer, ctypes.c_size_t,
+                                            ctypes.POINTER(ctypes.c_int),
+                                            ctypes.POINTER(ctypes.c_size_t)]),
         "fsa_guess": (ctypes.c_int, [fsa_p, ctypes.c_char_p, ctypes.c_int, ctypes.c_void_p,
                                      ctypes.c_size_t, ctypes.POINTER(ctypes.POINTER(FsaRecord)),
                                      ctypes.POINTER(ctypes.c_int)]),

@@ -7,15 +7,15 @@ then prefix and stem where the record has them), and the records array
 above them. So a call's strings decode with one UTF-8 decode and one split,
 and the record fields come out of memoryview slices, without a Python step
 per string; only a call with prefix-route records (rare) is read record by
-record.
+record. The plain lookups of many words (fsa_find_many, lookup_many) come
+back as one run of text too: each word's result list closed by a separator
+byte, decoded at once and split into one str of lines a word.
 """
 
 from __future__ import annotations
 
-import collections
 import ctypes
 import itertools
-import operator
 from collections.abc import Iterable, Iterator, Sequence
 from functools import partial
 from itertools import islice
@@ -28,10 +28,6 @@ HOW: tuple[str, ...] = ("as-written", "case", "accents", "prefix", "guess")
 
 # Dictionary types whose records carry a label.
 LABEL_TYPES = frozenset((3, 131))
-# Types whose tags are the stored bytes, unconverted.
-RAW_TAG_TYPES = frozenset((1, 4, 129, 132))
-# The form alone is the string result.
-FORM_TYPES = frozenset((130,))
 
 _RECORD_BYTES = ctypes.sizeof(_native.FsaRecord)
 _Q = _RECORD_BYTES // 8  # 8-byte words per record
@@ -44,13 +40,17 @@ _SCORE_D = _native.FsaRecord.score.offset // 8
 STOPPED_FULL = 1
 
 _find_records_many = _native.lib.fsa_find_records_many
+_find_many = _native.lib.fsa_find_many
+# What closes each word's list in the plain batch call, for the split.
+_SEPARATOR = b"\x01"
+# The line breaks of str.splitlines in UTF-8, one byte (with the separator)
+# and more: a call whose results hold one cannot be read as lines.
+_BREAK_BYTES = b"\n\r\x0b\x0c\x1c\x1d\x1e" + _SEPARATOR
+_LONG_BREAKS = (b"\xc2\x85", b"\xe2\x80\xa8", b"\xe2\x80\xa9")
+# Result bytes a word the plain batch call's buffer holds room for, beyond one
+# lookup's buffer (the Czech answers average under 30).
+_BYTES_PER_WORD = 128
 _string_at = ctypes.string_at
-_COLONS = itertools.repeat(0x3A)
-
-
-def _consume(iterator: Iterator[object]) -> None:
-    """Runs iterator to its end in C (a deque that keeps nothing)."""
-    collections.deque(iterator, maxlen=0)
 
 
 class Analysis(NamedTuple):
@@ -93,15 +93,6 @@ class Columns:
         return list(map(_make_analysis, zip(self.forms, self.lemmas, self.tags, hows,
                                             self.labels, self.prefixes, self.stems,
                                             self.scores)))
-
-    def strings(self, dictionary_type: int) -> list[str]:
-        """The string results the plain lookup gives for the same entries
-        (exact where strings_are_exact says so)."""
-        if dictionary_type in FORM_TYPES:
-            return self.forms
-        if dictionary_type in LABEL_TYPES:
-            return list(map(":".join, zip(self.labels, self.lemmas, self.tags)))
-        return list(map(":".join, zip(self.lemmas, self.tags)))
 
 
 def _none_list(count: int) -> list[None]:
@@ -173,63 +164,6 @@ def read_columns(buffer: Buffer, records_address: int, total: int,
     return columns
 
 
-def read_strings(buffer: Buffer, records_address: int, total: int,
-                 dictionary_type: int, lemma_colons: bool) -> list[str] | None:
-    """The string results of the plain lookup for the total records at
-    records_address, built straight from the buffer's bytes; None where
-    that way cannot vouch for them (read_columns and inexact_records then
-    decide). The common case of lookup_many."""
-    if total == 0:
-        return []
-    if dictionary_type in LABEL_TYPES or (lemma_colons and dictionary_type in RAW_TAG_TYPES):
-        return None
-    base = buffer.base
-    view = buffer.view
-    offset = records_address - base
-    words = view[offset:offset + total * _RECORD_BYTES].cast("Q")
-    prefixes = words[_PREFIX_Q::_Q].tobytes()
-    if prefixes.count(0) != len(prefixes):
-        return None
-    last_tags = words[(total - 1) * _Q + 2] - base
-    end = last_tags + len(_string_at(base + last_tags)) + 1
-    data = bytearray(view[:end])
-    if dictionary_type in FORM_TYPES:
-        parts = data.decode("utf-8", "surrogateescape").split("\0")
-        return parts[0::3][:total] if len(parts) == 3 * total + 1 else None
-    # Each record is form NUL lemma NUL tags NUL; with the NUL ahead of the
-    # tags made a ':', the split gives form, "lemma:tags", form, ...
-    # (operator's functions are fast calls; bound slot methods are not.)
-    _consume(map(operator.setitem, itertools.repeat(data),
-                 map(operator.sub, words[2::_Q].tolist(), itertools.repeat(base + 1)), _COLONS))
-    # An entry without tags now shows as ":" NUL (as may tags ending in
-    # ':'): those are for inexact_records to judge.
-    if b":\0" in data:
-        return None
-    parts = data.decode("utf-8", "surrogateescape").split("\0")
-    return parts[1::2] if len(parts) == 2 * total + 1 else None
-
-
-def inexact_records(columns: Columns, dictionary_type: int, lemma_colons: bool
-                    ) -> list[bool] | None:
-    """None when Columns.strings() is byte for byte what the plain lookup
-    gives for every record; else, for each record, whether it may not be.
-
-    Decision: two cases are left to the plain lookup, whose strings the
-    records cannot rebuild with certainty: an entry without tags (its string
-    may or may not end in ':'; type 134 may even decode to ""), and, in the
-    raw-tag types of a dictionary whose lemmas may hold ':', a lemma holding
-    one (the plain lookup copies what follows the lemma's first ':' raw, the
-    records convert the whole lemma).
-    """
-    if dictionary_type in FORM_TYPES:
-        return None
-    tags = columns.tags
-    lemma_colons = lemma_colons and dictionary_type in RAW_TAG_TYPES
-    if "" not in tags and not (lemma_colons and any(":" in x for x in columns.lemmas)):
-        return None
-    return [t == "" or (lemma_colons and ":" in lemma) for t, lemma in zip(tags, columns.lemmas)]
-
-
 class Batch:
     """Buffers for the batch call, owned by one caller (a thread's or one
     iterator's): the results buffer and the answers array."""
@@ -257,7 +191,73 @@ class Batch:
         return answered, flat, self.records.value or 0
 
 
+class NotLines(Exception):
+    """A plain batch call's results hold a line break: they cannot be kept as
+    lines."""
+
+
+class StringBatch:
+    """Buffers for the plain batch call (fsa_find_many), owned by one caller:
+    the results buffer and the counts array."""
+
+    def __init__(self, lookup_buffer_size: int, words_per_call: int,
+                 buffer_bytes: int | None = None) -> None:
+        self.words_per_call = words_per_call
+        # The call starts a lookup only with a lookup's buffer free: a
+        # smaller buffer_bytes (the tests') still takes that much.
+        size = max(buffer_bytes if buffer_bytes is not None else
+                   lookup_buffer_size + _BYTES_PER_WORD * words_per_call, lookup_buffer_size)
+        self.array = ctypes.create_string_buffer(size)
+        self.size = size
+        self.view = memoryview(self.array).cast("B")
+        self.counts = (ctypes.c_int * words_per_call)()
+        self.counts_view = memoryview(self.counts).cast("B").cast("i")
+        self.written = ctypes.c_size_t()
+        self.written_ref = ctypes.byref(self.written)
+
+    def call(self, handle: int, joined: bytes, count: int, flag: bytes, kind: type
+             ) -> list | None:
+        """One batch call on count words (NUL-terminated, back to back): the
+        answers of the words answered, from the first on. kind str: each
+        word's results as one str, each result ended by a line break (so
+        that str.splitlines gives them), or None when some result holds a
+        line break itself; kind list or tuple: a list or a tuple each."""
+        if kind is str:
+            answered = _find_many(handle, joined, count, flag, _SEPARATOR, self.array, self.size,
+                                  self.counts, self.written_ref)
+            data = self.view[:self.written.value].tobytes()
+            # The separators and nothing else among the one-byte breaks.
+            if len(data) - len(data.translate(None, _BREAK_BYTES)) != answered or any(
+                    map(data.__contains__, _LONG_BREAKS)):
+                return None
+            # One replace, one decode and one split for the whole call: the
+            # NULs ending the results become line breaks, the separators
+            # ending the words cut the words apart. All ASCII, so the decode
+            # never runs two strings together.
+            lines = data.replace(b"\0", b"\n").decode("utf-8", "surrogateescape").split("\x01")
+            lines.pop()  # after the last separator
+            return lines
+        answered = _find_many(handle, joined, count, flag, b"\0", self.array, self.size,
+                              self.counts, self.written_ref)
+        # Each word's results and the empty string closing them: one decode
+        # and one split, then a slice for each word.
+        strings = str(self.view[:self.written.value], "utf-8", "surrogateescape").split("\0")
+        if kind is tuple:  # then the slices are tuples too
+            strings = tuple(strings)
+        counts = self.counts_view[:answered].tolist()
+        starts = list(itertools.accumulate(map((1).__add__, counts), initial=0))
+        return list(map(strings.__getitem__, map(slice, starts, map(int.__add__, starts, counts))))
+
+
 def chunks(words: Iterable[object], size: int) -> Iterator[list[object]]:
+    """words, size at a time, as lists (the last shorter), taken as they are
+    reached."""
+    if type(words) is list:  # slices: a copy in C, no step per word
+        start = 0
+        while start < len(words):  # as far as the list reaches by then
+            yield words[start:start + size]
+            start += size
+        return
     iterator = iter(words)
     while True:
         chunk = list(islice(iterator, size))

@@ -205,6 +205,17 @@ int main(void) {
     CHECK(fsa_records_buffer_size(d) > sizeof(fsa_record));
   }
 
+  /* Plain lookups, a batch: the result lists one after the other, each
+     closed by the separator, a count a word. */
+  {
+    static char space[8192];
+    int counts[3];
+    size_t written = 0;
+    CHECK(fsa_find_many(d, "ko\0nic\0KO\0", 3, 4, '\n', space, sizeof space, counts, &written) == 3);
+    CHECK(counts[0] == 2 && counts[1] == 0 && counts[2] == 0);
+    CHECK(written == 8 + 3 && memcmp(space, "kox\0koy\0\n\n\n", 11) == 0);
+  }
+
   free(buffer);
   fsa_delete(d);
 

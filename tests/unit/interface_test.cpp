@@ -1,5 +1,5 @@
 // The C entry points: iteration over a result list with a cursor,
-// fsa_find and fsa_buffer_size; and the dictionary listing.
+// fsa_find, fsa_find_many and fsa_buffer_size; and the dictionary listing.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -145,6 +145,74 @@ TEST(FsaFind, CountAndList) {
   fsa_delete(d);
 }
 
+// The batch of plain lookups gives, word for word and in order, the result
+// list fsa_find gives, closed by the separator: over buffers that take every
+// word, a word at a time (the least that answers), and a result area that
+// cuts a long answer short.
+TEST(FsaFindMany, AnswersAsOneByOne) {
+  std::vector<bytes> entries = {"two:Ax", "two:Ay", "one:Az", "Kra:Ab"};
+  for (int i = 0; i < 40; ++i) entries.push_back("mnoho:A" + std::to_string(100 + i) + "xxxxxxxx");
+  const std::vector<std::string> words = {"two", "", "mnoho", "none", "one", "", "kra", "TWO",
+                                          "ab\xE2\x82\xAC", "mnoho", "two"};
+  std::string joined;
+  for (const std::string& w : words) joined += w + '\0';
+  for (uint32_t area : {1000u, 120u}) {
+    vt::header h;
+    h.max_results_size = area;
+    vt::loaded d(vt::trie_file(entries, 2, vt::layout(), h));
+    ASSERT_EQ(d->state, 0) << d.load_err;
+    const size_t one = fsa_buffer_size(d.get());
+    std::vector<char> single(one);
+    for (int flags : {0, 2}) {
+      for (size_t size : {size_t(1) << 16, one, one + 7}) {
+       for (char separator : {'\0', '\x01'}) {
+        SCOPED_TRACE("area " + std::to_string(area) + ", flags " + std::to_string(flags) +
+                     ", buffer " + std::to_string(size) + ", separator " + std::to_string(separator));
+        std::vector<char> buf(size, 'q');
+        std::vector<int> counts(words.size(), -1);
+        size_t done = 0;
+        const char* next = joined.data();
+        while (done < words.size()) {
+          size_t written = 12345;
+          const size_t n = fsa_find_many(d.get(), next, words.size() - done, char(flags), separator,
+                                         buf.data(), buf.size(), counts.data(), &written);
+          ASSERT_GE(n, 1u) << "a buffer of fsa_buffer_size() bytes answers a word";
+          ASSERT_LE(n, words.size() - done);
+          ASSERT_LE(written, size);
+          const char* at = buf.data();
+          for (size_t i = 0; i < n; ++i, ++done) {
+            const int expected = fsa_find(d.get(), words[done].c_str(), single.data(), char(flags));
+            ASSERT_EQ(counts[i], expected) << vt::show(words[done]);
+            const char* s = single.data();
+            for (int k = 0; k < expected; ++k) s += std::strlen(s) + 1;
+            std::string list(single.data(), size_t(s - single.data()));
+            list += separator;  // where fsa_find closes the list with an empty string
+            EXPECT_EQ(vt::show(std::string(at, list.size())), vt::show(list)) << vt::show(words[done]);
+            at += list.size();
+            next += words[done].size() + 1;
+          }
+          EXPECT_EQ(at, buf.data() + written) << "nothing between the words' lists";
+        }
+       }
+        if (area == 120u) {
+          EXPECT_LT(fsa_find(d.get(), "mnoho", single.data(), 0), 40) << "the area cuts it short";
+        }
+      }
+    }
+    // A buffer smaller than one lookup needs answers nothing and writes nothing.
+    std::vector<char> small(one - 1, 'q');
+    int count = -1;
+    size_t written = 9;
+    EXPECT_EQ(fsa_find_many(d.get(), "two\0", 1, 0, 0, small.data(), small.size(), &count, &written),
+              0u);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(std::string(small.data(), small.size()), std::string(one - 1, 'q'));
+    EXPECT_EQ(fsa_find_many(d.get(), "two\0", 0, 0, 0, small.data(), small.size(), &count, nullptr),
+              0u);
+  }
+}
+
 // NULL and objects whose load failed, where the C functions accept them.
 TEST(FailedObjects, CFunctionsAnswerWithoutTouchingTheBuffer) {
   testing::internal::CaptureStderr();
@@ -158,6 +226,12 @@ TEST(FailedObjects, CFunctionsAnswerWithoutTouchingTheBuffer) {
   EXPECT_EQ(fsa_find(bad, "two", buf.data(), 0), 0);
   EXPECT_EQ(fsa_find(nullptr, "two", buf.data(), 0), 0);
   EXPECT_EQ(std::string(buf.data(), buf.size()), std::string(64, 'q')) << "the buffer is not touched";
+  int count = -1;
+  size_t written = 9;
+  EXPECT_EQ(fsa_find_many(bad, "two\0", 1, 0, 0, buf.data(), buf.size(), &count, &written), 0u);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(fsa_find_many(nullptr, "two\0", 1, 0, 0, buf.data(), buf.size(), &count, nullptr), 0u);
+  EXPECT_EQ(count, -1);
   EXPECT_EQ(fsa_verify(bad), fsa_fault_not_loaded);
   EXPECT_EQ(fsa_verify(nullptr), fsa_fault_not_loaded);
   fsa_delete(bad);

@@ -1,5 +1,6 @@
 // Several threads looking up in one object at once, each with its own
-// buffer, get exactly the answers of a single-threaded run. Labelled
+// buffer, one word a call or many (fsa_find_many), get exactly the answers
+// of a single-threaded run. Labelled
 // "threads": the tsan preset runs it under ThreadSanitizer.
 #include <atomic>
 #include <string>
@@ -63,6 +64,8 @@ TEST(Concurrency, ThreadsMatchASingleThreadedRun) {
       for (int flags = 0; flags <= 5; ++flags) expected.push_back(ask(*d, q, flags, buf));
   }
   ASSERT_FALSE(expected[0].second.empty()) << "the fixture should find something";
+  std::string joined;
+  for (const std::string& q : qs) joined += q + '\0';
 
   const int threads = 8;
   const int rounds = 30;
@@ -91,6 +94,27 @@ TEST(Concurrency, ThreadsMatchASingleThreadedRun) {
             }
             if (a != expected[base + static_cast<size_t>(flags)]) ++mismatches;
           }
+        }
+        // And all the queries in one batch call, each flag in turn.
+        for (int flags = 0; flags <= 5; ++flags) {
+          std::vector<char> many(d->max_results_size * qs.size());
+          std::vector<int> counts(qs.size());
+          size_t written = 0;
+          if (fsa_find_many(d.get(), joined.data(), qs.size(), static_cast<char>(flags), '\n',
+                            many.data(), many.size(), counts.data(), &written) != qs.size()) {
+            ++mismatches;
+            continue;
+          }
+          size_t at = 0;
+          for (size_t qi = 0; qi < qs.size(); ++qi) {
+            answer a{counts[qi], {}};
+            for (int k = 0; k < a.first; ++k) {
+              a.second.push_back(many.data() + at);
+              at += a.second.back().size() + 1;
+            }
+            if (a != expected[qi * 6 + static_cast<size_t>(flags)] || many[at++] != '\n') ++mismatches;
+          }
+          if (at != written) ++mismatches;
         }
       }
     });
