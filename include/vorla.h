@@ -777,8 +777,10 @@ class VORLA_API fsa {
    * record in fold_block at a byte offset (0 stands for "not indexed"),
    * everything one visit reads side by side: a fold_node, then for its n
    * arcs n bytes per folding row (their letters under rows 0, 1, 2), n bytes
-   * of their letters as stored, and then the offsets of their targets'
-   * records (uint32_t); fold_letters_of and fold_targets_of find the parts. fold_root_child[k] is the offset of the record of
+   * of their letters as stored, then the offsets of their targets' records
+   * (uint32_t), then where their targets lie in the image (uint32_t; 0 for
+   * none); fold_letters_of, fold_targets_of and fold_places_of find the
+   * parts. Images of 4 GB or more get no index. fold_root_child[k] is the offset of the record of
    * the target of root arc fold_root_arcs[k]. fold_block is owned (16 spare
    * bytes at its end: a scan reads 16 letters at a time); null when nothing
    * is indexed. */
@@ -795,11 +797,15 @@ class VORLA_API fsa {
   static const unsigned char* fold_targets_of(const unsigned char* record, uint32_t arcs) {
     return record + sizeof(fold_node) + 4 * size_t(arcs);
   }
+  static const unsigned char* fold_places_of(const unsigned char* record, uint32_t arcs) {
+    return record + sizeof(fold_node) + 8 * size_t(arcs);
+  }
   /* One arc of the breadth-first folding search (lookup.cpp): it answers the
-   * query letter of its depth; parent is the step of the depth before that
-   * led to it; node the offset of the record of its target, or 0. */
+   * query letter of its depth; target is the first arc of the node it leads
+   * to (dict for none), parent the step of the depth before that led to it,
+   * node the offset of its target's record, or 0. */
   struct VORLA_LOCAL fold_step {
-    arc_pointer arc;
+    arc_pointer target;
     uint16_t parent;
     unsigned char letter;
     uint32_t node;
@@ -871,7 +877,7 @@ class VORLA_API fsa {
   VORLA_LOCAL void accent_word(const unsigned char* word, int level, arc_pointer next_node,
                    arc_pointer start_node2, const unsigned char* accent_table,
                    thread_specific& res) const;
-  VORLA_LOCAL void accent_breadth(const unsigned char* word, int level, arc_pointer next_node,
+  VORLA_LOCAL void accent_breadth(const unsigned char* word, int level, arc_pointer node, bool at_root,
                                   const unsigned char* accent_table, thread_specific& res) const;
   VORLA_LOCAL void answer(const unsigned char* word, int level, arc_pointer arc,
                           arc_pointer start_node2, const unsigned char* accent_table,

@@ -392,14 +392,14 @@ void fsa::index_root() {
 // needs 1,791 nodes and 15,432 arcs, about 0.15 MB); the nodes left out are
 // scanned as before, and so is every node when there is no memory for it.
 void fsa::index_levels() {
-  if (!fold_root_arcs) return;
+  if (!fold_root_arcs || image_size > UINT32_MAX) return;
   const int indexed_depth = 2;
   const size_t max_arcs = size_t(1) << 18;
   const size_t arc_size = size_t(goto_length) + 1;
   const uint32_t root_entries = fold_root_begin[2][256];
   // A record's bytes, kept a multiple of 8 so that each begins aligned.
   auto record_bytes = [](uint32_t arcs) {
-    return (sizeof(fold_node) + 8 * size_t(arcs) + 7) & ~size_t(7);
+    return (sizeof(fold_node) + 12 * size_t(arcs) + 7) & ~size_t(7);
   };
   try {
     struct met {
@@ -465,6 +465,11 @@ void fsa::index_levels() {
       std::memcpy(record, &head, sizeof head);
       std::memcpy(record + (fold_targets_of(record, node.arcs) - record),
                   targets.data() + node.first_target, node.arcs * sizeof(uint32_t));
+      unsigned char* places = record + (fold_places_of(record, node.arcs) - record);
+      for (uint32_t k = 0; k < node.arcs; ++k) {
+        const uint32_t place = uint32_t(set_next_node(node.node + k * arc_size) - dict);
+        std::memcpy(places + 4 * k, &place, sizeof place);
+      }
       unsigned char* letters = record + sizeof head;
       for (uint32_t k = 0; k < node.arcs; ++k) {
         const unsigned char letter = get_letter(node.node + k * arc_size);
@@ -574,7 +579,7 @@ void fsa::index_prefixes() {
               }
           entry.head.ancestors = static_cast<uint16_t>(count);
           for (const simulated_step& step : branches)
-            out.paths.push_back({step.arc, static_cast<uint16_t>(number[letters - 2][step.parent]),
+            out.paths.push_back({set_next_node(step.arc), static_cast<uint16_t>(number[letters - 2][step.parent]),
                                  step.letter, step.node});
           out.prefixes.push_back(entry);
           return;

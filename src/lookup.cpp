@@ -291,7 +291,7 @@ void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_nod
                       thread_specific& res) const {
   if (word[0] == 0 || level > last_candidate_position) return;
   if (!start_node2) {
-    accent_breadth(word, level, next_node, accent_table, res);
+    accent_breadth(word, level, set_next_node(next_node), next_node == start, accent_table, res);
     return;
   }
   const unsigned char query_letter = word[0];
@@ -391,7 +391,7 @@ inline unsigned matches16(const unsigned char* letters, unsigned char letter) {
 // the depth-first search, in its order. The arcs are paid for as they are
 // scanned, all depths before the completions. Nodes in the folding index
 // are read from it instead of the image: the same arcs, paid for alike.
-void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_node,
+void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node, bool at_root,
                          const unsigned char* accent_table, thread_specific& res) const {
   fold_step steps[fold_steps_max];
   // The letters of step i and of the steps it comes from, depth down to 0,
@@ -413,8 +413,9 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
       const unsigned char letter = get_letter(arc);
       if (accent_table[letter] == folded_query) {
         if (next < fold_steps_max) {
-          __builtin_prefetch(set_next_node(arc));
-          steps[next++] = {arc, uint16_t(parent), letter, 0};
+          arc_pointer target = set_next_node(arc);
+          __builtin_prefetch(target);
+          steps[next++] = {target, uint16_t(parent), letter, 0};
         } else {
           next = fold_steps_max + 1;  // overflow
         }
@@ -432,16 +433,19 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
     const unsigned char* row_letters = fold_letters_of(record, node.arcs, row);
     const unsigned char* raw_letters = fold_letters_of(record, node.arcs, 3);
     const unsigned char* targets = fold_targets_of(record, node.arcs);
+    const unsigned char* places = fold_places_of(record, node.arcs);
     for (uint32_t chunk = 0; chunk < node.arcs; chunk += 16) {
       unsigned bits = matches16(row_letters + chunk, folded_query);
       if (node.arcs - chunk < 16) bits &= (1u << (node.arcs - chunk)) - 1;
       for (; bits != 0; bits &= bits - 1) {
         const uint32_t k = chunk + uint32_t(__builtin_ctz(bits));
         if (next < fold_steps_max) {
-          uint32_t target;
+          uint32_t target, place;
           std::memcpy(&target, targets + 4 * k, sizeof target);
-          __builtin_prefetch(records + target);
-          steps[next++] = {node.first_arc + k * arc_size, uint16_t(parent), raw_letters[k], target};
+          std::memcpy(&place, places + 4 * k, sizeof place);
+          // An indexed target is read from its record, others from the image.
+          __builtin_prefetch(target ? records + target : dict + place);
+          steps[next++] = {dict + place, uint16_t(parent), raw_letters[k], target};
         } else {
           next = fold_steps_max + 1;
         }
@@ -459,7 +463,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
   unsigned begin = 0, end = 0;  // the steps of the depth just matched
   int depth = 1;                // the depth to match next
   const unsigned char* prefix = nullptr;  // the entry of the query's first letters
-  if (next_node == start && fold_prefix_slots[row] != 0) {
+  if (at_root && fold_prefix_slots[row] != 0) {
     // The first letters at once, where the prefix table has them: the steps
     // and the arcs paid are those of the search letter by letter.
     uint32_t key = 0x80000000u;
@@ -492,20 +496,20 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
     depth = fold_prefix_letters;
   } else {
     // Depth 0: the root through its index (the same arcs in the same order as
-    // a scan), or the node next_node leads to.
+    // a scan), or the given node.
     const unsigned char first_folded = accent_table[word[0]];
-    if (next_node == start && fold_root_arcs) {
+    if (at_root && fold_root_arcs) {
       const uint32_t first = fold_root_begin[row][first_folded];
       const uint32_t last = fold_root_begin[row][first_folded + 1];
       if (!pay_arcs(res, last - first)) return;
       for (uint32_t i = first; i < last; ++i) {
         arc_pointer arc = fold_root_arcs[i];
-        const uint32_t node = records ? fold_root_child[i] : 0;
-        if (node == 0) __builtin_prefetch(set_next_node(arc));
-        steps[next++] = {arc, 0, get_letter(arc), node};
+        const uint32_t indexed = records ? fold_root_child[i] : 0;
+        arc_pointer target = set_next_node(arc);
+        if (indexed == 0) __builtin_prefetch(target);
+        steps[next++] = {target, 0, get_letter(arc), indexed};
       }
     } else {
-      arc_pointer node = set_next_node(next_node);
       if (node == dict) return;
       // One node gives at most 255 answering arcs: no overflow here.
       if (!pay_arcs(res, scan_image(node, 0, first_folded, answers_of(word[0])))) return;
@@ -522,7 +526,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
       // The last letter (the ':' behind the word) matched: complete each.
       for (unsigned i = begin; i < end; ++i) {
         fill_path(i, depth - 1);
-        compl_rest(level + depth, steps[i].arc, res);
+        complete_node(level + depth, steps[i].target, res);
         if (res.arcs_left == 0) return;
       }
       return;
@@ -536,8 +540,8 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
       if (indexed) {
         scanned += scan_index(records + indexed, parent, folded_query, answers);
       } else {
-        arc_pointer node = set_next_node(steps[parent].arc);
-        if (node != dict) scanned += scan_image(node, parent, folded_query, answers);
+        if (steps[parent].target != dict)
+          scanned += scan_image(steps[parent].target, parent, folded_query, answers);
       }
     }
     if (!pay_arcs(res, scanned)) return;
@@ -546,7 +550,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer next_
       // first, in order, as the depth-first search would have.
       for (unsigned i = begin; i < end; ++i) {
         fill_path(i, depth - 1);
-        accent_word(word + depth, level + depth, steps[i].arc, nullptr, accent_table, res);
+        accent_breadth(word + depth, level + depth, steps[i].target, false, accent_table, res);
         if (res.arcs_left == 0) return;
       }
       return;
