@@ -576,21 +576,10 @@ class analyser {
     const batch& tokens = work.tokens;
     word_answer answer;
     for (size_t i = 0; i < tokens.size(); ++i) {
-      std::string_view word = tokens.token(i);
-      const char* query = tokens.c_str(i);
-      bool queryable = tokens.tokens[i].queryable;
-      if (latin2_) {
-        converted_.clear();
-        for (unsigned char b : word) append_utf8_of_latin2(converted_, b);
-        word = spared(converted_);
-        query = converted_.c_str();
-        queryable = is_queryable(word);
-      } else if (!queryable && !is_utf8(word)) {
-        ++work.invalid_lines;
-        word = cleaned(word);
-      }
-      answer.word = word;
-      look_up(query, queryable, answer, work);
+      converted_.clear();
+      for (unsigned char b : tokens.token(i)) append_utf8_of_latin2(converted_, b);
+      answer.word = spared(converted_);
+      look_up(converted_.c_str(), is_queryable(answer.word), answer, work);
       format_word(work.text, how_, answer);
       // The stream keeps the input's lines: one word a line.
       if (how_ == answer_format::apertium) work.text.push_back('\n');
