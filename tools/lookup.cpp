@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <condition_variable>
 #include <cstring>
@@ -179,19 +180,27 @@ class input_files {
   size_t current_ = 0;
 };
 
+// Two bytes read as one number (in the machine's byte order), for a table.
+inline unsigned pair_at(const unsigned char* p) {
+  std::uint16_t pair;
+  std::memcpy(&pair, p, 2);
+  return pair;
+}
+
 // What the cut of one word a line reads for the odd bytes of a line:
-// letter[row[lead]][second] is 1 when the pair is one of the letters the
-// library reads (row 0, for every byte that leads none, is all 0).
+// letter[pair_at(p)] is 1 when p[0], p[1] is one of the letters the library
+// reads (64 KB, of which the cut reads the few dozen lines of the letters
+// in use; one load a letter); letter[none_left] is 1.
+const unsigned none_left = 1u << 16;
 struct cut_tables {
-  unsigned char row[256] = {};
-  unsigned char letter[4][256] = {};
+  unsigned char letter[none_left + 1] = {};
   cut_tables() {
-    for (unsigned lead = 0xC3; lead <= 0xC5; ++lead) {
-      row[lead] = static_cast<unsigned char>(lead - 0xC2);
-      for (unsigned b = 0; b < 256; ++b)
-        letter[lead - 0xC2][b] =
-            latin2_of_utf8(static_cast<unsigned char>(lead), static_cast<unsigned char>(b)) != 0;
-    }
+    for (unsigned lead = 0xC3; lead <= 0xC5; ++lead)
+      for (unsigned b = 0; b < 256; ++b) {
+        const unsigned char p[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(b)};
+        letter[pair_at(p)] = latin2_of_utf8(p[0], p[1]) != 0;
+      }
+    letter[none_left] = 1;
   }
 };
 const cut_tables cut_table;
@@ -200,55 +209,70 @@ const cut_tables cut_table;
 // a block, and of the bytes that need a closer look (NUL, bytes above 0x7F).
 #if defined(__SSE2__)
 const size_t cut_block = 16;
-inline void block_masks(const unsigned char* p, unsigned& ends, unsigned& odd) {
+inline void block_masks(const unsigned char* p, unsigned& ends, unsigned& odd, unsigned& crs) {
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))));
   odd = unsigned(_mm_movemask_epi8(_mm_or_si128(x, _mm_cmpeq_epi8(x, _mm_setzero_si128()))));
+  crs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r'))));
 }
 #else
 const size_t cut_block = 8;
-inline void block_masks(const unsigned char* p, unsigned& ends, unsigned& odd) {
-  ends = odd = 0;
+inline void block_masks(const unsigned char* p, unsigned& ends, unsigned& odd, unsigned& crs) {
+  ends = odd = crs = 0;
   for (unsigned i = 0; i < cut_block; ++i) {
     ends |= unsigned(p[i] == '\n') << i;
     odd |= unsigned(p[i] == 0 || p[i] >= 0x80) << i;
+    crs |= unsigned(p[i] == '\r') << i;
   }
 }
 #endif
 
-// Checks the bytes of a block marked in odd (one line's): each must lead a
-// letter the library reads, whose second byte is then passed over (carried
-// is set when that is the first byte of the next block). False when one
-// does not.
-inline bool letters_only(const unsigned char* block, unsigned odd, unsigned& carried) {
-  bool all = true;
-  while (odd) {
-    const unsigned i = unsigned(__builtin_ctz(odd));
-    const unsigned char* const q = block + i;
-    if (cut_table.letter[cut_table.row[q[0]]][q[1]]) {
-      carried |= unsigned(i + 1 == cut_block);
-      odd &= ~(3u << i);
-    } else {
-      all = false;
-      odd &= odd - 1;
-    }
+// Whether the odd bytes of a line shorter than a block (the bits of odd,
+// each below the line's end) are letters the library reads: each must lead
+// a letter, whose second byte is then passed over. A NUL, a byte that leads
+// no letter or a lone second byte makes it false. The first two letters
+// (all but a twentieth of the words) are checked without a branch: when
+// there is none left to check, the table's entry none_left is read
+// instead, so that whether a word holds letters, one or two, is never
+// guessed.
+inline bool letters_only(const unsigned char* line, unsigned odd) {
+  const auto pair = [line](unsigned i) { return pair_at(line + i); };
+  // The pair at the lowest bit of odd, or none_left when there is none.
+  const auto next = [&pair](unsigned odd, unsigned i) {
+    const unsigned some = 0u - unsigned(odd != 0);
+    return (pair(i) & some) | (none_left & ~some);
+  };
+  const unsigned inside = 1u << (cut_block - 2);  // keeps ctz defined, the pair in the block
+  unsigned i = unsigned(__builtin_ctz(odd | inside));
+  unsigned ok = cut_table.letter[next(odd, i)];
+  odd &= ~(3u << i);
+  i = unsigned(__builtin_ctz(odd | inside));
+  ok &= cut_table.letter[next(odd, i)];
+  odd &= ~(3u << i);
+  while (odd && ok) {
+    i = unsigned(__builtin_ctz(odd));
+    ok = cut_table.letter[pair(i)];
+    odd &= ~(3u << i);
   }
-  return all;
+  return ok != 0;
 }
 
 // Cuts one word a line in place: the bytes are read straight into the
 // batch, each line end (with a CR before it) becomes the word's NUL, and
 // whether the library can look the word up (is_queryable, for UTF-8 input;
 // Latin-2 words are converted and decided by the analyser) is decided in
-// the same pass, from the bits of a block's line ends and odd bytes: a line
-// of ASCII costs a few instructions, whatever its length. Cuts the lines of
-// out.bytes from `from` on; returns where the unfinished line starts, or
-// where the cut stopped when the batch became full.
+// the same pass. A line is read a block at a time from its start: the bits
+// of the block's line ends and odd bytes give a line shorter than a block
+// (nearly all) its end and its check at once, with no branch that depends
+// on its length or its letters; a longer line is measured and checked byte
+// by byte. Cuts the lines of out.bytes from `from` on; returns where the
+// unfinished line starts, or where the cut stopped when the batch became
+// full.
 size_t cut_lines(batch& out, size_t from) {
   unsigned char* const base = reinterpret_cast<unsigned char*>(out.bytes.data());
   unsigned char* const end = base + out.bytes.size();
-  // In the buffer's slack: the unfinished line ends there, and the last
-  // block read is all known bytes.
+  // In the buffer's slack: the unfinished line ends there, and a block read
+  // from any line start is all known bytes.
   std::memset(end, '\n', cut_block);
   const unsigned char* const full_at = base + batch_bytes;
   // The tokens are written in place; the list is cut back to them at the end.
@@ -261,47 +285,40 @@ size_t cut_lines(batch& out, size_t from) {
     out.closed_bytes = size_t(at - base);
     return size_t(at - base);
   };
-  unsigned char* line = base + from;
-  bool letters = true;   // the line so far holds only bytes the library reads
-  unsigned carried = 0;  // the next block starts with the second byte of a letter
-  for (unsigned char* block = line;; block += cut_block) {
-    unsigned ends, odd;
-    block_masks(block, ends, odd);
-    odd &= ~carried;
-    carried = 0;
-    while (ends) {
+  for (unsigned char* line = base + from;;) {
+    unsigned ends, odd, crs;
+    block_masks(line, ends, odd, crs);
+    unsigned char* line_end;
+    size_t length;
+    bool queryable;
+    if (ends != 0) {
       const unsigned e = unsigned(__builtin_ctz(ends));
-      const unsigned before = (1u << e) - 1;
-      if (odd & before) {
-        letters = letters_only(block, odd & before, carried) && letters;
-        odd &= ~before;
-      }
-      unsigned char* const line_end = block + e;
-      if (line_end == end) return stop(line);
-      size_t length = size_t(line_end - line);
-      bool queryable = letters;
-      if (length > max_token_bytes) {
-        // A line too long: see max_token_bytes.
-        length = max_token_bytes;
-        queryable = false;
-      } else if (length > 0 && line_end[-1] == '\r') {
-        --length;  // a CR before the line end is dropped (also at the end of the input)
-      }
-      line[length] = 0;
-      // Every character starts within the first max_query_bytes bytes: a
-      // word one byte longer must end in a two-byte letter.
-      queryable = queryable && (length <= max_query_bytes ||
-                                (length == max_query_bytes + 1 && line[max_query_bytes - 1] >= 0xC3));
-      token->offset = size_t(line - base);
-      token->length = length;
-      token->queryable = queryable;
-      ++token;
-      line = line_end + 1;
-      letters = true;
-      if (token >= last_token || line >= full_at) return stop(line);
-      ends &= ends - 1;
+      line_end = line + e;
+      length = e;
+      // A CR before the line end is dropped.
+      if (crs) length -= (crs << 1 >> e) & 1;
+      queryable = letters_only(line, odd & ((1u << e) - 1));
+    } else {
+      // Found by end at the latest: the block at the line's start was all
+      // known bytes, so the line starts a block or more before end.
+      line_end = static_cast<unsigned char*>(std::memchr(line + cut_block, '\n', size_t(end - line) - cut_block + 1));
+      length = size_t(line_end - line);
+      if (line_end[-1] == '\r') --length;  // also at the end of the input
+      // A line too long: see max_token_bytes.
+      length = std::min(length, max_token_bytes);
+      queryable = length <= max_query_bytes + 1 &&
+                  is_queryable(std::string_view(reinterpret_cast<const char*>(line), length));
     }
-    if (odd) letters = letters_only(block, odd, carried) && letters;
+    if (line_end == end) return stop(line);
+    line[length] = 0;
+    token->offset = size_t(line - base);
+    token->length = length;
+    token->queryable = queryable;
+    ++token;
+    line = line_end + 1;
+    // Decision: the bytes are counted only after a long line: lines shorter
+    // than a block cannot take a batch of tokens far past its bytes.
+    if (token >= last_token || (ends == 0 && line >= full_at)) return stop(line);
   }
 }
 

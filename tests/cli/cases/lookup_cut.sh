@@ -4,7 +4,10 @@
 # lead byte without its letter, a pair that is no letter the library reads,
 # bytes that are not UTF-8), its length (100 bytes; 101 ending in a
 # two-byte letter; more), and wherever it falls in the reads (64 KB) and
-# the batches (8192 words) of a long input.
+# the batches (8192 words) of a long input. The cut decides a line shorter
+# than 16 bytes from the bits of one block and a longer one byte by byte, so
+# a table of words of 1 to 20 bytes holds each kind of odd piece at each
+# place, one to four letters, and a CR before the line end.
 . "$(dirname "$0")/../lib.sh"
 repeat() { local i; for ((i = 0; i < $2; i++)); do printf '%s' "$1"; done; }
 {
@@ -33,6 +36,37 @@ vorla -d "$SAMPLE" -f tsv "${many_operands[@]}" > expected 2> /dev/null
 vorla -d "$SAMPLE" -f tsv < many > lf 2> /dev/null
 vorla -d "$SAMPLE" -f tsv -j 3 < many > jobs 2> /dev/null
 cmp -s expected lf && cmp -s expected jobs && echo "same ($(wc -l < many) words)"
+echo "== words of 1 to 20 bytes, each odd piece at each place, against the command line"
+# Pieces: letters (one to four), a pair that is no letter the library reads
+# and a lead byte before ASCII (each read by the library as a space, so
+# their dictionary holds the word with a space there: a word wrongly looked
+# up is found), a lone second byte and a lead outside the letters (not
+# UTF-8 or not letters: echoed cleaned when refused), a lone lead; each
+# of those also after one, two and three letters.
+pieces=('č' 'á' 'řž' 'ěšč' 'ůúýž' $'\xc3\xa0' $'\xc3a' $'\x8da' $'\xe2\x82' $'\xc3'
+        $'č\xc3\xa0' $'řž\xc3a' $'ěšč\xc3\xa0' $'č\x8da' $'řž\xe2\x82' $'ěšč\x8da' $'ůú\xc3')
+read_as=('č' 'á' 'řž' 'ěšč' 'ůúýž' ' ' ' ' '' '' ''
+         'č ' 'řž ' 'ěšč ' '' '' '' '')
+(
+  export LC_ALL=C  # lengths in bytes
+  for ((n = 1; n <= 20; n++)); do
+    for ((p = 0; p < ${#pieces[@]}; p++)); do
+      piece=${pieces[p]}
+      for ((k = 0; k + ${#piece} <= n; k++)); do
+        rest=$(repeat b $((n - k - ${#piece})))
+        printf '%s\n' "$(repeat a "$k")$piece$rest" >&3
+        [ -n "${read_as[p]}" ] && printf '%s\t%s\tX%d\n' "$(repeat a "$k")${read_as[p]}$rest" e "$n"
+      done
+    done
+  done
+) 3> edges | LC_ALL=C sort -u | tiny_dict edge
+mapfile -t edge_operands < edges
+for format in text tsv; do
+  vorla -d edge.dict -f "$format" "${edge_operands[@]}" > expected 2> expected.err
+  vorla -d edge.dict -f "$format" < edges > lf 2> lf.err
+  sed 's/$/\r/' edges | vorla -d edge.dict -f "$format" > crlf 2> crlf.err
+  echo "$format: $(wc -l < edges) words, $(grep -c -v '+?' expected) lines found; LF $(same lf), CR LF $(same crlf)"
+done
 echo "== a NUL ends nothing: the word holds it and is not looked up"
 printf 'ab\0c\nženy\n' | vorla -d "$SAMPLE" -f tsv | cat -v
 echo "== each file's end ends its last line"
