@@ -161,12 +161,17 @@ inline const how_ending* tsv_how_ending(int how) {
   return &endings[unsigned(how) < 5 ? unsigned(how) : 5];
 }
 
-// The how field of a JSON analysis, whole (its values need no escapes).
-inline std::string_view how_json(int how) {
-  static const std::string_view fields[] = {
-      ", \"how\": \"as-written\"", ", \"how\": \"case\"",  ", \"how\": \"accents\"",
-      ", \"how\": \"prefix\"",     ", \"how\": \"guess\""};
-  return unsigned(how) < 5 ? fields[how] : ", \"how\": \"unknown\"";
+// The how field of a JSON analysis, whole (its values need no escapes),
+// in 32 bytes for put_spare.
+struct how_field {
+  char text[32];
+  size_t size;
+};
+inline const how_field* how_json(int how) {
+  static const how_field fields[] = {{", \"how\": \"as-written\"", 21}, {", \"how\": \"case\"", 15},
+                                     {", \"how\": \"accents\"", 18},    {", \"how\": \"prefix\"", 17},
+                                     {", \"how\": \"guess\"", 16},      {", \"how\": \"unknown\"", 18}};
+  return &fields[unsigned(how) < 5 ? unsigned(how) : 5];
 }
 
 // Lines of one word in text and old TSV style: "word<TAB>result".
@@ -422,7 +427,8 @@ VORLA_INLINE void put_json(text_buffer& out, const word_answer& a) {
     d = put_json_string(out, d, t.stored_lemma);
     d = put_bytes(d, ", \"tags\": ", 10);
     d = put_json_string(out, d, t.stored_tags);
-    d = put_bytes(d, how_json(r.how));
+    const how_field* const how = how_json(r.how);
+    d = put_spare(d, how->text, how->size);
     out.set_end(d);
     if (r.label) append_json_field(out, "label", r.label);
     if (r.prefix) append_json_field(out, "prefix", r.prefix);
