@@ -210,6 +210,40 @@ VORLA_INLINE record_text text_of(const word_answer& a, int i) {
           !tags.empty() || !r.label ? tags : measured(r.label, after_label), lemma, tags};
 }
 
+// Where the tags of record i end (their NUL) when the record is packed and
+// plain: a lemma of its own and nothing after the tags but the next
+// record's form (no label, prefix or stem), so that its lemma and tags lie
+// back to back as "lemma\0tags" and a format can copy them at once; else
+// nullptr.
+VORLA_INLINE const char* packed_tags_end(const word_answer& a, int i) {
+  const fsa_record& r = a.records[i];
+  // One test for the three pointers (nearly always all NULL).
+  const bool more = (reinterpret_cast<std::uintptr_t>(r.label) | reinterpret_cast<std::uintptr_t>(r.prefix) |
+                     reinterpret_cast<std::uintptr_t>(r.stem)) != 0;
+  if (!a.records_packed || more || r.tags - r.lemma < 2) return nullptr;
+  return i + 1 < a.record_count ? a.records[i + 1].form - 1 : r.tags + spare_length(r.tags);
+}
+
+// Copies n bytes of two strings lying back to back ("lemma\0tags") to d
+// with the NUL between them made sep; returns d + n. Sixteen bytes at a
+// time, as put_spare (the same bytes to spare behind s and d).
+inline char* put_joined(char* d, const char* s, size_t n, char sep) {
+#if defined(__SSE2__)
+  const __m128i with = _mm_set1_epi8(sep);
+  for (size_t i = 0;; i += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    x = _mm_or_si128(x, _mm_and_si128(_mm_cmpeq_epi8(x, _mm_setzero_si128()), with));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), x);
+    if (i + 16 >= n) break;
+  }
+#else
+  put_spare(d, s, n);
+  for (size_t i = 0; i < n; ++i)
+    if (d[i] == 0) d[i] = sep;
+#endif
+  return d + n;
+}
+
 // ---------------------------------------------------------------- JSON
 // A JSON string is copied first and the copy checked; only text that needs
 // more than a copy (escapes, bytes that are not UTF-8) goes through
@@ -351,8 +385,23 @@ VORLA_INLINE void put_tsv(text_buffer& out, const word_answer& a) {
     return;
   }
   for (int i = 0; i < a.record_count; ++i) {
+    const fsa_record& rec = a.records[i];
+    const how_ending* const how = tsv_how_ending(rec.how);
+    if (const char* const tags_end = packed_tags_end(a, i)) {
+      // LEMMA<TAB>TAGS whole from the record's "lemma\0tags".
+      const size_t form_size = size_t(rec.lemma - rec.form - 1);
+      const size_t joined = size_t(tags_end - rec.lemma);
+      char* d = out.room(word.size() + joined + form_size + 16 + 2);
+      d = put_spare(d, word);
+      *d++ = '\t';
+      d = put_joined(d, rec.lemma, joined, '\t');
+      *d++ = '\t';
+      d = put_spare(d, rec.form, form_size);
+      std::memcpy(d, how->text, 16);
+      out.set_end(d + how->size);
+      continue;
+    }
     const record_text r = text_of(a, i);
-    const how_ending* const how = tsv_how_ending(a.records[i].how);
     char* d = out.room(word.size() + r.lemma.size() + r.tags.size() + r.form.size() + 16 + 3);
     d = put_spare(d, word);
     *d++ = '\t';
@@ -361,8 +410,8 @@ VORLA_INLINE void put_tsv(text_buffer& out, const word_answer& a) {
     d = put_spare(d, r.tags);
     *d++ = '\t';
     d = put_spare(d, r.form);
-    d = put_spare(d, how->text, how->size);
-    out.set_end(d);
+    std::memcpy(d, how->text, 16);
+    out.set_end(d + how->size);
   }
 }
 
@@ -458,6 +507,26 @@ VORLA_INLINE void put_apertium(text_buffer& out, const word_answer& a) {
   }
   out.set_end(d);
   for (int i = 0; i < a.record_count; ++i) {
+#if defined(__SSE2__)
+    // "lemma\0tags" of up to 16 bytes with tags not in brackets and
+    // nothing to escape (nearly all): checked and copied at once, the NUL
+    // made the '<' before the tags.
+    const fsa_record& rec = a.records[i];
+    if (const char* const tags_end = packed_tags_end(a, i)) {
+      const size_t joined = size_t(tags_end - rec.lemma);
+      if (joined <= 16 && tags_end > rec.tags && *rec.tags != '<') {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec.lemma));
+        if ((apertium_bits(x, true) & ((1u << joined) - 1)) == 0) {
+          d = out.room(joined + 2);
+          *d++ = '/';
+          d = put_joined(d, rec.lemma, joined, '<');
+          *d++ = '>';
+          out.set_end(d);
+          continue;
+        }
+      }
+    }
+#endif
     const record_text r = text_of(a, i);
     d = out.room(2 * (r.lemma.size() + r.tags.size()) + 3);
     *d++ = '/';
