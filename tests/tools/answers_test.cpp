@@ -1,7 +1,9 @@
 // The answer formats' fast paths: the check that lets a JSON string be
 // copied as it is (a byte left out or let through would break the output),
 // wherever the string lies and whatever follows it, and the copies that
-// read and write past the end of what they copy.
+// read and write past the end of what they copy; the formats' copies of a
+// packed answer's strings at once, against the same answer read string by
+// string.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -127,6 +129,84 @@ TEST(Copies, StopAtTheEndOfWhatTheyCopy) {
       EXPECT_EQ(std::string(small, sizeof small), std::string(k, 'q') + std::string(sizeof small - k, '-'));
     }
   }
+}
+
+// A records answer laid out as fsa_find_records lays it out: the strings
+// back to back (form, lemma, tags, then label, then prefix and stem), the
+// records beside them, and bytes to spare behind the strings that a copy
+// must not let through.
+struct record_spec {
+  std::string form, lemma, tags;
+  const char* label;  // nullptr when none
+  const char* prefix;
+  const char* stem;
+  int how;
+};
+
+struct packed_answer {
+  std::string bytes;
+  std::vector<fsa_record> records;
+  std::string word;
+  vorla_cli::word_answer answer;
+};
+
+void pack(const std::string& word, const std::vector<record_spec>& specs, char filler, packed_answer& p) {
+  std::vector<size_t> at;
+  for (const record_spec& r : specs) {
+    for (const char* s : {r.form.c_str(), r.lemma.c_str(), r.tags.c_str(), r.label, r.prefix, r.stem}) {
+      at.push_back(s ? p.bytes.size() : std::string::npos);
+      if (s) p.bytes.append(s).push_back('\0');
+    }
+  }
+  p.bytes.append(16, filler);
+  const auto string_at = [&](size_t k) { return at[k] == std::string::npos ? nullptr : p.bytes.data() + at[k]; };
+  for (size_t i = 0; i < specs.size(); ++i)
+    p.records.push_back({string_at(6 * i), string_at(6 * i + 1), string_at(6 * i + 2), string_at(6 * i + 3),
+                         string_at(6 * i + 4), string_at(6 * i + 5), specs[i].how, 1.0});
+  p.word = word + std::string(16, filler);
+  p.answer.word = std::string_view(p.word.data(), word.size());
+  p.answer.records = p.records.data();
+  p.answer.record_count = int(p.records.size());
+  p.answer.records_packed = true;
+}
+
+TEST(PackedRecords, WrittenAsStringByString) {
+  const std::string long_lemma(14, 'l');
+  const std::vector<std::vector<record_spec>> answers = {
+      {{"\xc5\xbe" "eny", "\xc5\xbe" "ena", "Z7", nullptr, nullptr, nullptr, 0}},
+      {{"zeny", "zena", "k1gFnPc1", nullptr, nullptr, nullptr, 1},
+       {"zeny", "zena", "k1gFnPc4", nullptr, nullptr, nullptr, 2},
+       {"zeny", "zena", "k1gFnPc5", nullptr, nullptr, nullptr, 0}},
+      {{"a", "", "x", nullptr, nullptr, nullptr, 0}},           // no lemma: the form stands there
+      {{"a", "b", "", nullptr, nullptr, nullptr, 0}},           // no tags
+      {{"a", "b", "<n><sg>", nullptr, nullptr, nullptr, 0}},    // tags in brackets
+      {{"a", "b/c", "x^y", nullptr, nullptr, nullptr, 3}},      // escapes
+      {{"a", "b", "\"q\"\\", nullptr, nullptr, nullptr, 0}},
+      {{"a", long_lemma, "tt", nullptr, nullptr, nullptr, 0},   // lemma and tags of 16 bytes
+       {"a", long_lemma, "ttt", nullptr, nullptr, nullptr, 0},  // 17
+       {"a", long_lemma + long_lemma, "t", nullptr, nullptr, nullptr, 0},
+       {"a", long_lemma, "x/y", nullptr, nullptr, nullptr, 0}},  // an escape at byte 17
+      {{"a", "b", "", "LBL", nullptr, nullptr, 0}, {"a", "c", "d", nullptr, nullptr, nullptr, 0}},
+      {{"a", "b", "c", nullptr, nullptr, nullptr, 0},
+       {"pre" "a", "a", "c", nullptr, "pre", "a", 3},  // the prefix route
+       {"a", "d", "e", nullptr, nullptr, nullptr, 0}},
+  };
+  using vorla_cli::answer_format;
+  for (char filler : {'\0', '<', '\t', 'z'})
+    for (const std::vector<record_spec>& specs : answers) {
+      packed_answer p;
+      pack("w^rd", specs, filler, p);
+      for (answer_format how : {answer_format::tsv, answer_format::json, answer_format::lemma,
+                                answer_format::apertium, answer_format::cg}) {
+        vorla_cli::text_buffer packed, each;
+        vorla_cli::format_word(packed, how, p.answer);
+        vorla_cli::word_answer unpacked = p.answer;
+        unpacked.records_packed = false;
+        vorla_cli::format_word(each, how, unpacked);
+        ASSERT_EQ(std::string(packed.data(), packed.size()), std::string(each.data(), each.size()))
+            << specs[0].lemma << ":" << specs[0].tags << " format " << int(how);
+      }
+    }
 }
 
 }  // namespace
