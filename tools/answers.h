@@ -93,14 +93,19 @@ inline char* put_escaped(char* d, std::string_view text, const unsigned char* ta
 }
 
 // The reserved bytes of the stream formats, sixteen at a time: the bits of
-// the bytes of x that put_escaped would escape with table.
+// the bytes of x that put_escaped may escape with its table (a field with
+// none marked is copied whole, else it goes through the byte loop).
 #if defined(__SSE2__)
-inline unsigned apertium_bits(__m128i x, bool in_word) {
-  const auto is = [x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
-  __m128i m = _mm_or_si128(_mm_or_si128(_mm_or_si128(is('^'), is('$')), _mm_or_si128(is('/'), is('<'))),
-                           _mm_or_si128(_mm_or_si128(is('>'), is('@')), _mm_or_si128(is('\\'), is('['))));
-  m = _mm_or_si128(m, _mm_or_si128(_mm_or_si128(is(']'), is('{')), is('}')));
-  if (in_word) m = _mm_or_si128(m, is('*'));
+// Apertium: a superset of them, cheaper than a compare for each: with bit 5 set ('['
+// '\\' ']' '^' become '{' '|' '}' '~', '@' becomes '`'), every reserved byte
+// is one of 0x24 0x2A 0x2F 0x3C 0x3E 0x60 and 0x7B..0x7E. It also marks
+// '`', '|', '~' and a few controls, which then go through the byte loop.
+inline unsigned apertium_maybe_bits(__m128i x) {
+  const __m128i y = _mm_or_si128(x, _mm_set1_epi8(0x20));
+  const auto is = [y](char c) { return _mm_cmpeq_epi8(y, _mm_set1_epi8(c)); };
+  const __m128i braces = _mm_and_si128(_mm_cmpgt_epi8(y, _mm_set1_epi8(0x7A)), _mm_cmplt_epi8(y, _mm_set1_epi8(0x7F)));
+  const __m128i m = _mm_or_si128(_mm_or_si128(_mm_or_si128(is(0x24), is(0x2A)), _mm_or_si128(is(0x2F), is(0x3C))),
+                                 _mm_or_si128(_mm_or_si128(is(0x3E), is(0x60)), braces));
   return unsigned(_mm_movemask_epi8(m));
 }
 inline unsigned cg_quoted_bits(__m128i x) {
@@ -117,8 +122,7 @@ inline char* put_escaped_spare(char* d, std::string_view text, const unsigned ch
 #if defined(__SSE2__)
   if (text.size() <= 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
-    const unsigned marked = table == escapes.cg_quoted ? cg_quoted_bits(x)
-                                                       : apertium_bits(x, table == escapes.apertium[1]);
+    const unsigned marked = table == escapes.cg_quoted ? cg_quoted_bits(x) : apertium_maybe_bits(x);
     if ((marked & ((1u << text.size()) - 1)) == 0) return put_spare(d, text);
   }
 #endif
@@ -516,7 +520,7 @@ VORLA_INLINE void put_apertium(text_buffer& out, const word_answer& a) {
       const size_t joined = size_t(tags_end - rec.lemma);
       if (joined <= 16 && tags_end > rec.tags && *rec.tags != '<') {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec.lemma));
-        if ((apertium_bits(x, true) & ((1u << joined) - 1)) == 0) {
+        if ((apertium_maybe_bits(x) & ((1u << joined) - 1)) == 0) {
           d = out.room(joined + 2);
           *d++ = '/';
           d = put_joined(d, rec.lemma, joined, '<');
