@@ -288,14 +288,17 @@ inline bool json_plain(const char* text, const char* stop) {
     const auto byte = [](int b) { return _mm_set1_epi8(static_cast<char>(b)); };
     const unsigned valid = (1u << size) - 1;
     // Signed compares: the bytes above 0x7F are the negative ones.
-    const unsigned high = bits(x) & valid;
-    const unsigned escaped = ((bits(_mm_cmplt_epi8(x, byte(0x20))) & ~high) | bits(_mm_cmpeq_epi8(x, byte('"'))) |
-                              bits(_mm_cmpeq_epi8(x, byte('\\')))) & valid;
-    const unsigned continuation = bits(_mm_cmplt_epi8(x, byte(0xC0))) & valid;  // 0x80..0xBF
-    const unsigned lead = bits(_mm_cmpgt_epi8(x, byte(0xC1))) & ~bits(_mm_cmpgt_epi8(x, byte(0xDF))) & high;
+    const __m128i low = _mm_cmplt_epi8(x, byte(0x20));           // controls and every byte above 0x7F
+    const __m128i continuation = _mm_cmplt_epi8(x, byte(0xC0));  // 0x80..0xBF
+    const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(x, byte(0xC1)), _mm_cmplt_epi8(x, byte(0xE0)));  // 0xC2..0xDF
+    // Controls, '"', '\\', and bytes above 0x7F that neither lead nor follow.
+    const __m128i escaped =
+        _mm_or_si128(_mm_andnot_si128(_mm_or_si128(continuation, lead), low),
+                     _mm_or_si128(_mm_cmpeq_epi8(x, byte('"')), _mm_cmpeq_epi8(x, byte('\\'))));
+    const unsigned leads = bits(lead) & valid;
     // Each lead followed by a continuation and each continuation after a
-    // lead (a lead at the end has none), and no other byte above 0x7F.
-    return (escaped | (high ^ (lead | continuation)) | (continuation ^ (lead << 1))) == 0;
+    // lead (a lead at the end has none).
+    return ((bits(escaped) & valid) | ((bits(continuation) & valid) ^ (leads << 1))) == 0;
   }
 #endif
   return json_plain_bytes(text, stop);
