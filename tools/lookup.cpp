@@ -243,16 +243,19 @@ inline bool letters_only(const unsigned char* line, unsigned odd) {
     return (pair(i) & some) | (none_left & ~some);
   };
   const unsigned inside = 1u << (cut_block - 2);  // keeps ctz defined, the pair in the block
-  unsigned i = unsigned(__builtin_ctz(odd | inside));
-  unsigned ok = cut_table.letter[next(odd, i)];
-  odd &= ~(3u << i);
-  i = unsigned(__builtin_ctz(odd | inside));
-  ok &= cut_table.letter[next(odd, i)];
-  odd &= ~(3u << i);
+  // A letter's two bytes are the two lowest bits of odd: both are passed
+  // over at once (when the pair is no letter the answer is false anyway).
+  const auto pass = [](unsigned& odd) {
+    odd &= odd - 1;
+    odd &= odd - 1;
+  };
+  unsigned ok = cut_table.letter[next(odd, unsigned(__builtin_ctz(odd | inside)))];
+  pass(odd);
+  ok &= cut_table.letter[next(odd, unsigned(__builtin_ctz(odd | inside)))];
+  pass(odd);
   while (odd && ok) {
-    i = unsigned(__builtin_ctz(odd));
-    ok = cut_table.letter[pair(i)];
-    odd &= ~(3u << i);
+    ok = cut_table.letter[pair(unsigned(__builtin_ctz(odd)))];
+    pass(odd);
   }
   return ok != 0;
 }
@@ -285,41 +288,45 @@ size_t cut_lines(batch& out, size_t from) {
     out.closed_bytes = size_t(at - base);
     return size_t(at - base);
   };
-  for (unsigned char* line = base + from;;) {
+  unsigned char* line = base + from;
+  while (token < last_token) {
     unsigned ends, odd, crs;
     block_masks(line, ends, odd, crs);
-    unsigned char* line_end;
-    size_t length;
-    bool queryable;
     if (ends != 0) {
       const unsigned e = unsigned(__builtin_ctz(ends));
-      line_end = line + e;
-      length = e;
+      unsigned char* const line_end = line + e;
+      if (line_end == end) break;
+      size_t length = e;
       // A CR before the line end is dropped.
       if (crs) length -= (crs << 1 >> e) & 1;
-      queryable = letters_only(line, odd & ((1u << e) - 1));
-    } else {
-      // Found by end at the latest: the block at the line's start was all
-      // known bytes, so the line starts a block or more before end.
-      line_end = static_cast<unsigned char*>(std::memchr(line + cut_block, '\n', size_t(end - line) - cut_block + 1));
-      length = size_t(line_end - line);
-      if (line_end[-1] == '\r') --length;  // also at the end of the input
-      // A line too long: see max_token_bytes.
-      length = std::min(length, max_token_bytes);
-      queryable = length <= max_query_bytes + 1 &&
-                  is_queryable(std::string_view(reinterpret_cast<const char*>(line), length));
+      line[length] = 0;
+      token->offset = size_t(line - base);
+      token->length = length;
+      // The odd bytes before the line end (odd never marks the line end).
+      token->queryable = letters_only(line, odd & (ends ^ (ends - 1)));
+      ++token;
+      line = line_end + 1;
+      continue;
     }
-    if (line_end == end) return stop(line);
+    // Found by end at the latest: the block at the line's start was all
+    // known bytes, so the line starts a block or more before end.
+    unsigned char* const line_end =
+        static_cast<unsigned char*>(std::memchr(line + cut_block, '\n', size_t(end - line) - cut_block + 1));
+    if (line_end == end) break;
+    size_t length = size_t(line_end - line);
+    if (line_end[-1] == '\r') --length;
+    // A line too long: see max_token_bytes.
+    length = std::min(length, max_token_bytes);
+    const bool queryable = length <= max_query_bytes + 1 &&
+                           is_queryable(std::string_view(reinterpret_cast<const char*>(line), length));
     line[length] = 0;
-    token->offset = size_t(line - base);
-    token->length = length;
-    token->queryable = queryable;
-    ++token;
+    *token++ = {size_t(line - base), length, queryable};
     line = line_end + 1;
     // Decision: the bytes are counted only after a long line: lines shorter
     // than a block cannot take a batch of tokens far past its bytes.
-    if (token >= last_token || (ends == 0 && line >= full_at)) return stop(line);
+    if (line >= full_at) break;
   }
+  return stop(line);
 }
 
 // Fills batches from the input: words one a line, or whole lines of text.
