@@ -50,9 +50,19 @@ namespace {
 // memory bounded on input without line breaks.
 const size_t max_token_bytes = 1 << 16;
 
-// A batch is handed over once it holds this many words or bytes.
-const size_t batch_tokens = 8192;
-const size_t batch_bytes = 1 << 18;
+// A batch of words is handed over once it holds this many words or bytes;
+// the input is read this many bytes at a time.
+struct batch_limits {
+  size_t tokens, bytes, read;
+};
+// Decision: with one thread the batches are small, so that a batch's
+// words, tokens and answers (some 100 KB) stay in the core's cache beside
+// the dictionary's nodes instead of streaming through it and evicting them
+// (in a simulated 1 MB cache the lookups miss it half as often); with a
+// pool they are larger, so that handing one over costs little beside its
+// work.
+const batch_limits one_thread_batches{1024, 1 << 15, 1 << 13};
+const batch_limits pool_batches{8192, 1 << 18, 1 << 16};
 // Running text: a batch of lines is handed over from this many bytes on.
 // Decision: smaller than a batch of words (a line's words cost more than one
 // word a line), so the pool starts sooner and ends together.
@@ -271,18 +281,18 @@ inline bool letters_only(const unsigned char* line, unsigned odd) {
 // by byte. Cuts the lines of out.bytes from `from` on; returns where the
 // unfinished line starts, or where the cut stopped when the batch became
 // full.
-size_t cut_lines(batch& out, size_t from) {
+size_t cut_lines(batch& out, size_t from, const batch_limits& limits) {
   unsigned char* const base = reinterpret_cast<unsigned char*>(out.bytes.data());
   unsigned char* const end = base + out.bytes.size();
   // In the buffer's slack: the unfinished line ends there, and a block read
   // from any line start is all known bytes.
   std::memset(end, '\n', cut_block);
-  const unsigned char* const full_at = base + batch_bytes;
+  const unsigned char* const full_at = base + limits.bytes;
   // The tokens are written in place; the list is cut back to them at the end.
   const size_t count = out.tokens.size();
-  out.tokens.resize(std::max(count, batch_tokens));
+  out.tokens.resize(std::max(count, limits.tokens));
   batch::token_ref* token = out.tokens.data() + count;
-  batch::token_ref* const last_token = out.tokens.data() + batch_tokens;
+  batch::token_ref* const last_token = out.tokens.data() + limits.tokens;
   auto stop = [&](unsigned char* at) {
     out.tokens.resize(size_t(token - out.tokens.data()));
     out.closed_bytes = size_t(at - base);
@@ -332,7 +342,8 @@ size_t cut_lines(batch& out, size_t from) {
 // Fills batches from the input: words one a line, or whole lines of text.
 class input_reader {
  public:
-  input_reader(input_files& files, bool text_mode) : files_(files), text_mode_(text_mode) {}
+  input_reader(input_files& files, bool text_mode, const batch_limits& limits)
+      : files_(files), text_mode_(text_mode), limits_(limits) {}
 
   // Fills out (empty) with the next words or lines; false once the input is
   // exhausted and nothing was added. Sets waiting when the batch is handed
@@ -348,14 +359,14 @@ class input_reader {
   // there; the bytes after the batch's last line end wait in carried_ for
   // the next batch.
   bool fill_words(batch& out, bool& waiting) {
-    out.tokens.reserve(batch_tokens);
+    out.tokens.reserve(limits_.tokens);
     out.bytes.append(carried_);
     carried_.clear();
     size_t open = 0;  // where the unfinished line starts: the bytes before are cut
     for (;;) {
       if (open < out.bytes.size()) {
-        open = cut_lines(out, open);
-        if (out.full(batch_tokens, batch_bytes)) return carry(out, open);
+        open = cut_lines(out, open, limits_);
+        if (out.full(limits_.tokens, limits_.bytes)) return carry(out, open);
         if (out.bytes.size() - open > max_token_bytes) {
           // A line too long: its first max_token_bytes bytes are kept (and
           // refused unread), the rest up to its end is dropped as it comes.
@@ -363,7 +374,7 @@ class input_reader {
           out.close(open, false);
           open = out.bytes.size();
           skipping_ = true;
-          if (out.full(batch_tokens, batch_bytes)) return carry(out, open);
+          if (out.full(limits_.tokens, limits_.bytes)) return carry(out, open);
         }
       }
       if (finished_) return out.size() > 0;
@@ -372,8 +383,8 @@ class input_reader {
         return carry(out, open);
       }
       const size_t at = out.bytes.size();
-      char* const room = out.bytes.room(read_bytes);
-      const size_t got = files_.read(reinterpret_cast<unsigned char*>(room), read_bytes);
+      char* const room = out.bytes.room(limits_.read);
+      const size_t got = files_.read(reinterpret_cast<unsigned char*>(room), limits_.read);
       out.bytes.set_end(room + got);
       if (got == 0) {
         // A file's end also ends its last line.
@@ -488,7 +499,7 @@ class input_reader {
 
   input_files& files_;
   bool text_mode_;
-  static const size_t read_bytes = 1 << 16;
+  const batch_limits limits_;
   bool skipping_ = false;  // the rest of a line too long is being dropped
   unsigned char chunk_[1 << 16];
   size_t pos_ = 0;
@@ -1071,6 +1082,7 @@ int run_lookup(const std::vector<std::string>& args) {
   std::unique_ptr<input_files> files;
   if (parsed.operands.empty()) files.reset(new input_files(inputs));
   lookup_engine lookups(dict.handle, settings, out);
+  const batch_limits& limits = settings.jobs > 1 ? pool_batches : one_thread_batches;
 
   if (!parsed.operands.empty()) {
     // Words from the command line; with --text each is a line of running
@@ -1088,14 +1100,14 @@ int run_lookup(const std::vector<std::string>& args) {
       } else {
         tokens->add(std::string_view(word).substr(0, max_token_bytes));
       }
-      if (tokens->full(batch_tokens, batch_bytes) || tokens->bytes.size() >= text_batch_bytes) {
+      if (tokens->full(limits.tokens, limits.bytes) || tokens->bytes.size() >= text_batch_bytes) {
         lookups.submit(false);
         tokens = lookups.next();
       }
     }
     if (tokens && !tokens->empty()) lookups.submit(false);
   } else {
-    input_reader input(*files, settings.text_mode);
+    input_reader input(*files, settings.text_mode, limits);
     bool waiting = false;
     for (batch* tokens; (tokens = lookups.next()) && input.fill(*tokens, waiting);)
       lookups.submit(waiting);

@@ -3,11 +3,12 @@
 # ends the line (LF, CR LF, the end of a file), the bytes in it (a NUL, a
 # lead byte without its letter, a pair that is no letter the library reads,
 # bytes that are not UTF-8), its length (100 bytes; 101 ending in a
-# two-byte letter; more), and wherever it falls in the reads (64 KB) and
-# the batches (8192 words) of a long input. The cut decides a line shorter
-# than 16 bytes from the bits of one block and a longer one byte by byte, so
-# a table of words of 1 to 20 bytes holds each kind of odd piece at each
-# place, one to four letters, and a CR before the line end.
+# two-byte letter; more), and wherever it falls in the reads (8 KB, 64 KB
+# with -j) and the batches (1024 words, 8192 with -j) of a long input. The
+# cut decides a line shorter than 16 bytes from the bits of one block and a
+# longer one byte by byte, so a table of words of 1 to 20 bytes holds each
+# kind of odd piece at each place, one to four letters, and a CR before the
+# line end.
 . "$(dirname "$0")/../lib.sh"
 repeat() { local i; for ((i = 0; i < $2; i++)); do printf '%s' "$1"; done; }
 {
