@@ -51,9 +51,11 @@ namespace {
 const size_t max_token_bytes = 1 << 16;
 
 // A batch of words is handed over once it holds this many words or bytes;
-// the input is read this many bytes at a time.
+// the input is read this many bytes at a time. Running text: a batch of
+// lines is handed over from text bytes on (decision: fewer bytes than a
+// batch of words, as a line's words cost more than one word a line).
 struct batch_limits {
-  size_t tokens, bytes, read;
+  size_t tokens, bytes, read, text;
 };
 // Decision: with one thread the batches are small, so that a batch's
 // words, tokens and answers (some 100 KB) stay in the core's cache beside
@@ -61,12 +63,8 @@ struct batch_limits {
 // (in a simulated 1 MB cache the lookups miss it half as often); with a
 // pool they are larger, so that handing one over costs little beside its
 // work.
-const batch_limits one_thread_batches{1024, 1 << 15, 1 << 13};
-const batch_limits pool_batches{8192, 1 << 18, 1 << 16};
-// Running text: a batch of lines is handed over from this many bytes on.
-// Decision: smaller than a batch of words (a line's words cost more than one
-// word a line), so the pool starts sooner and ends together.
-const size_t text_batch_bytes = 1 << 16;
+const batch_limits one_thread_batches{1024, 1 << 15, 1 << 13, 1 << 13};
+const batch_limits pool_batches{8192, 1 << 18, 1 << 16, 1 << 16};
 
 // Decision: running text is handed over in whole lines; a line longer than
 // this is cut at its last white space before the limit (else at a character
@@ -421,9 +419,9 @@ class input_reader {
     out.bytes.append(carried_);
     carried_.clear();
     for (;;) {
-      if (out.bytes.size() >= text_batch_bytes && hand_over(out, false)) return true;
+      if (out.bytes.size() >= limits_.text && hand_over(out, false)) return true;
       if (pos_ < available_) {
-        const size_t take = std::min(available_ - pos_, text_batch_bytes);
+        const size_t take = std::min(available_ - pos_, limits_.text);
         out.bytes.append(reinterpret_cast<const char*>(chunk_ + pos_), take);
         pos_ += take;
         continue;
@@ -1100,7 +1098,7 @@ int run_lookup(const std::vector<std::string>& args) {
       } else {
         tokens->add(std::string_view(word).substr(0, max_token_bytes));
       }
-      if (tokens->full(limits.tokens, limits.bytes) || tokens->bytes.size() >= text_batch_bytes) {
+      if (tokens->full(limits.tokens, limits.bytes) || tokens->bytes.size() >= limits.text) {
         lookups.submit(false);
         tokens = lookups.next();
       }
