@@ -806,11 +806,14 @@ class VORLA_API fsa {
   /* One arc of the breadth-first folding search (lookup.cpp): it answers the
    * query letter of its depth; target is the first arc of the node it leads
    * to (dict for none), parent the step of the depth before that led to it,
-   * node the offset of its target's record, or 0. */
+   * node the offset of its target's record, or 0. A path of the prefix table
+   * may instead carry its target's letters: strip_arcs (not 0) letters under
+   * the table's folding row, node bytes from the start of its entry. */
   struct VORLA_LOCAL fold_step {
     arc_pointer target;
     uint16_t parent;
     unsigned char letter;
+    unsigned char strip_arcs;
     uint32_t node;
   };
   /* The folding search's first fold_prefix_letters query letters (':'
@@ -821,14 +824,26 @@ class VORLA_API fsa {
    * (a byte offset, a multiple of 8): the steps the search has once it has
    * matched those letters, in one piece, so that a lookup waits for memory
    * twice: a fold_prefix, its ancestors ({letter, parent} pairs), then from
-   * fold_prefix_paths_at on its paths (the steps of the last letter), which
-   * the search holds from position reserved on, as the letter-by-letter
-   * search would; paid is the arcs that search pays to get there. Key 0
-   * marks an empty slot. All in fold_prefix_block (owned); a row without a
-   * table has fold_prefix_slots[r] 0. */
+   * fold_prefix_paths_at on its paths (fold_path, the steps of the last
+   * letter), which the search holds from position reserved on, as the
+   * letter-by-letter search would, then the strips of letters its paths
+   * point at, so that the next letter is matched without reading the
+   * paths' nodes in the image; paid is the arcs that search pays to get
+   * there. Key 0 marks an empty slot. All in fold_prefix_block (owned, 16
+   * spare bytes at its end); a row without a table has fold_prefix_slots[r]
+   * 0. */
   struct VORLA_LOCAL fold_prefix_key {
     uint32_t key;  /* the folded letters, the first in the low byte, and bit 31 */
     uint32_t entry;
+  };
+  /* A path as the table keeps it: place is where its target lies in the
+   * image (0 for none); the rest as in fold_step. */
+  struct VORLA_LOCAL fold_path {
+    uint32_t place;
+    uint16_t parent;
+    unsigned char letter;
+    unsigned char strip_arcs;
+    uint32_t node;
   };
   struct VORLA_LOCAL fold_prefix {
     uint32_t paid;

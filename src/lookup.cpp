@@ -415,7 +415,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
         if (next < fold_steps_max) {
           arc_pointer target = set_next_node(arc);
           __builtin_prefetch(target);
-          steps[next++] = {target, uint16_t(parent), letter, 0};
+          steps[next++] = {target, uint16_t(parent), letter, 0, 0};
         } else {
           next = fold_steps_max + 1;  // overflow
         }
@@ -445,7 +445,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
           std::memcpy(&place, places + 4 * k, sizeof place);
           // An indexed target is read from its record, others from the image.
           __builtin_prefetch(target ? records + target : dict + place);
-          steps[next++] = {dict + place, uint16_t(parent), raw_letters[k], target};
+          steps[next++] = {dict + place, uint16_t(parent), raw_letters[k], 0, target};
         } else {
           next = fold_steps_max + 1;
         }
@@ -453,6 +453,28 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
       }
     }
     return size_t(node.arcs);
+  };
+  // The same for a path of the prefix table that carries its target's
+  // letters: only the answering arcs are read from the image.
+  auto scan_strip = [&](const unsigned char* strip, unsigned arcs, arc_pointer node, unsigned parent,
+                        unsigned char folded_query, unsigned answers_left) {
+    for (unsigned chunk = 0; chunk < arcs; chunk += 16) {
+      unsigned bits = matches16(strip + chunk, folded_query);
+      if (arcs - chunk < 16) bits &= (1u << (arcs - chunk)) - 1;
+      for (; bits != 0; bits &= bits - 1) {
+        const unsigned k = chunk + unsigned(__builtin_ctz(bits));
+        if (next < fold_steps_max) {
+          arc_pointer arc = node + k * arc_size;
+          arc_pointer target = set_next_node(arc);
+          __builtin_prefetch(target);
+          steps[next++] = {target, uint16_t(parent), get_letter(arc), 0, 0};
+        } else {
+          next = fold_steps_max + 1;
+        }
+        if (--answers_left == 0) return size_t(k) + 1;
+      }
+    }
+    return size_t(arcs);
   };
   // A count of 0 in fold_answers stands for no limit.
   auto answers_of = [&](unsigned char query_letter) {
@@ -488,9 +510,14 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
     if (!pay_arcs(res, head.paid)) return;
     const unsigned char* ancestors = prefix + sizeof head;
     for (unsigned i = 0; i < head.ancestors; ++i)
-      steps[i] = {nullptr, ancestors[2 * i + 1], ancestors[2 * i], 0};
-    std::memcpy(steps + head.reserved, prefix + fold_prefix_paths_at(head.ancestors),
-                head.paths * sizeof(fold_step));
+      steps[i] = {nullptr, ancestors[2 * i + 1], ancestors[2 * i], 0, 0};
+    const unsigned char* paths = prefix + fold_prefix_paths_at(head.ancestors);
+    for (unsigned i = 0; i < head.paths; ++i) {
+      fold_path path;
+      std::memcpy(&path, paths + i * sizeof path, sizeof path);
+      steps[head.reserved + i] = {dict + path.place, path.parent, path.letter, path.strip_arcs,
+                                  path.node};
+    }
     begin = head.reserved;
     end = next = begin + head.paths;
     depth = fold_prefix_letters;
@@ -507,7 +534,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
         const uint32_t indexed = records ? fold_root_child[i] : 0;
         arc_pointer target = set_next_node(arc);
         if (indexed == 0) __builtin_prefetch(target);
-        steps[next++] = {target, 0, get_letter(arc), indexed};
+        steps[next++] = {target, 0, get_letter(arc), 0, indexed};
       }
     } else {
       if (node == dict) return;
@@ -537,7 +564,10 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
     size_t scanned = 0;
     for (unsigned parent = begin; parent < end && next <= fold_steps_max; ++parent) {
       const uint32_t indexed = steps[parent].node;
-      if (indexed) {
+      if (steps[parent].strip_arcs) {
+        scanned += scan_strip(prefix + indexed, steps[parent].strip_arcs, steps[parent].target,
+                              parent, folded_query, answers);
+      } else if (indexed) {
         scanned += scan_index(records + indexed, parent, folded_query, answers);
       } else {
         if (steps[parent].target != dict)
