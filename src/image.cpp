@@ -549,16 +549,14 @@ void fsa::index_prefixes() {
   const size_t arc_size = size_t(goto_length) + 1;
   struct found_prefix {
     fold_prefix head;
-    uint32_t first;           // its paths in paths
-    uint32_t first_ancestor;  // its ancestors at 2 * first_ancestor in ancestors
-    uint32_t strip_bytes;     // its paths' strips
+    uint32_t first;        // its paths in paths
+    uint32_t strip_bytes;  // its paths' strips
   };
   struct row_table {
     explicit row_table(std::pmr::memory_resource* memory)
-        : prefixes(memory), paths(memory), ancestors(memory), keys(memory) {}
+        : prefixes(memory), paths(memory), keys(memory) {}
     std::pmr::vector<found_prefix> prefixes;
     std::pmr::vector<fold_path> paths;
-    std::pmr::vector<unsigned char> ancestors;
     std::pmr::vector<uint32_t> keys;  // prefixes[i]'s key is keys[i]
   };
   try {
@@ -585,36 +583,18 @@ void fsa::index_prefixes() {
                                                                           unsigned reserved) {
         const std::pmr::vector<simulated_step>& branches = depth_steps[depth - 1];
         if (depth == letters) {
-          // The entry: the ancestors of the last depth's steps, numbered
-          // compactly, then those steps pointing at them.
+          // The entry: the last depth's steps, each with the letters of
+          // its path.
+          static_assert(fold_prefix_letters == 3, "a path holds its first two letters");
           out.keys.push_back(key | 0x80000000u);
-          found_prefix entry = {{paid, 0, uint16_t(branches.size()), uint16_t(reserved), 0},
-                                uint32_t(out.paths.size()),
-                                uint32_t(out.ancestors.size() / 2),
-                                0};
-          int number[fold_prefix_letters][256];
-          for (int d = 0; d < letters - 1; ++d)
-            for (size_t i = 0; i < depth_steps[d].size(); ++i) number[d][i] = -1;
-          for (int d = letters - 2; d >= 0; --d)
-            for (size_t i = 0; i < depth_steps[d + 1].size(); ++i)
-              if (d + 1 == letters - 1 || number[d + 1][i] >= 0)
-                number[d][depth_steps[d + 1][i].parent] = 0;
-          unsigned count = 0;
-          for (int d = 0; d < letters - 1; ++d)
-            for (size_t i = 0; i < depth_steps[d].size(); ++i)
-              if (number[d][i] >= 0) {
-                number[d][i] = int(count++);
-                const uint32_t parent =
-                    d == 0 ? 0 : uint32_t(number[d - 1][depth_steps[d][i].parent]);
-                out.ancestors.push_back(depth_steps[d][i].letter);
-                out.ancestors.push_back(static_cast<unsigned char>(parent));
-              }
-          entry.head.ancestors = static_cast<uint16_t>(count);
+          found_prefix entry = {{paid, uint16_t(branches.size()), uint16_t(reserved)},
+                                uint32_t(out.paths.size()), 0};
           for (const simulated_step& step : branches) {
             const arc_pointer target = set_next_node(step.arc);
-            fold_path path = {uint32_t(target - dict),
-                              static_cast<uint16_t>(number[letters - 2][step.parent]), step.letter,
-                              0, step.node};
+            const simulated_step& second = depth_steps[1][step.parent];
+            const simulated_step& first = depth_steps[0][second.parent];
+            fold_path path = {uint32_t(target - dict), {first.letter, second.letter}, step.letter, 0,
+                              step.node};
             // A strip for a target without a record, when it has at most
             // 255 arcs; node is its place among the entry's strips until the
             // entry is written. Behind a ':' the query has ended: the search
@@ -713,7 +693,7 @@ void fsa::index_prefixes() {
     }
     // One block: per row its slots, then its entries.
     auto strips_at = [](const found_prefix& found) {
-      return fold_prefix_paths_at(found.head.ancestors) + found.head.paths * sizeof(fold_path);
+      return sizeof(fold_prefix) + found.head.paths * sizeof(fold_path);
     };
     auto entry_bytes = [&](const found_prefix& found) {
       return (strips_at(found) + found.strip_bytes + 7) & ~size_t(7);
@@ -740,11 +720,9 @@ void fsa::index_prefixes() {
         table_slots[slot] = {tables[row].keys[i], uint32_t(offset)};
         unsigned char* entry = entries + offset;
         std::memcpy(entry, &found.head, sizeof found.head);
-        const auto ancestors = tables[row].ancestors.begin() + 2 * found.first_ancestor;
-        std::copy(ancestors, ancestors + 2 * found.head.ancestors, entry + sizeof found.head);
         // Each path, and its strip: its target's letters under the row.
         const unsigned char* folding = table + 256 * row;
-        unsigned char* placed = entry + fold_prefix_paths_at(found.head.ancestors);
+        unsigned char* placed = entry + sizeof found.head;
         for (unsigned p = 0; p < found.head.paths; ++p) {
           fold_path path = tables[row].paths[found.first + p];
           if (path.strip_arcs != 0) {

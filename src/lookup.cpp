@@ -394,10 +394,16 @@ inline unsigned matches16(const unsigned char* letters, unsigned char letter) {
 void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node, bool at_root,
                          const unsigned char* accent_table, thread_specific& res) const {
   fold_step steps[fold_steps_max];
+  int path_depth = -1;  // the depth of the prefix table's paths, when taken
   // The letters of step i and of the steps it comes from, depth down to 0,
   // into the candidate from position level.
   auto fill_path = [&](unsigned i, int depth) {
-    for (; depth >= 0; --depth, i = steps[i].parent) res.candidate[level + depth] = steps[i].letter;
+    for (; depth > path_depth; --depth, i = steps[i].parent)
+      res.candidate[level + depth] = steps[i].letter;
+    if (depth < 0) return;
+    res.candidate[level + depth] = steps[i].letter;
+    res.candidate[level + depth - 1] = static_cast<unsigned char>(steps[i].parent >> 8);
+    res.candidate[level + depth - 2] = static_cast<unsigned char>(steps[i].parent);
   };
   const size_t arc_size = size_t(goto_length) + 1;
   const unsigned row = unsigned(accent_table - table) / 256;
@@ -508,16 +514,17 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
     fold_prefix head;
     std::memcpy(&head, prefix, sizeof head);
     if (!pay_arcs(res, head.paid)) return;
-    const unsigned char* ancestors = prefix + sizeof head;
-    for (unsigned i = 0; i < head.ancestors; ++i)
-      steps[i] = {nullptr, ancestors[2 * i + 1], ancestors[2 * i], 0, 0};
-    const unsigned char* paths = prefix + fold_prefix_paths_at(head.ancestors);
+    // The steps before reserved are never read: each path holds the
+    // letters its steps would give.
+    const unsigned char* paths = prefix + sizeof head;
     for (unsigned i = 0; i < head.paths; ++i) {
       fold_path path;
       std::memcpy(&path, paths + i * sizeof path, sizeof path);
-      steps[head.reserved + i] = {dict + path.place, path.parent, path.letter, path.strip_arcs,
+      const uint16_t first = uint16_t(path.first[0] | path.first[1] << 8);
+      steps[head.reserved + i] = {dict + path.place, first, path.letter, path.strip_arcs,
                                   path.node};
     }
+    path_depth = fold_prefix_letters - 1;
     begin = head.reserved;
     end = next = begin + head.paths;
     depth = fold_prefix_letters;
