@@ -838,11 +838,11 @@ class VORLA_API fsa {
     uint32_t entry;
   };
   /* A path as the table keeps it: place is where its target lies in the
-   * image (0 for none), first its first two letters as stored, letter its
-   * last; the rest as in fold_step. */
+   * image (0 for none); then the fields of its fold_step behind target, in
+   * the same layout, so that a lookup copies them at once. */
   struct VORLA_LOCAL fold_path {
     uint32_t place;
-    unsigned char first[2];
+    uint16_t parent;
     unsigned char letter;
     unsigned char strip_arcs;
     uint32_t node;

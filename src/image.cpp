@@ -593,8 +593,8 @@ void fsa::index_prefixes() {
             const arc_pointer target = set_next_node(step.arc);
             const simulated_step& second = depth_steps[1][step.parent];
             const simulated_step& first = depth_steps[0][second.parent];
-            fold_path path = {uint32_t(target - dict), {first.letter, second.letter}, step.letter, 0,
-                              step.node};
+            fold_path path = {uint32_t(target - dict), uint16_t(first.letter | second.letter << 8),
+                              step.letter, 0, step.node};
             // A strip for a target without a record, when it has at most
             // 255 arcs; node is its place among the entry's strips until the
             // entry is written. Behind a ':' the query has ended: the search

@@ -516,13 +516,17 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
     if (!pay_arcs(res, head.paid)) return;
     // The steps before reserved are never read: each path holds the
     // letters its steps would give.
+    static_assert(offsetof(fold_step, node) - offsetof(fold_step, parent) ==
+                      offsetof(fold_path, node) - offsetof(fold_path, parent),
+                  "a path's fields lie as its step's");
     const unsigned char* paths = prefix + sizeof head;
+    const size_t fields = sizeof(fold_path) - offsetof(fold_path, parent);
     for (unsigned i = 0; i < head.paths; ++i) {
-      fold_path path;
-      std::memcpy(&path, paths + i * sizeof path, sizeof path);
-      const uint16_t first = uint16_t(path.first[0] | path.first[1] << 8);
-      steps[head.reserved + i] = {dict + path.place, first, path.letter, path.strip_arcs,
-                                  path.node};
+      const unsigned char* path = paths + i * sizeof(fold_path);
+      uint32_t place;
+      std::memcpy(&place, path, sizeof place);
+      steps[head.reserved + i].target = dict + place;
+      std::memcpy(&steps[head.reserved + i].parent, path + offsetof(fold_path, parent), fields);
     }
     path_depth = fold_prefix_letters - 1;
     begin = head.reserved;
