@@ -806,11 +806,16 @@ class VORLA_API fsa {
   /* One arc of the breadth-first folding search (lookup.cpp): it answers the
    * query letter of its depth; target is the first arc of the node it leads
    * to (dict for none), parent the step of the depth before that led to it,
-   * node the offset of its target's record, or 0. */
+   * node the offset of its target's record, or 0. A path of the prefix table
+   * has no steps before it: its parent holds its first two letters as
+   * stored (the first in the low byte); it may carry its target's letters
+   * instead of a record: strip_arcs (not 0) letters under the table's
+   * folding row, node bytes from the start of its entry. */
   struct VORLA_LOCAL fold_step {
     arc_pointer target;
     uint16_t parent;
     unsigned char letter;
+    unsigned char strip_arcs;
     uint32_t node;
   };
   /* The folding search's first fold_prefix_letters query letters (':'
@@ -820,26 +825,33 @@ class VORLA_API fsa {
    * path spells, its key and where its entry lies in fold_prefix_entries[r]
    * (a byte offset, a multiple of 8): the steps the search has once it has
    * matched those letters, in one piece, so that a lookup waits for memory
-   * twice: a fold_prefix, its ancestors ({letter, parent} pairs), then from
-   * fold_prefix_paths_at on its paths (the steps of the last letter), which
-   * the search holds from position reserved on, as the letter-by-letter
-   * search would; paid is the arcs that search pays to get there. Key 0
-   * marks an empty slot. All in fold_prefix_block (owned); a row without a
-   * table has fold_prefix_slots[r] 0. */
+   * twice: a fold_prefix, its paths (fold_path, the steps of the last
+   * letter, each with the letters of its path), which the search holds from
+   * position reserved on, as the letter-by-letter search would, then the
+   * strips of letters its paths point at, so that the next letter is matched
+   * without reading the paths' nodes in the image; paid is the arcs that
+   * search pays to get there. Key 0 marks an empty slot. All in fold_prefix_block (owned, 16
+   * spare bytes at its end); a row without a table has fold_prefix_slots[r]
+   * 0. */
   struct VORLA_LOCAL fold_prefix_key {
     uint32_t key;  /* the folded letters, the first in the low byte, and bit 31 */
     uint32_t entry;
   };
+  /* A path as the table keeps it: place is where its target lies in the
+   * image (0 for none); then the fields of its fold_step behind target, in
+   * the same layout, so that a lookup copies them at once. */
+  struct VORLA_LOCAL fold_path {
+    uint32_t place;
+    uint16_t parent;
+    unsigned char letter;
+    unsigned char strip_arcs;
+    uint32_t node;
+  };
   struct VORLA_LOCAL fold_prefix {
     uint32_t paid;
-    uint16_t ancestors;
     uint16_t paths;
     uint16_t reserved;
-    uint16_t unused;
   };
-  static size_t fold_prefix_paths_at(unsigned ancestors) {
-    return (sizeof(fold_prefix) + 2 * size_t(ancestors) + 7) & ~size_t(7);
-  }
   static const int fold_prefix_letters = 3;
   static uint32_t fold_prefix_hash(uint32_t key) {
     const uint32_t mixed = key * 0x9E3779B1u;

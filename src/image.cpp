@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory_resource>
 #include <new>
 #include <string>
 #include <vector>
@@ -380,6 +381,27 @@ void fsa::index_root() {
   index_prefixes();
 }
 
+namespace {
+
+// Memory for building the folding indexes: each piece its own mapping, given
+// back to the system when freed. Measured on the Czech dictionary: built in
+// the heap, the build's tables stayed resident as freed heap (about 0.4 MB in
+// every process that loads the file). The builds take it in large pieces
+// through a monotonic_buffer_resource.
+class mapped_pages : public std::pmr::memory_resource {
+  void* do_allocate(size_t bytes, size_t) override {
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    return pages;
+  }
+  void do_deallocate(void* pages, size_t bytes, size_t) override { munmap(pages, bytes); }
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+    return this == &other;
+  }
+};
+
+}  // namespace
+
 // The folding index below the root (see fold_block in the header): the
 // nodes one and two letters deep, breadth first. Measured on the Czech
 // dictionary, the folding search spent three quarters of its time scanning
@@ -402,6 +424,8 @@ void fsa::index_levels() {
     return (sizeof(fold_node) + 12 * size_t(arcs) + 7) & ~size_t(7);
   };
   try {
+    mapped_pages pages;
+    std::pmr::monotonic_buffer_resource memory(size_t(1) << 16, &pages);
     struct met {
       arc_pointer node;
       uint32_t arcs;
@@ -409,10 +433,10 @@ void fsa::index_levels() {
       uint32_t offset;
       uint32_t first_target;  // its arcs' targets: targets[first_target...]
     };
-    std::vector<met> nodes;
-    std::vector<uint32_t> targets;
+    std::pmr::vector<met> nodes(&memory);
+    std::pmr::vector<uint32_t> targets(&memory);
     // Node to record offset, open addressing on the node's place in the image.
-    std::vector<std::pair<arc_pointer, uint32_t>> known(size_t(1) << 12);
+    std::pmr::vector<std::pair<arc_pointer, uint32_t>> known(size_t(1) << 12, &memory);
     size_t known_count = 0;
     auto slot_of = [&](arc_pointer node) {
       size_t slot = (size_t(node - dict) * 0x9E3779B97F4A7C15ull >> 20) & (known.size() - 1);
@@ -435,7 +459,7 @@ void fsa::index_levels() {
       nodes.push_back({node, arcs, depth, offset, uint32_t(arcs_total)});
       known[slot] = {node, offset};
       if (2 * ++known_count > known.size()) {
-        std::vector<std::pair<arc_pointer, uint32_t>> old(known.size() * 2);
+        std::pmr::vector<std::pair<arc_pointer, uint32_t>> old(known.size() * 2, &memory);
         old.swap(known);
         for (const auto& entry : old)
           if (entry.first) known[slot_of(entry.first)] = entry;
@@ -444,7 +468,7 @@ void fsa::index_levels() {
       bytes += record_bytes(arcs);
       return offset;
     };
-    std::vector<uint32_t> root_child(root_entries);
+    std::pmr::vector<uint32_t> root_child(root_entries, &memory);
     for (uint32_t k = 0; k < root_entries; ++k) root_child[k] = record_below(fold_root_arcs[k], 1);
     // Nodes are recorded as met, so this visits them depth by depth, and a
     // node is first met at its least depth.
@@ -513,7 +537,9 @@ struct grouped_arc {
 // folding search's first letters once for every sequence of folded letters
 // that some path spells, over the records of index_levels. Measured on the
 // Czech dictionary, the first letters held half of the folding search's
-// visits and steps: a query then takes one probe instead. Decision: a
+// visits and steps: a query then takes one probe instead. The next letter's
+// nodes, three letters deep, held two in five of the rest; their letters
+// (strips) ride in the entry, 0.12 MB. Decision: a
 // sequence whose search would meet a node that has no record, or keep more
 // steps than the search holds, gets no entry; the search then goes letter by
 // letter, as it does for a sequence no path spells.
@@ -523,17 +549,20 @@ void fsa::index_prefixes() {
   const size_t arc_size = size_t(goto_length) + 1;
   struct found_prefix {
     fold_prefix head;
-    uint32_t first;           // its paths in paths
-    uint32_t first_ancestor;  // its ancestors at 2 * first_ancestor in ancestors
+    uint32_t first;        // its paths in paths
+    uint32_t strip_bytes;  // its paths' strips
   };
   struct row_table {
-    std::vector<found_prefix> prefixes;
-    std::vector<fold_step> paths;
-    std::vector<unsigned char> ancestors;
+    explicit row_table(std::pmr::memory_resource* memory)
+        : prefixes(memory), paths(memory), keys(memory) {}
+    std::pmr::vector<found_prefix> prefixes;
+    std::pmr::vector<fold_path> paths;
+    std::pmr::vector<uint32_t> keys;  // prefixes[i]'s key is keys[i]
   };
   try {
-    row_table tables[3];
-    std::vector<uint32_t> keys[3];
+    mapped_pages pages;
+    std::pmr::monotonic_buffer_resource memory(size_t(1) << 16, &pages);
+    row_table tables[3] = {row_table(&memory), row_table(&memory), row_table(&memory)};
     // Decision: no table for row 1 (flags 2): case alone leaves few
     // branches, and the tables are most of the index's memory.
     for (int row = 0; row < 3; row += 2) {
@@ -545,42 +574,43 @@ void fsa::index_prefixes() {
         folds_to[folding[letter]] = true;
       }
       row_table& out = tables[row];
-      std::vector<simulated_step> depth_steps[fold_prefix_letters];
-      std::vector<grouped_arc> depth_grouped[fold_prefix_letters];
+      std::pmr::vector<std::pmr::vector<simulated_step>> depth_steps(fold_prefix_letters, &memory);
+      std::pmr::vector<std::pmr::vector<grouped_arc>> depth_grouped(fold_prefix_letters, &memory);
       // Depth d's steps are depth_steps[d]; reserved counts the steps of
       // the depths before.
       std::function<void(int, uint32_t, uint32_t, unsigned)> extend = [&](int depth, uint32_t key,
                                                                           uint32_t paid,
                                                                           unsigned reserved) {
-        const std::vector<simulated_step>& branches = depth_steps[depth - 1];
+        const std::pmr::vector<simulated_step>& branches = depth_steps[depth - 1];
         if (depth == letters) {
-          // The entry: the ancestors of the last depth's steps, numbered
-          // compactly, then those steps pointing at them.
-          keys[row].push_back(key | 0x80000000u);
-          found_prefix entry = {{paid, 0, uint16_t(branches.size()), uint16_t(reserved), 0},
-                                uint32_t(out.paths.size()),
-                                uint32_t(out.ancestors.size() / 2)};
-          int number[fold_prefix_letters][256];
-          for (int d = 0; d < letters - 1; ++d)
-            for (size_t i = 0; i < depth_steps[d].size(); ++i) number[d][i] = -1;
-          for (int d = letters - 2; d >= 0; --d)
-            for (size_t i = 0; i < depth_steps[d + 1].size(); ++i)
-              if (d + 1 == letters - 1 || number[d + 1][i] >= 0)
-                number[d][depth_steps[d + 1][i].parent] = 0;
-          unsigned count = 0;
-          for (int d = 0; d < letters - 1; ++d)
-            for (size_t i = 0; i < depth_steps[d].size(); ++i)
-              if (number[d][i] >= 0) {
-                number[d][i] = int(count++);
-                const uint32_t parent =
-                    d == 0 ? 0 : uint32_t(number[d - 1][depth_steps[d][i].parent]);
-                out.ancestors.push_back(depth_steps[d][i].letter);
-                out.ancestors.push_back(static_cast<unsigned char>(parent));
-              }
-          entry.head.ancestors = static_cast<uint16_t>(count);
-          for (const simulated_step& step : branches)
-            out.paths.push_back({set_next_node(step.arc), static_cast<uint16_t>(number[letters - 2][step.parent]),
-                                 step.letter, step.node});
+          // The entry: the last depth's steps, each with the letters of
+          // its path.
+          static_assert(fold_prefix_letters == 3, "a path holds its first two letters");
+          out.keys.push_back(key | 0x80000000u);
+          found_prefix entry = {{paid, uint16_t(branches.size()), uint16_t(reserved)},
+                                uint32_t(out.paths.size()), 0};
+          for (const simulated_step& step : branches) {
+            const arc_pointer target = set_next_node(step.arc);
+            const simulated_step& second = depth_steps[1][step.parent];
+            const simulated_step& first = depth_steps[0][second.parent];
+            fold_path path = {uint32_t(target - dict), uint16_t(first.letter | second.letter << 8),
+                              step.letter, 0, step.node};
+            // A strip for a target without a record, when it has at most
+            // 255 arcs; node is its place among the entry's strips until the
+            // entry is written. Behind a ':' the query has ended: the search
+            // completes the path and never matches its letters.
+            uint32_t arcs = 0;
+            if (path.node == 0 && target != dict && folding[step.letter] != ':') {
+              arcs = 1;
+              for (arc_pointer a = target; !is_last(a) && arcs < 256; a += arc_size) ++arcs;
+            }
+            if (arcs != 0 && arcs < 256) {
+              path.strip_arcs = static_cast<unsigned char>(arcs);
+              path.node = entry.strip_bytes;
+              entry.strip_bytes += arcs;
+            }
+            out.paths.push_back(path);
+          }
           out.prefixes.push_back(entry);
           return;
         }
@@ -590,7 +620,7 @@ void fsa::index_prefixes() {
           if (step.node == 0 && set_next_node(step.arc) != dict) return;  // no record to read
         // Counted by folded letter, then placed: a stable counting sort
         // over the letters met only.
-        std::vector<grouped_arc>& grouped = depth_grouped[depth];
+        std::pmr::vector<grouped_arc>& grouped = depth_grouped[depth];
         unsigned count[256] = {};
         unsigned char touched[256];
         unsigned touched_count = 0;
@@ -630,7 +660,7 @@ void fsa::index_prefixes() {
           group_end = group + count[folded];
           if (!folds_to[folded]) continue;
           // The search's scan of a node stops at the answers-th match.
-          std::vector<simulated_step>& next = depth_steps[depth];
+          std::pmr::vector<simulated_step>& next = depth_steps[depth];
           next.clear();
           size_t scanned = all_arcs;
           uint32_t branch = UINT32_MAX;
@@ -662,14 +692,17 @@ void fsa::index_prefixes() {
       }
     }
     // One block: per row its slots, then its entries.
-    auto entry_bytes = [](const found_prefix& found) {
-      return fold_prefix_paths_at(found.head.ancestors) + found.head.paths * sizeof(fold_step);
+    auto strips_at = [](const found_prefix& found) {
+      return sizeof(fold_prefix) + found.head.paths * sizeof(fold_path);
     };
-    size_t bytes = 0;
+    auto entry_bytes = [&](const found_prefix& found) {
+      return (strips_at(found) + found.strip_bytes + 7) & ~size_t(7);
+    };
+    size_t bytes = 16;  // spare: a strip is read 16 letters at a time
     uint32_t slots[3] = {};
     for (int row = 0; row < 3; row += 2) {
       slots[row] = 1;
-      while (slots[row] < keys[row].size() + keys[row].size() / 3 + 1) slots[row] *= 2;
+      while (slots[row] < tables[row].keys.size() + tables[row].keys.size() / 3 + 1) slots[row] *= 2;
       bytes += slots[row] * sizeof(fold_prefix_key);
       for (const found_prefix& found : tables[row].prefixes) bytes += entry_bytes(found);
     }
@@ -680,18 +713,26 @@ void fsa::index_prefixes() {
       fold_prefix_key* table_slots = reinterpret_cast<fold_prefix_key*>(at);
       unsigned char* entries = at + slots[row] * sizeof(fold_prefix_key);
       size_t offset = 0;
-      for (uint32_t i = 0; i < keys[row].size(); ++i) {
+      for (uint32_t i = 0; i < tables[row].keys.size(); ++i) {
         const found_prefix& found = tables[row].prefixes[i];
-        uint32_t slot = fold_prefix_hash(keys[row][i]) & (slots[row] - 1);
+        uint32_t slot = fold_prefix_hash(tables[row].keys[i]) & (slots[row] - 1);
         while (table_slots[slot].key != 0) slot = (slot + 1) & (slots[row] - 1);
-        table_slots[slot] = {keys[row][i], uint32_t(offset)};
+        table_slots[slot] = {tables[row].keys[i], uint32_t(offset)};
         unsigned char* entry = entries + offset;
         std::memcpy(entry, &found.head, sizeof found.head);
-        const auto ancestors = tables[row].ancestors.begin() + 2 * found.first_ancestor;
-        std::copy(ancestors, ancestors + 2 * found.head.ancestors, entry + sizeof found.head);
-        const auto paths = tables[row].paths.begin() + found.first;
-        std::copy(paths, paths + found.head.paths,
-                  reinterpret_cast<fold_step*>(entry + fold_prefix_paths_at(found.head.ancestors)));
+        // Each path, and its strip: its target's letters under the row.
+        const unsigned char* folding = table + 256 * row;
+        unsigned char* placed = entry + sizeof found.head;
+        for (unsigned p = 0; p < found.head.paths; ++p) {
+          fold_path path = tables[row].paths[found.first + p];
+          if (path.strip_arcs != 0) {
+            path.node += uint32_t(strips_at(found));
+            unsigned char* strip = entry + path.node;
+            for (unsigned k = 0; k < path.strip_arcs; ++k)
+              strip[k] = folding[get_letter(dict + path.place + k * arc_size)];
+          }
+          std::memcpy(placed + p * sizeof path, &path, sizeof path);
+        }
         offset += entry_bytes(found);
       }
       fold_prefix_keys[row] = table_slots;

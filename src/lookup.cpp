@@ -394,10 +394,16 @@ inline unsigned matches16(const unsigned char* letters, unsigned char letter) {
 void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node, bool at_root,
                          const unsigned char* accent_table, thread_specific& res) const {
   fold_step steps[fold_steps_max];
+  int path_depth = -1;  // the depth of the prefix table's paths, when taken
   // The letters of step i and of the steps it comes from, depth down to 0,
   // into the candidate from position level.
   auto fill_path = [&](unsigned i, int depth) {
-    for (; depth >= 0; --depth, i = steps[i].parent) res.candidate[level + depth] = steps[i].letter;
+    for (; depth > path_depth; --depth, i = steps[i].parent)
+      res.candidate[level + depth] = steps[i].letter;
+    if (depth < 0) return;
+    res.candidate[level + depth] = steps[i].letter;
+    res.candidate[level + depth - 1] = static_cast<unsigned char>(steps[i].parent >> 8);
+    res.candidate[level + depth - 2] = static_cast<unsigned char>(steps[i].parent);
   };
   const size_t arc_size = size_t(goto_length) + 1;
   const unsigned row = unsigned(accent_table - table) / 256;
@@ -415,7 +421,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
         if (next < fold_steps_max) {
           arc_pointer target = set_next_node(arc);
           __builtin_prefetch(target);
-          steps[next++] = {target, uint16_t(parent), letter, 0};
+          steps[next++] = {target, uint16_t(parent), letter, 0, 0};
         } else {
           next = fold_steps_max + 1;  // overflow
         }
@@ -445,7 +451,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
           std::memcpy(&place, places + 4 * k, sizeof place);
           // An indexed target is read from its record, others from the image.
           __builtin_prefetch(target ? records + target : dict + place);
-          steps[next++] = {dict + place, uint16_t(parent), raw_letters[k], target};
+          steps[next++] = {dict + place, uint16_t(parent), raw_letters[k], 0, target};
         } else {
           next = fold_steps_max + 1;
         }
@@ -453,6 +459,28 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
       }
     }
     return size_t(node.arcs);
+  };
+  // The same for a path of the prefix table that carries its target's
+  // letters: only the answering arcs are read from the image.
+  auto scan_strip = [&](const unsigned char* strip, unsigned arcs, arc_pointer node, unsigned parent,
+                        unsigned char folded_query, unsigned answers_left) {
+    for (unsigned chunk = 0; chunk < arcs; chunk += 16) {
+      unsigned bits = matches16(strip + chunk, folded_query);
+      if (arcs - chunk < 16) bits &= (1u << (arcs - chunk)) - 1;
+      for (; bits != 0; bits &= bits - 1) {
+        const unsigned k = chunk + unsigned(__builtin_ctz(bits));
+        if (next < fold_steps_max) {
+          arc_pointer arc = node + k * arc_size;
+          arc_pointer target = set_next_node(arc);
+          __builtin_prefetch(target);
+          steps[next++] = {target, uint16_t(parent), get_letter(arc), 0, 0};
+        } else {
+          next = fold_steps_max + 1;
+        }
+        if (--answers_left == 0) return size_t(k) + 1;
+      }
+    }
+    return size_t(arcs);
   };
   // A count of 0 in fold_answers stands for no limit.
   auto answers_of = [&](unsigned char query_letter) {
@@ -486,11 +514,21 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
     fold_prefix head;
     std::memcpy(&head, prefix, sizeof head);
     if (!pay_arcs(res, head.paid)) return;
-    const unsigned char* ancestors = prefix + sizeof head;
-    for (unsigned i = 0; i < head.ancestors; ++i)
-      steps[i] = {nullptr, ancestors[2 * i + 1], ancestors[2 * i], 0};
-    std::memcpy(steps + head.reserved, prefix + fold_prefix_paths_at(head.ancestors),
-                head.paths * sizeof(fold_step));
+    // The steps before reserved are never read: each path holds the
+    // letters its steps would give.
+    static_assert(offsetof(fold_step, node) - offsetof(fold_step, parent) ==
+                      offsetof(fold_path, node) - offsetof(fold_path, parent),
+                  "a path's fields lie as its step's");
+    const unsigned char* paths = prefix + sizeof head;
+    const size_t fields = sizeof(fold_path) - offsetof(fold_path, parent);
+    for (unsigned i = 0; i < head.paths; ++i) {
+      const unsigned char* path = paths + i * sizeof(fold_path);
+      uint32_t place;
+      std::memcpy(&place, path, sizeof place);
+      steps[head.reserved + i].target = dict + place;
+      std::memcpy(&steps[head.reserved + i].parent, path + offsetof(fold_path, parent), fields);
+    }
+    path_depth = fold_prefix_letters - 1;
     begin = head.reserved;
     end = next = begin + head.paths;
     depth = fold_prefix_letters;
@@ -507,7 +545,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
         const uint32_t indexed = records ? fold_root_child[i] : 0;
         arc_pointer target = set_next_node(arc);
         if (indexed == 0) __builtin_prefetch(target);
-        steps[next++] = {target, 0, get_letter(arc), indexed};
+        steps[next++] = {target, 0, get_letter(arc), 0, indexed};
       }
     } else {
       if (node == dict) return;
@@ -537,7 +575,10 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
     size_t scanned = 0;
     for (unsigned parent = begin; parent < end && next <= fold_steps_max; ++parent) {
       const uint32_t indexed = steps[parent].node;
-      if (indexed) {
+      if (steps[parent].strip_arcs) {
+        scanned += scan_strip(prefix + indexed, steps[parent].strip_arcs, steps[parent].target,
+                              parent, folded_query, answers);
+      } else if (indexed) {
         scanned += scan_index(records + indexed, parent, folded_query, answers);
       } else {
         if (steps[parent].target != dict)
