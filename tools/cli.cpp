@@ -98,7 +98,7 @@ void output::drain() {
 void output::write(const char* data, size_t size) {
   // A large piece with nothing before it (a batch's answers) goes out as it
   // is, rather than copied through the buffer.
-  if (used_ == 0 && size >= sizeof buffer_ / 4) {
+  if (used_ == 0 && size >= sizeof buffer_ / 8) {
     write_all(fd_, data, size);
     return;
   }
