@@ -57,13 +57,15 @@ const size_t max_token_bytes = 1 << 16;
 struct batch_limits {
   size_t tokens, bytes, read, text;
 };
-// Decision: with one thread the batches are small, so that a batch's
-// words, tokens and answers (some 100 KB) stay in the core's cache beside
-// the dictionary's nodes instead of streaming through it and evicting them
-// (in a simulated 1 MB cache the lookups miss it half as often); with a
-// pool they are larger, so that handing one over costs little beside its
-// work.
-const batch_limits one_thread_batches{1024, 1 << 15, 1 << 13, 1 << 13};
+// Decision: with one thread the batches of words are small, so that a
+// batch's words, tokens and answers (some 100 KB) stay in the core's cache
+// beside the dictionary's nodes instead of streaming through it and
+// evicting them (in a simulated 1 MB cache the lookups miss it half as
+// often); with a pool they are larger, so that handing one over costs
+// little beside its work. Running text keeps its batches (smaller ones
+// gained little there: its lookups miss the cache far less, the tokenizer
+// having read the same nodes just before).
+const batch_limits one_thread_batches{1024, 1 << 15, 1 << 13, 1 << 16};
 const batch_limits pool_batches{8192, 1 << 18, 1 << 16, 1 << 16};
 
 // Decision: running text is handed over in whole lines; a line longer than
