@@ -63,8 +63,8 @@ struct batch_limits {
 // evicting them (in a simulated 1 MB cache the lookups miss it half as
 // often); with a pool they are larger, so that handing one over costs
 // little beside its work. Running text keeps its batches (smaller ones
-// gained little there: its lookups miss the cache far less, the tokenizer
-// having read the same nodes just before).
+// gained little there: in the simulated cache its lookups miss far less to
+// begin with).
 const batch_limits one_thread_batches{1024, 1 << 15, 1 << 13, 1 << 16};
 const batch_limits pool_batches{8192, 1 << 18, 1 << 16, 1 << 16};
 
