@@ -955,17 +955,6 @@ class VORLA_API fsa {
   void my_strncpy(unsigned char*& dest, const unsigned char* src, size_t n) const {
     for (size_t i = 0; i < n; ++i) put_converted(dest, src[i]);
   }
-  /* up to the NUL, converted; writes the NUL */
-  void my_strcpy(unsigned char*& dest, const unsigned char* src) const {
-    while (*src) put_converted(dest, *src++);
-    *dest++ = 0;
-  }
-  /* up to the first ':' converted, from it on raw; writes the NUL */
-  void my_strxcpy(unsigned char*& dest, const unsigned char* src) const {
-    while (*src && *src != ':') put_converted(dest, *src++);
-    while (*src) *dest++ = *src++;
-    *dest++ = 0;
-  }
 };
 
 #endif /* __cplusplus */
