@@ -94,7 +94,7 @@
  *   you pass in stays yours and must hold fsa_buffer_size() bytes. Nothing is
  *   allocated per lookup. The load also builds, in the object's own memory,
  *   indexes of the levels next to the root for the folding modes (flags 1 to
- *   3): about 1.2 MB and 4 ms for a Czech dictionary of 26 MB; they change
+ *   3): about 1.0 MB and 4 ms for a Czech dictionary of 26 MB; they change
  *   no answer.
  *
  * Running text. fsa_next_token cuts UTF-8 text into words (runs of letters
