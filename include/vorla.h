@@ -94,7 +94,7 @@
  *   you pass in stays yours and must hold fsa_buffer_size() bytes. Nothing is
  *   allocated per lookup. The load also builds, in the object's own memory,
  *   indexes of the levels next to the root for the folding modes (flags 1 to
- *   3): about 1.2 MB and 4 ms for a Czech dictionary of 26 MB; they change
+ *   3): about 1.0 MB and 4 ms for a Czech dictionary of 26 MB; they change
  *   no answer.
  *
  * Running text. fsa_next_token cuts UTF-8 text into words (runs of letters
@@ -954,17 +954,6 @@ class VORLA_API fsa {
   /* exactly n bytes, converted; no NUL */
   void my_strncpy(unsigned char*& dest, const unsigned char* src, size_t n) const {
     for (size_t i = 0; i < n; ++i) put_converted(dest, src[i]);
-  }
-  /* up to the NUL, converted; writes the NUL */
-  void my_strcpy(unsigned char*& dest, const unsigned char* src) const {
-    while (*src) put_converted(dest, *src++);
-    *dest++ = 0;
-  }
-  /* up to the first ':' converted, from it on raw; writes the NUL */
-  void my_strxcpy(unsigned char*& dest, const unsigned char* src) const {
-    while (*src && *src != ':') put_converted(dest, *src++);
-    while (*src) *dest++ = *src++;
-    *dest++ = 0;
   }
 };
 

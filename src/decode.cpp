@@ -167,6 +167,16 @@ bool fsa::process_result(thread_specific& res, size_t candidate_length) const {
 
   if (res.query) return append_record(res, out, cand + end);
 
+  // Raw tags are copied as stored from the ':' where the lemma ends, which
+  // the records take too. Decision: in a dictionary whose lemmas may hold
+  // ':' that is the tail's last ':', so the whole lemma is converted (from
+  // the first ':' on, a crafted file's lemma letters came out as Latin-2
+  // bytes, and the string differed from the record's lemma).
+  const unsigned char* tail_end = cand + end;
+  const unsigned char* raw_from =
+      out.raw_tags ? lemma_end(out.tail, tail_end, header_flags & 1) : nullptr;
+  const unsigned char* converted_end = raw_from ? raw_from : tail_end;
+
   // Room: a byte becomes at most two, and the list's closing NUL must still
   // fit behind this string's NUL. Count exactly only when near the end.
   const size_t room = size_t(res.result_end - res.result);
@@ -175,12 +185,6 @@ bool fsa::process_result(thread_specific& res, size_t candidate_length) const {
     if (out.label.src) needed += converted_length(out.label.src, out.label.length) + 1;
     for (int i = 0; i < out.front_count; ++i)
       needed += converted_length(out.front[i].src, out.front[i].length);
-    const unsigned char* tail_end = cand + end;
-    const unsigned char* converted_end = tail_end;
-    if (out.raw_tags) {
-      const void* colon = std::memchr(out.tail, ':', size_t(tail_end - out.tail));
-      if (colon) converted_end = static_cast<const unsigned char*>(colon);
-    }
     needed += converted_length(out.tail, size_t(converted_end - out.tail)) +
               size_t(tail_end - converted_end);
     if (needed > room) {
@@ -196,10 +200,9 @@ bool fsa::process_result(thread_specific& res, size_t candidate_length) const {
     *dest++ = ':';
   }
   for (int i = 0; i < out.front_count; ++i) my_strncpy(dest, out.front[i].src, out.front[i].length);
-  if (out.raw_tags)
-    my_strxcpy(dest, out.tail);
-  else
-    my_strcpy(dest, out.tail);
+  my_strncpy(dest, out.tail, size_t(converted_end - out.tail));
+  for (const unsigned char* raw = converted_end; raw < tail_end; ++raw) *dest++ = *raw;
+  *dest++ = 0;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -354,6 +355,12 @@ TEST(Summary, HeaderFieldsAsChosen) {
 }
 
 TEST(Summary, SpillingToTemporaryFilesChangesNothing) {
+  // One creation time for both builds: the metadata block records it, and
+  // two builds a second apart differ there.
+  struct fixed_time {
+    fixed_time() { setenv("SOURCE_DATE_EPOCH", "0", 1); }
+    ~fixed_time() { unsetenv("SOURCE_DATE_EPOCH"); }
+  } fixed;
   std::string words;
   for (int i = 0; i < 400; ++i) words += "w" + std::to_string(i * 7919 % 1000) + "\tw\tt" + std::to_string(i % 7) + "\n";
   vb::summary in_memory, spilled;

@@ -149,6 +149,15 @@ TEST(Records, ColonInLemma) {
   EXPECT_EQ(a.records[0].tags, "subst");
   EXPECT_EQ(vt::results(*flagged, "kota", 4), vt::strs({"ko:t:subst"}));
 
+  // A type whose tags are copied raw: the string converts the whole lemma
+  // too, up to the same ':' as the record.
+  vt::loaded raw_tags(vt::trie_file({"kota:C:\xE1:subst"}, 1, vt::layout(), h));
+  a = records_of(*raw_tags, "kota", 4);
+  ASSERT_EQ(a.count, 1);
+  EXPECT_EQ(a.records[0].lemma, "ko:\xC3\xA1");
+  EXPECT_EQ(a.records[0].tags, "subst");
+  EXPECT_EQ(vt::results(*raw_tags, "kota", 4), vt::strs({"ko:\xC3\xA1:subst"}));
+
   vt::loaded plain(vt::trie_file({"kota:B:subst:sg"}, 2));
   a = records_of(*plain, "kota", 4);
   ASSERT_EQ(a.count, 1);
