@@ -597,8 +597,9 @@ void fsa::index_prefixes() {
                               step.letter, 0, step.node};
             // A strip for a target without a record, when it has at most
             // 255 arcs; node is its place among the entry's strips until the
-            // entry is written. Behind a ':' the query has ended: the search
-            // completes the path and never matches its letters.
+            // entry is written. Behind a ':' the query has ended but for a
+            // label ("word:label", read from the image then): the search
+            // completes the path.
             uint32_t arcs = 0;
             if (path.node == 0 && target != dict && folding[step.letter] != ':') {
               arcs = 1;
