@@ -559,23 +559,25 @@ class analyser {
     work.text.clear();
     work.warnings.clear();
     work.invalid_lines = 0;
-    if (text_mode_)
-      analyse_text(work);
-    else
-      analyse_words(work);
+    if (!text_mode_ && latin2_) return analyse_words_converted(work);
+    switch (how_) {
+      case answer_format::text: return analyse_as<answer_format::text>(work);
+      case answer_format::tsv: return analyse_as<answer_format::tsv>(work);
+      case answer_format::lemma: return analyse_as<answer_format::lemma>(work);
+      case answer_format::json: return analyse_as<answer_format::json>(work);
+      case answer_format::apertium: return analyse_as<answer_format::apertium>(work);
+      case answer_format::cg: return analyse_as<answer_format::cg>(work);
+    }
   }
 
  private:
-  void analyse_words(job& work) {
-    if (latin2_) return analyse_words_converted(work);
-    switch (how_) {
-      case answer_format::text: return analyse_words_as<answer_format::text>(work);
-      case answer_format::tsv: return analyse_words_as<answer_format::tsv>(work);
-      case answer_format::lemma: return analyse_words_as<answer_format::lemma>(work);
-      case answer_format::json: return analyse_words_as<answer_format::json>(work);
-      case answer_format::apertium: return analyse_words_as<answer_format::apertium>(work);
-      case answer_format::cg: return analyse_words_as<answer_format::cg>(work);
-    }
+  // Words or running text in format F.
+  template <answer_format F>
+  void analyse_as(job& work) {
+    if (text_mode_)
+      analyse_text_as<F>(work);
+    else
+      analyse_words_as<F>(work);
   }
 
   // UTF-8 words: one loop for each format, the lookups and the format
@@ -618,17 +620,6 @@ class analyser {
       format_word(work.text, how_, answer);
       // The stream keeps the input's lines: one word a line.
       if (how_ == answer_format::apertium) work.text.push_back('\n');
-    }
-  }
-
-  void analyse_text(job& work) {
-    switch (how_) {
-      case answer_format::text: return analyse_text_as<answer_format::text>(work);
-      case answer_format::tsv: return analyse_text_as<answer_format::tsv>(work);
-      case answer_format::lemma: return analyse_text_as<answer_format::lemma>(work);
-      case answer_format::json: return analyse_text_as<answer_format::json>(work);
-      case answer_format::apertium: return analyse_text_as<answer_format::apertium>(work);
-      case answer_format::cg: return analyse_text_as<answer_format::cg>(work);
     }
   }
 
