@@ -719,14 +719,21 @@ class analyser {
   // look_up for a queryable word, the calls of format F chosen when compiled.
   template <answer_format F>
   void look_up_as(const char* query, word_answer& answer, job& work) {
+    look_up_calls(query, needs_strings(F), needs_records(F), answer, work);
+  }
+
+  // The lookups of a queryable word: its strings, its records, or both;
+  // inlined, so that constant choices leave only the calls they make.
+  VORLA_INLINE void look_up_calls(const char* query, bool strings, bool records,
+                                  word_answer& answer, job& work) {
     answer.string_count = 0;
     answer.record_count = 0;
-    if (needs_strings(F)) {
+    if (strings) {
       answer.string_count = fsa_find(d_, query, strings_.data(), flags_);
       answer.strings = strings_.data();
       answer.strings_size = strings_size_;
     }
-    if (needs_records(F)) {
+    if (records) {
       int stopped = 0;
       answer.record_count = fsa_find_records(d_, query, flags_, records_.data(), records_size_,
                                              &answer.records, &stopped);
@@ -753,20 +760,7 @@ class analyser {
 
   void look_up(const char* query, bool queryable, word_answer& answer, job& work) {
     answer.string_count = answer.record_count = 0;
-    if (!queryable) return;
-    if (strings_size_) {
-      answer.string_count = fsa_find(d_, query, strings_.data(), flags_);
-      answer.strings = strings_.data();
-      answer.strings_size = strings_size_;
-    }
-    if (records_size_) {
-      int stopped = 0;
-      answer.record_count = fsa_find_records(d_, query, flags_, records_.data(), records_size_,
-                                             &answer.records, &stopped);
-      answer.records_packed = true;
-      if (stopped) warn_incomplete(answer.word, stopped, work);
-    }
-    if (guesser_ && answer.string_count == 0 && answer.record_count == 0) guess(query, answer);
+    if (queryable) look_up_calls(query, strings_size_ != 0, records_size_ != 0, answer, work);
   }
 
   fsa* d_;
