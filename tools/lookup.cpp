@@ -1,19 +1,20 @@
 // vorla lookup: analyses of words from the command line, standard input or
 // files, one word a line or (--text) running text.
 //
-// Input is cut into batches of bounded size: a batch of words (one a line),
-// or with --text a batch of whole lines of text. With one thread a batch is
+// Input is cut into batches of bounded size, of whole lines: words one a
+// line, or with --text lines of running text. With one thread a batch is
 // read, analysed and written in turn. With -j N the main thread reads, a
-// pool of N threads analyses batches (converts, cuts running text into
-// tokens with the library's tokenizer, looks up and formats, each into its
-// own buffers and output text), and a writer thread writes the texts in
-// input order: a ring of a fixed number of batches goes round between them,
-// so memory stays bounded whatever the input's size, and the output is the
-// same for any number of threads.
+// pool of N threads analyses batches (cuts them into words, or running text
+// into tokens with the library's tokenizer, converts, looks up and formats,
+// each into its own buffers and output text), and a writer thread writes
+// the texts in input order: a ring of a fixed number of batches goes round
+// between them, so memory stays bounded whatever the input's size, and the
+// output is the same for any number of threads.
 //
-// Running text is cut only at line ends, where the tokenizer starts afresh
-// (a stored form never spans a line end), so the main thread does no more
-// than find line ends, and tokenizing is spread over the pool.
+// Batches are cut only at line ends, where the tokenizer starts afresh (a
+// stored form never spans a line end), so the main thread does no more
+// than find line ends, and the cutting is spread over the pool; with one
+// thread a line is cut in the same pass that looks its word up.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -50,23 +51,24 @@ namespace {
 // memory bounded on input without line breaks.
 const size_t max_token_bytes = 1 << 16;
 
-// A batch of words is handed over once it holds this many words or bytes;
-// the input is read this many bytes at a time. Running text: a batch of
-// lines is handed over from text bytes on (decision: fewer bytes than a
-// batch of words, as a line's words cost more than one word a line).
+// Words from the input (one a line) are handed over in whole lines once
+// they hold `words` bytes or more; the input is read `read` bytes at a time.
+// Words from the command line go in a list, handed over once it holds
+// `tokens` words or `words` bytes. Running text: a batch of lines is handed
+// over from `text` bytes on.
 struct batch_limits {
-  size_t tokens, bytes, read, text;
+  size_t tokens, words, read, text;
 };
-// Decision: with one thread the batches of words are small, so that a
-// batch's words, tokens and answers (some 100 KB) stay in the core's cache
+// Decision: with one thread a batch of words is one read of 8 KB (some
+// 1,100 words), so that its words and answers stay in the core's cache
 // beside the dictionary's nodes instead of streaming through it and
 // evicting them (in a simulated 1 MB cache the lookups miss it half as
-// often); with a pool they are larger, so that handing one over costs
-// little beside its work. Running text keeps its batches (smaller ones
-// gained little there: in the simulated cache its lookups miss far less to
-// begin with).
-const batch_limits one_thread_batches{1024, 1 << 15, 1 << 13, 1 << 16};
-const batch_limits pool_batches{8192, 1 << 18, 1 << 16, 1 << 16};
+// often as with 64 KB); with a pool batches are larger, so that handing one
+// over costs little beside its work. Running text keeps its batches
+// (smaller ones gained little there: in the simulated cache its lookups
+// miss far less to begin with).
+const batch_limits one_thread_batches{1024, 1 << 12, 1 << 13, 1 << 16};
+const batch_limits pool_batches{8192, 1 << 15, 1 << 16, 1 << 16};
 
 // Decision: running text is handed over in whole lines; a line longer than
 // this is cut at its last white space before the limit (else at a character
@@ -83,7 +85,10 @@ struct batch {
     size_t length;
     bool queryable;  // see is_queryable
   };
-  text_buffer bytes;  // words: every token followed by a NUL; text: whole lines
+  // Words from the input and running text: whole lines, each ending in
+  // '\n' (the analyser cuts them). Words from the command line: every token
+  // followed by a NUL, listed in tokens.
+  text_buffer bytes;
   std::vector<token_ref> tokens;
   size_t closed_bytes = 0;  // bytes up to the end of the last finished token
   // Running text: the line number of the first line and the byte offset in
@@ -245,7 +250,7 @@ inline void block_masks(const unsigned char* p, unsigned& ends, unsigned& odd, u
 // there is none left to check, the table's entry none_left is read
 // instead, so that whether a word holds letters, one or two, is never
 // guessed.
-inline bool letters_only(const unsigned char* line, unsigned odd) {
+VORLA_INLINE bool letters_only(const unsigned char* line, unsigned odd) {
   const auto pair = [line](unsigned i) { return pair_at(line + i); };
   // The pair at the lowest bit of odd, or none_left when there is none.
   const auto next = [&pair](unsigned odd, unsigned i) {
@@ -270,75 +275,6 @@ inline bool letters_only(const unsigned char* line, unsigned odd) {
   return ok != 0;
 }
 
-// Cuts one word a line in place: the bytes are read straight into the
-// batch, each line end (with a CR before it) becomes the word's NUL, and
-// whether the library can look the word up (is_queryable, for UTF-8 input;
-// Latin-2 words are converted and decided by the analyser) is decided in
-// the same pass. A line is read a block at a time from its start: the bits
-// of the block's line ends and odd bytes give a line shorter than a block
-// (nearly all) its end and its check at once, with no branch that depends
-// on its length or its letters; a longer line is measured and checked byte
-// by byte. Cuts the lines of out.bytes from `from` on; returns where the
-// unfinished line starts, or where the cut stopped when the batch became
-// full.
-size_t cut_lines(batch& out, size_t from, const batch_limits& limits) {
-  unsigned char* const base = reinterpret_cast<unsigned char*>(out.bytes.data());
-  unsigned char* const end = base + out.bytes.size();
-  // In the buffer's slack: the unfinished line ends there, and a block read
-  // from any line start is all known bytes.
-  std::memset(end, '\n', cut_block);
-  const unsigned char* const full_at = base + limits.bytes;
-  // The tokens are written in place; the list is cut back to them at the end.
-  const size_t count = out.tokens.size();
-  out.tokens.resize(std::max(count, limits.tokens));
-  batch::token_ref* token = out.tokens.data() + count;
-  batch::token_ref* const last_token = out.tokens.data() + limits.tokens;
-  auto stop = [&](unsigned char* at) {
-    out.tokens.resize(size_t(token - out.tokens.data()));
-    out.closed_bytes = size_t(at - base);
-    return size_t(at - base);
-  };
-  unsigned char* line = base + from;
-  while (token < last_token) {
-    unsigned ends, odd, crs;
-    block_masks(line, ends, odd, crs);
-    if (ends != 0) {
-      const unsigned e = unsigned(__builtin_ctz(ends));
-      unsigned char* const line_end = line + e;
-      if (line_end == end) break;
-      size_t length = e;
-      // A CR before the line end is dropped.
-      if (crs) length -= (crs << 1 >> e) & 1;
-      line[length] = 0;
-      token->offset = size_t(line - base);
-      token->length = length;
-      // The odd bytes before the line end (odd never marks the line end).
-      token->queryable = letters_only(line, odd & (ends ^ (ends - 1)));
-      ++token;
-      line = line_end + 1;
-      continue;
-    }
-    // Found by end at the latest: the block at the line's start was all
-    // known bytes, so the line starts a block or more before end.
-    unsigned char* const line_end =
-        static_cast<unsigned char*>(std::memchr(line + cut_block, '\n', size_t(end - line) - cut_block + 1));
-    if (line_end == end) break;
-    size_t length = size_t(line_end - line);
-    if (line_end[-1] == '\r') --length;
-    // A line too long: see max_token_bytes.
-    length = std::min(length, max_token_bytes);
-    const bool queryable = length <= max_query_bytes + 1 &&
-                           is_queryable(std::string_view(reinterpret_cast<const char*>(line), length));
-    line[length] = 0;
-    *token++ = {size_t(line - base), length, queryable};
-    line = line_end + 1;
-    // Decision: the bytes are counted only after a long line: lines shorter
-    // than a block cannot take a batch of tokens far past its bytes.
-    if (line >= full_at) break;
-  }
-  return stop(line);
-}
-
 // Fills batches from the input: words one a line, or whole lines of text.
 class input_reader {
  public:
@@ -355,53 +291,59 @@ class input_reader {
   }
 
  private:
-  // One word a line: the input is read straight into the batch and cut
-  // there; the bytes after the batch's last line end wait in carried_ for
-  // the next batch.
+  // One word a line: the input is read straight into the batch, which is
+  // handed over in whole lines (the analyser cuts them in place); the
+  // bytes after the batch's last line end wait in carried_ for the next.
   bool fill_words(batch& out, bool& waiting) {
-    out.tokens.reserve(limits_.tokens);
     out.bytes.append(carried_);
     carried_.clear();
-    size_t open = 0;  // where the unfinished line starts: the bytes before are cut
+    // Where the unfinished line starts: the bytes before it are whole lines.
+    size_t open = 0;
     for (;;) {
-      if (open < out.bytes.size()) {
-        open = cut_lines(out, open, limits_);
-        if (out.full(limits_.tokens, limits_.bytes)) return carry(out, open);
-        if (out.bytes.size() - open > max_token_bytes) {
-          // A line too long: its first max_token_bytes bytes are kept (and
-          // refused unread), the rest up to its end is dropped as it comes.
-          out.bytes.truncate(open + max_token_bytes);
-          out.close(open, false);
-          open = out.bytes.size();
-          skipping_ = true;
-          if (out.full(limits_.tokens, limits_.bytes)) return carry(out, open);
-        }
+      if (open >= limits_.words) return carry(out, open);
+      if (out.bytes.size() - open > max_token_bytes + 1) {
+        // A line too long: its first max_token_bytes bytes are kept, and one
+        // more, so that the analyser drops a CR there as it would before a
+        // line end and then keeps max_token_bytes of it (and refuses it
+        // unread); the rest up to its end is dropped as it comes.
+        out.bytes.truncate(open + max_token_bytes + 1);
+        out.bytes.push_back('\n');
+        open = out.bytes.size();
+        skipping_ = true;
+        continue;
       }
-      if (finished_) return out.size() > 0;
-      if (out.size() > 0 && !files_.ready()) {
+      if (finished_) return open > 0;
+      if (open > 0 && !files_.ready()) {
         waiting = true;
         return carry(out, open);
       }
       const size_t at = out.bytes.size();
       char* const room = out.bytes.room(limits_.read);
-      const size_t got = files_.read(reinterpret_cast<unsigned char*>(room), limits_.read);
+      size_t got = files_.read(reinterpret_cast<unsigned char*>(room), limits_.read);
       out.bytes.set_end(room + got);
       if (got == 0) {
         // A file's end also ends its last line.
-        if (open < at && !skipping_) out.bytes.push_back('\n');
+        if (open < at && !skipping_) {
+          out.bytes.push_back('\n');
+          open = out.bytes.size();
+        }
         skipping_ = false;
         finished_ = !files_.next();
-      } else if (skipping_) {
-        const char* const line_end = static_cast<const char*>(std::memchr(room, '\n', got));
-        if (line_end) {
-          const size_t rest = got - size_t(line_end + 1 - room);
-          std::memmove(room, line_end + 1, rest);
-          out.bytes.truncate(at + rest);
-          skipping_ = false;
-        } else {
-          out.bytes.truncate(at);
-        }
+        continue;
       }
+      if (skipping_) {
+        const char* const line_end = static_cast<const char*>(std::memchr(room, '\n', got));
+        if (!line_end) {
+          out.bytes.truncate(at);
+          continue;
+        }
+        got -= size_t(line_end + 1 - room);
+        std::memmove(room, line_end + 1, got);
+        out.bytes.truncate(at + got);
+        skipping_ = false;
+      }
+      if (const void* last = memrchr(room, '\n', got))
+        open = size_t(static_cast<const char*>(last) - out.bytes.data()) + 1;
     }
   }
 
@@ -584,42 +526,102 @@ class analyser {
   // chosen when compiled.
   template <answer_format F>
   void analyse_words_as(job& work) {
-    const batch& tokens = work.tokens;
-    const char* const bytes = tokens.bytes.data();
-    text_buffer& out = work.text;
+    batch& input = work.tokens;
     word_answer answer;
     answer.strings = strings_.data();
     answer.strings_size = strings_size_;
-    for (const batch::token_ref& token : tokens.tokens) {
-      const char* const query = bytes + token.offset;
-      answer.word = std::string_view(query, token.length);
-      if (token.queryable) {
-        look_up_as<F>(query, answer, work);
-      } else {
-        answer.string_count = answer.record_count = 0;
-        if (!is_utf8(answer.word)) {
-          ++work.invalid_lines;
-          answer.word = cleaned(answer.word);
-        }
-      }
-      answers::put_answer<F>(out, answer);
-      // The stream keeps the input's lines: one word a line.
-      if (F == answer_format::apertium) out.push_back('\n');
+    if (!input.tokens.empty()) {
+      // From the command line.
+      for (const batch::token_ref& token : input.tokens)
+        answer_word<F>(input.bytes.data() + token.offset, token.length, token.queryable, answer, work);
+      return;
     }
+    // Whole lines, cut here in place: each line end (with a CR before it)
+    // becomes the word's NUL, and whether the library can look the word up
+    // (is_queryable) is decided in the same step. A line is read a block at
+    // a time from its start: the bits of the block's line ends and odd
+    // bytes give a line shorter than a block (nearly all) its end and its
+    // check at once, with no branch that depends on its length or its
+    // letters; a longer line is measured and checked byte by byte.
+    unsigned char* line = reinterpret_cast<unsigned char*>(input.bytes.data());
+    unsigned char* const end = line + input.bytes.size();
+    // In the buffer's slack: a block read from the last line's start is all
+    // known bytes.
+    std::memset(end, '\n', cut_block);
+    while (line < end) {
+      unsigned ends, odd, crs;
+      block_masks(line, ends, odd, crs);
+      unsigned char* line_end;
+      size_t length;
+      bool queryable;
+      if (ends != 0) {
+        const unsigned e = unsigned(__builtin_ctz(ends));
+        line_end = line + e;
+        length = e;
+        // A CR before the line end is dropped.
+        if (crs) length -= (crs << 1 >> e) & 1;
+        // The odd bytes before the line end (odd never marks the line end).
+        queryable = letters_only(line, odd & (ends ^ (ends - 1)));
+      } else {
+        // The line's end lies past the block, before end.
+        line_end = static_cast<unsigned char*>(std::memchr(line + cut_block, '\n', size_t(end - line) - cut_block));
+        length = size_t(line_end - line);
+        if (line_end[-1] == '\r') --length;
+        // A line too long: see max_token_bytes.
+        length = std::min(length, max_token_bytes);
+        queryable = length <= max_query_bytes + 1 &&
+                    is_queryable(std::string_view(reinterpret_cast<const char*>(line), length));
+      }
+      line[length] = 0;
+      answer_word<F>(reinterpret_cast<const char*>(line), length, queryable, answer, work);
+      line = line_end + 1;
+    }
+  }
+
+  // The answer to one word (followed by its NUL) in format F.
+  template <answer_format F>
+  VORLA_INLINE void answer_word(const char* query, size_t length, bool queryable, word_answer& answer,
+                                job& work) {
+    answer.word = std::string_view(query, length);
+    if (queryable) {
+      look_up_as<F>(query, answer, work);
+    } else {
+      answer.string_count = answer.record_count = 0;
+      if (!is_utf8(answer.word)) {
+        ++work.invalid_lines;
+        answer.word = cleaned(answer.word);
+      }
+    }
+    answers::put_answer<F>(work.text, answer);
+    // The stream keeps the input's lines: one word a line.
+    if (F == answer_format::apertium) work.text.push_back('\n');
   }
 
   // Latin-2 words: each converted to UTF-8 first.
   void analyse_words_converted(job& work) {
-    const batch& tokens = work.tokens;
+    const batch& input = work.tokens;
     word_answer answer;
-    for (size_t i = 0; i < tokens.size(); ++i) {
+    const auto answer_converted = [&](std::string_view word) {
       converted_.clear();
-      for (unsigned char b : tokens.token(i)) append_utf8_of_latin2(converted_, b);
+      for (unsigned char b : word) append_utf8_of_latin2(converted_, b);
       answer.word = spared(converted_);
       look_up(converted_.c_str(), is_queryable(answer.word), answer, work);
       format_word(work.text, how_, answer);
       // The stream keeps the input's lines: one word a line.
       if (how_ == answer_format::apertium) work.text.push_back('\n');
+    };
+    if (!input.tokens.empty()) {
+      for (size_t i = 0; i < input.size(); ++i) answer_converted(input.token(i));
+      return;
+    }
+    const char* const data = input.bytes.data();
+    const size_t size = input.bytes.size();
+    for (size_t at = 0; at < size;) {
+      const size_t line_end = size_t(static_cast<const char*>(std::memchr(data + at, '\n', size - at)) - data);
+      size_t length = line_end - at;
+      if (length > 0 && data[line_end - 1] == '\r') --length;
+      answer_converted(std::string_view(data + at, std::min(length, max_token_bytes)));
+      at = line_end + 1;
     }
   }
 
@@ -718,7 +720,7 @@ class analyser {
 
   // look_up for a queryable word, the calls of format F chosen when compiled.
   template <answer_format F>
-  void look_up_as(const char* query, word_answer& answer, job& work) {
+  VORLA_INLINE void look_up_as(const char* query, word_answer& answer, job& work) {
     look_up_calls(query, needs_strings(F), needs_records(F), answer, work);
   }
 
@@ -1085,7 +1087,7 @@ int run_lookup(const std::vector<std::string>& args) {
       } else {
         tokens->add(std::string_view(word).substr(0, max_token_bytes));
       }
-      if (tokens->full(limits.tokens, limits.bytes) || tokens->bytes.size() >= limits.text) {
+      if (tokens->full(limits.tokens, limits.words) || tokens->bytes.size() >= limits.text) {
         lookups.submit(false);
         tokens = lookups.next();
       }

@@ -4,7 +4,8 @@
 # lead byte without its letter, a pair that is no letter the library reads,
 # bytes that are not UTF-8), its length (100 bytes; 101 ending in a
 # two-byte letter; more), and wherever it falls in the reads (8 KB, 64 KB
-# with -j) and the batches (1024 words, 8192 with -j) of a long input. The
+# with -j) and the batches (whole lines from 4 KB on, 32 KB with -j) of a
+# long input; words from the command line go in lists of 1024. The
 # cut decides a line shorter than 16 bytes from the bits of one block and a
 # longer one byte by byte, so a table of words of 1 to 20 bytes holds each
 # kind of odd piece at each place, one to four letters, and a CR before the
