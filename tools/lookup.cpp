@@ -251,27 +251,22 @@ inline void block_masks(const unsigned char* p, unsigned& ends, unsigned& odd, u
 // instead, so that whether a word holds letters, one or two, is never
 // guessed.
 VORLA_INLINE bool letters_only(const unsigned char* line, unsigned odd) {
-  const auto pair = [line](unsigned i) { return pair_at(line + i); };
-  // The pair at the lowest bit of odd, or none_left when there is none.
-  const auto next = [&pair](unsigned odd, unsigned i) {
-    const unsigned some = 0u - unsigned(odd != 0);
-    return (pair(i) & some) | (none_left & ~some);
-  };
   const unsigned inside = 1u << (cut_block - 2);  // keeps ctz defined, the pair in the block
-  // A letter's two bytes are the two lowest bits of odd: both are passed
-  // over at once (when the pair is no letter the answer is false anyway).
-  const auto pass = [](unsigned& odd) {
-    odd &= odd - 1;
-    odd &= odd - 1;
+  // The table's entry for the pair at the lowest bit of odd (none_left's
+  // when there is none), and odd without the pair's two bits: a letter's
+  // bytes are side by side (when they are not, the pair is no letter and
+  // the answer false anyway). The pair is read either way, so that the
+  // choice is a conditional move rather than a branch.
+  const auto check_next = [line](unsigned& odd) {
+    const unsigned at = unsigned(__builtin_ctz(odd | inside));
+    const unsigned pair = pair_at(line + at);
+    const unsigned ok = cut_table.letter[odd ? pair : none_left];
+    odd &= ~(3u << at);
+    return ok;
   };
-  unsigned ok = cut_table.letter[next(odd, unsigned(__builtin_ctz(odd | inside)))];
-  pass(odd);
-  ok &= cut_table.letter[next(odd, unsigned(__builtin_ctz(odd | inside)))];
-  pass(odd);
-  while (odd && ok) {
-    ok = cut_table.letter[pair(unsigned(__builtin_ctz(odd)))];
-    pass(odd);
-  }
+  unsigned ok = check_next(odd);
+  ok &= check_next(odd);
+  while (odd && ok) ok = check_next(odd);
   return ok != 0;
 }
 
