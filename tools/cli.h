@@ -201,18 +201,21 @@ inline char* put_spare(char* d, const char* s, size_t n) {
 }
 inline char* put_spare(char* d, std::string_view s) { return put_spare(d, s.data(), s.size()); }
 
-// Where the first NUL of the 16 bytes at p is (16 when there is none).
-// Sixteen at a time (SSE2): a result or a field (nearly all shorter) is
-// then one step, with no branch that depends on its length.
-inline unsigned first_nul(const char* p) {
+// Copies the 16 bytes at p to d (when d is not nullptr) and returns the
+// bits of the NULs among them (0 when there is none). Sixteen at a time
+// (SSE2): a result or a field (nearly all shorter) is then one step, with
+// no branch that depends on its length, and the bytes are read once for
+// both.
+inline unsigned copy_16_nul_bits(char* d, const char* p) {
 #if defined(__SSE2__)
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const unsigned zero = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())));
-  return zero ? unsigned(__builtin_ctz(zero)) : 16;
+  if (d) _mm_storeu_si128(reinterpret_cast<__m128i*>(d), x);
+  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())));
 #else
-  unsigned k = 0;
-  while (k < 16 && p[k]) ++k;
-  return k;
+  unsigned bits = 0;
+  for (unsigned k = 0; k < 16; ++k) bits |= unsigned(p[k] == 0) << k;
+  if (d) std::memcpy(d, p, 16);
+  return bits;
 #endif
 }
 
@@ -220,10 +223,8 @@ inline unsigned first_nul(const char* p) {
 // NUL, so s must lie in a buffer with 16 bytes to spare behind it
 // (word_answer).
 inline size_t spare_length(const char* s) {
-  for (const char* p = s;; p += 16) {
-    const unsigned k = first_nul(p);
-    if (k < 16) return size_t(p - s) + k;
-  }
+  for (const char* p = s;; p += 16)
+    if (const unsigned nuls = copy_16_nul_bits(nullptr, p)) return size_t(p - s) + unsigned(__builtin_ctz(nuls));
 }
 
 // Copies the NUL-terminated string at *s (without its NUL) to d; returns
@@ -233,9 +234,8 @@ inline size_t spare_length(const char* s) {
 // text_buffer's room.
 inline char* put_string(char* d, const char*& s) {
   for (;;) {
-    std::memcpy(d, s, 16);
-    const unsigned k = first_nul(s);
-    if (k < 16) {
+    if (const unsigned nuls = copy_16_nul_bits(d, s)) {
+      const unsigned k = unsigned(__builtin_ctz(nuls));
       s += k + 1;
       return d + k;
     }

@@ -522,9 +522,7 @@ class analyser {
   template <answer_format F>
   void analyse_words_as(job& work) {
     batch& input = work.tokens;
-    word_answer answer;
-    answer.strings = strings_.data();
-    answer.strings_size = strings_size_;
+    word_answer answer = blank_answer();
     if (!input.tokens.empty()) {
       // From the command line.
       for (const batch::token_ref& token : input.tokens)
@@ -595,7 +593,7 @@ class analyser {
   // Latin-2 words: each converted to UTF-8 first.
   void analyse_words_converted(job& work) {
     const batch& input = work.tokens;
-    word_answer answer;
+    word_answer answer = blank_answer();
     const auto answer_converted = [&](std::string_view word) {
       converted_.clear();
       for (unsigned char b : word) append_utf8_of_latin2(converted_, b);
@@ -647,7 +645,7 @@ class analyser {
       for (unsigned char b : line) append_utf8_of_latin2(converted_, b);
       line = spared(converted_);
     }
-    word_answer answer;
+    word_answer answer = blank_answer();
     answer.placed = F == answer_format::json;
     answer.line = number;
     // Offsets are those of the input's bytes: in Latin-2 input each
@@ -713,6 +711,15 @@ class analyser {
     return {s.data(), size};
   }
 
+  // An answer of no analyses, whose strings are to be those of this
+  // analyser's buffer (fsa_find writes there).
+  word_answer blank_answer() const {
+    word_answer answer;
+    answer.strings = strings_.data();
+    answer.strings_size = strings_size_;
+    return answer;
+  }
+
   // look_up for a queryable word, the calls of format F chosen when compiled.
   template <answer_format F>
   VORLA_INLINE void look_up_as(const char* query, word_answer& answer, job& work) {
@@ -727,8 +734,6 @@ class analyser {
     answer.record_count = 0;
     if (strings) {
       answer.string_count = fsa_find(d_, query, strings_.data(), flags_);
-      answer.strings = strings_.data();
-      answer.strings_size = strings_size_;
     }
     if (records) {
       int stopped = 0;
