@@ -205,34 +205,47 @@ inline unsigned pair_at(const unsigned char* p) {
 // What the cut of one word a line reads for the odd bytes of a line:
 // letter[pair_at(p)] is 1 when p[0], p[1] is one of the letters the library
 // reads (64 KB, of which the cut reads the few dozen lines of the letters
-// in use; one load a letter); letter[none_left] is 1.
-const unsigned none_left = 1u << 16;
+// in use; one load a letter).
 struct cut_tables {
-  unsigned char letter[none_left + 1] = {};
+  unsigned char letter[1 << 16] = {};
   cut_tables() {
     for (unsigned lead = 0xC3; lead <= 0xC5; ++lead)
       for (unsigned b = 0; b < 256; ++b) {
         const unsigned char p[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(b)};
         letter[pair_at(p)] = latin2_of_utf8(p[0], p[1]) != 0;
       }
-    letter[none_left] = 1;
   }
 };
 const cut_tables cut_table;
 
 // The cut reads the input a block at a time: the bits of the line ends in
 // a block, and of the bytes that need a closer look (NUL, bytes above 0x7F).
+// The block is also copied to the start of a line_block, whose bytes after
+// it are a letter, so that a pair read past the odd bytes is one.
 #if defined(__SSE2__)
 const size_t cut_block = 16;
-inline void block_masks(const unsigned char* p, unsigned& ends, unsigned& odd, unsigned& crs) {
+#else
+const size_t cut_block = 8;
+#endif
+struct line_block {
+  alignas(16) unsigned char bytes[cut_block + 16];
+  line_block() {
+    std::memset(bytes, 0, sizeof bytes);
+    bytes[cut_block] = 0xC3;  // "á"
+    bytes[cut_block + 1] = 0xA1;
+  }
+};
+#if defined(__SSE2__)
+inline void block_masks(const unsigned char* p, line_block& copy, unsigned& ends, unsigned& odd, unsigned& crs) {
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  _mm_store_si128(reinterpret_cast<__m128i*>(copy.bytes), x);
   ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))));
   odd = unsigned(_mm_movemask_epi8(_mm_or_si128(x, _mm_cmpeq_epi8(x, _mm_setzero_si128()))));
   crs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r'))));
 }
 #else
-const size_t cut_block = 8;
-inline void block_masks(const unsigned char* p, unsigned& ends, unsigned& odd, unsigned& crs) {
+inline void block_masks(const unsigned char* p, line_block& copy, unsigned& ends, unsigned& odd, unsigned& crs) {
+  std::memcpy(copy.bytes, p, cut_block);
   ends = odd = crs = 0;
   for (unsigned i = 0; i < cut_block; ++i) {
     ends |= unsigned(p[i] == '\n') << i;
@@ -243,24 +256,21 @@ inline void block_masks(const unsigned char* p, unsigned& ends, unsigned& odd, u
 #endif
 
 // Whether the odd bytes of a line shorter than a block (the bits of odd,
-// each below the line's end) are letters the library reads: each must lead
-// a letter, whose second byte is then passed over. A NUL, a byte that leads
-// no letter or a lone second byte makes it false. The first two letters
-// (all but a twentieth of the words) are checked without a branch: when
-// there is none left to check, the table's entry none_left is read
-// instead, so that whether a word holds letters, one or two, is never
-// guessed.
-VORLA_INLINE bool letters_only(const unsigned char* line, unsigned odd) {
-  const unsigned inside = 1u << (cut_block - 2);  // keeps ctz defined, the pair in the block
-  // The table's entry for the pair at the lowest bit of odd (none_left's
-  // when there is none), and odd without the pair's two bits: a letter's
-  // bytes are side by side (when they are not, the pair is no letter and
-  // the answer false anyway). The pair is read either way, so that the
-  // choice is a conditional move rather than a branch.
-  const auto check_next = [line](unsigned& odd) {
-    const unsigned at = unsigned(__builtin_ctz(odd | inside));
-    const unsigned pair = pair_at(line + at);
-    const unsigned ok = cut_table.letter[odd ? pair : none_left];
+// each below the line's end, its bytes copied to block) are letters the
+// library reads: each must lead a letter, whose second byte is then passed
+// over. A NUL, a byte that leads no letter or a lone second byte makes it
+// false. The first two letters (all but a twentieth of the words) are
+// checked without a branch: when there is none left to check, the letter
+// after the block is read instead, so that whether a word holds letters,
+// one or two, is never guessed.
+VORLA_INLINE bool letters_only(const line_block& block, unsigned odd) {
+  const unsigned past = 1u << cut_block;  // the letter after the block
+  // The table's entry for the pair at the lowest bit of odd (or past), and
+  // odd without the pair's two bits: a letter's bytes are side by side
+  // (when they are not, the pair is no letter and the answer false anyway).
+  const auto check_next = [&block](unsigned& odd) {
+    const unsigned at = unsigned(__builtin_ctz(odd | past));
+    const unsigned ok = cut_table.letter[pair_at(block.bytes + at)];
     odd &= ~(3u << at);
     return ok;
   };
@@ -541,9 +551,10 @@ class analyser {
     // In the buffer's slack: a block read from the last line's start is all
     // known bytes.
     std::memset(end, '\n', cut_block);
+    line_block block;
     while (line < end) {
       unsigned ends, odd, crs;
-      block_masks(line, ends, odd, crs);
+      block_masks(line, block, ends, odd, crs);
       unsigned char* line_end;
       size_t length;
       bool queryable;
@@ -554,7 +565,7 @@ class analyser {
         // A CR before the line end is dropped.
         if (crs) length -= (crs << 1 >> e) & 1;
         // The odd bytes before the line end (odd never marks the line end).
-        queryable = letters_only(line, odd & (ends ^ (ends - 1)));
+        queryable = letters_only(block, odd & (ends ^ (ends - 1)));
       } else {
         // The line's end lies past the block, before end.
         line_end = static_cast<unsigned char*>(std::memchr(line + cut_block, '\n', size_t(end - line) - cut_block));
