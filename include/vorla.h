@@ -912,6 +912,12 @@ class VORLA_API fsa {
   /* Used by fsa_entries_next; see there. */
   VORLA_LOCAL int next_entry(fsa_entries& walk, bool decode) const;
   VORLA_LOCAL fsa_record* decode_entry(fsa_entries& walk) const;
+  /* Used by fsa_next_token and fsa_next_tokens (text.cpp): where the word
+   * of text that runs from start to run_end ends once the longest stored
+   * form from start is taken in (see fsa_next_token); run_end when none
+   * reaches further or the object's load failed. */
+  VORLA_LOCAL size_t word_end(const unsigned char* text, size_t length, size_t start,
+                              size_t run_end) const;
 
  private:
   VORLA_LOCAL void print_all_compl_rest(int depth, arc_pointer next_node) const;
@@ -919,7 +925,6 @@ class VORLA_API fsa {
    * stored form spelled by text from start that ends beyond run_end, or 0. */
   VORLA_LOCAL size_t longest_form(const unsigned char* text, size_t length, size_t start,
                                   size_t run_end, bool lower_first) const;
-  friend int fsa_next_token(const fsa*, const char*, size_t, size_t, fsa_token*);
 
   /* Guessing (guess.cpp), reached through fsa_guess. */
   friend int fsa_guess(const fsa*, const char*, int, void*, size_t, const fsa_record**, int*);

@@ -169,8 +169,27 @@ size_t fsa::longest_form(const unsigned char* text, size_t length, size_t start,
   return best;
 }
 
-int fsa_next_token(const fsa* aut, const char* text, size_t length, size_t offset,
-                   fsa_token* token) {
+size_t fsa::word_end(const unsigned char* text, size_t length, size_t start, size_t run_end) const {
+  if (state != 0 || forms_are_words) return run_end;
+  // The longest stored form from start, as written or with its first
+  // letter lower-cased (a sentence's first word), when it reaches further.
+  size_t best = longest_form(text, length, start, run_end, false);
+  const unsigned char b = text[start];
+  unsigned char first = b;
+  if (b >= 0xC3 && b <= 0xC5 && start + 1 < length) first = table3[b - 0xC3][text[start + 1]];
+  if (tablelc[first] != first) {
+    const size_t lowered = longest_form(text, length, start, run_end, true);
+    if (lowered > best) best = lowered;
+  }
+  return best > run_end ? best : run_end;
+}
+
+namespace {
+
+// fsa_next_token's work, inlined into both calls: the batch form would
+// otherwise call the exported function, through the library's own PLT, once
+// a token.
+inline int next_token(const fsa* aut, const char* text, size_t length, size_t offset, fsa_token* token) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
   token->start = token->end = offset;
   token->flags = 0;
@@ -210,20 +229,12 @@ int fsa_next_token(const fsa* aut, const char* text, size_t length, size_t offse
     pos += width;
   }
 
-  // With a dictionary, the longest stored form from here, as written or with
-  // its first letter lower-cased (a sentence's first word), when it reaches
+  // With a dictionary, the longest stored form from here, when it reaches
   // further.
-  if (aut && aut->state == 0 && !aut->forms_are_words && !(flags & fsa_token_unsearchable)) {
-    size_t best = aut->longest_form(s, length, offset, pos, false);
-    const unsigned char b = s[offset];
-    unsigned char first = b;
-    if (b >= 0xC3 && b <= 0xC5 && offset + 1 < length) first = aut->table3[b - 0xC3][s[offset + 1]];
-    if (aut->tablelc[first] != first) {
-      const size_t lowered = aut->longest_form(s, length, offset, pos, true);
-      if (lowered > best) best = lowered;
-    }
-    if (best > pos) {
-      pos = best;
+  if (aut && !(flags & fsa_token_unsearchable)) {
+    const size_t extended = aut->word_end(s, length, offset, pos);
+    if (extended > pos) {
+      pos = extended;
       flags |= fsa_token_extended;
     }
   }
@@ -233,12 +244,19 @@ int fsa_next_token(const fsa* aut, const char* text, size_t length, size_t offse
   return fsa_token_word;
 }
 
+}  // namespace
+
+int fsa_next_token(const fsa* aut, const char* text, size_t length, size_t offset,
+                   fsa_token* token) {
+  return next_token(aut, text, length, offset, token);
+}
+
 // Decision: a batch form beside the one-token call, for bindings whose call
 // costs a microsecond (ctypes) against a few tens of nanoseconds a token.
 size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length, size_t offset,
                        fsa_token* tokens, size_t max) {
   size_t count = 0;
-  while (count < max && fsa_next_token(aut, text, length, offset, &tokens[count]) != fsa_token_end)
+  while (count < max && next_token(aut, text, length, offset, &tokens[count]) != fsa_token_end)
     offset = tokens[count++].end;
   return count;
 }
