@@ -98,7 +98,6 @@ struct batch {
 
   size_t size() const { return tokens.size(); }
   std::string_view token(size_t i) const { return {bytes.data() + tokens[i].offset, tokens[i].length}; }
-  const char* c_str(size_t i) const { return bytes.data() + tokens[i].offset; }
   bool full(size_t max_tokens, size_t max_bytes) const {
     return tokens.size() >= max_tokens || closed_bytes >= max_bytes;
   }
@@ -228,7 +227,7 @@ const size_t cut_block = 16;
 const size_t cut_block = 8;
 #endif
 struct line_block {
-  alignas(16) unsigned char bytes[cut_block + 16];
+  alignas(16) unsigned char bytes[cut_block + 2];
   line_block() {
     std::memset(bytes, 0, sizeof bytes);
     bytes[cut_block] = 0xC3;  // "á"
@@ -254,6 +253,15 @@ inline void block_masks(const unsigned char* p, line_block& copy, unsigned& ends
   }
 }
 #endif
+
+// The length of the word of the line from line to line_end (its '\n'):
+// without a CR before the line end, and at most max_token_bytes (a line too
+// long: see max_token_bytes).
+inline size_t word_length(const char* line, const char* line_end) {
+  size_t length = size_t(line_end - line);
+  if (length > 0 && line_end[-1] == '\r') --length;
+  return std::min(length, max_token_bytes);
+}
 
 // Whether the odd bytes of a line shorter than a block (the bits of odd,
 // each below the line's end, its bytes copied to block) are letters the
@@ -569,10 +577,7 @@ class analyser {
       } else {
         // The line's end lies past the block, before end.
         line_end = static_cast<unsigned char*>(std::memchr(line + cut_block, '\n', size_t(end - line) - cut_block));
-        length = size_t(line_end - line);
-        if (line_end[-1] == '\r') --length;
-        // A line too long: see max_token_bytes.
-        length = std::min(length, max_token_bytes);
+        length = word_length(reinterpret_cast<const char*>(line), reinterpret_cast<const char*>(line_end));
         queryable = length <= max_query_bytes + 1 &&
                     is_queryable(std::string_view(reinterpret_cast<const char*>(line), length));
       }
@@ -620,12 +625,10 @@ class analyser {
     }
     const char* const data = input.bytes.data();
     const size_t size = input.bytes.size();
-    for (size_t at = 0; at < size;) {
-      const size_t line_end = size_t(static_cast<const char*>(std::memchr(data + at, '\n', size - at)) - data);
-      size_t length = line_end - at;
-      if (length > 0 && data[line_end - 1] == '\r') --length;
-      answer_converted(std::string_view(data + at, std::min(length, max_token_bytes)));
-      at = line_end + 1;
+    for (const char* line = data; line < data + size;) {
+      const char* const line_end = static_cast<const char*>(std::memchr(line, '\n', size_t(data + size - line)));
+      answer_converted(std::string_view(line, word_length(line, line_end)));
+      line = line_end + 1;
     }
   }
 
