@@ -971,7 +971,8 @@ class lookup_engine {
 
 unsigned parse_jobs(const std::string& value) {
   unsigned long long jobs = 0;
-  if (!parse_decimal(value, 256, jobs) || jobs < 1) throw usage_error("-j wants a number of threads from 1 to 256, not '" + value + "'");
+  if (!parse_decimal(value, 256, jobs) || jobs < 1)
+    throw usage_error("-j wants a number of threads from 1 to 256, not '" + value + "'");
   return unsigned(jobs);
 }
 
