@@ -4,6 +4,7 @@
 // several kinds of byte behind the strings, packed and measured.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,58 @@ TEST(Formats, FastAndPlainWriteTheSameBytes) {
                   << (packed ? ", packed" : "") << (placed ? ", placed" : "");
             }
       }
+}
+
+// The same on random answers from the bytes that matter to some format.
+TEST(Formats, FastAndPlainAgreeOnRandomAnswers) {
+  std::mt19937 random(31);
+  const std::string alphabet = std::string("ab<>^$/@\\[]{}*\"\n\t\x01 :", 22) + "\xC5\xBE\xFF\xE2\x82\xAC";
+  const auto random_string = [&]() {
+    std::string s;
+    const size_t length = random() % 3 ? random() % 20 : random() % 50;
+    while (s.size() < length) {
+      const unsigned pick = random() % 8;
+      if (pick < 3) s += char('a' + random() % 26);
+      else if (pick < 4) s += "\xC5\xBE";
+      else if (pick < 5) s += "><";
+      else s += alphabet[random() % alphabet.size()];
+    }
+    return s;
+  };
+  std::vector<std::string> kept;  // label, prefix and stem strings outlive the records
+  kept.reserve(1 << 16);
+  for (int round = 0; round < 5000; ++round) {
+    answer_spec spec{"random", random_string(), {}, {}};
+    const bool guesses = random() % 8 == 0;
+    for (unsigned n = unsigned(random() % 5); n > 0; --n) {
+      record_spec r = plain_record(random_string(), random_string(), random_string());
+      if (random() % 2) r.tags = "<" + r.tags + ">";
+      r.how = guesses ? fsa_how_guess : int(random() % 7) - 1;
+      r.score = double(random() % 1000) / 999;
+      const auto maybe = [&]() -> const char* {
+        if (random() % 4) return nullptr;
+        kept.push_back(random_string());
+        return kept.back().c_str();
+      };
+      r.label = maybe();
+      r.prefix = maybe();
+      r.stem = r.prefix ? maybe() : nullptr;
+      spec.records.push_back(r);
+    }
+    if (!guesses)
+      for (unsigned n = unsigned(random() % 4); n > 0; --n) spec.results.push_back(random_string());
+    const char fillers[] = {'\0', '<', '"', '\xC5', 'z'};
+    laid_out laid(spec, random() % 16, fillers[random() % sizeof fillers]);
+    word_answer a = laid.answer;
+    a.records_packed = !guesses && random() % 2;
+    a.placed = random() % 2;
+    a.line = random();
+    a.start = random() % 1000;
+    a.end = a.start + random() % 100;
+    for (const answer_format how : all_formats)
+      ASSERT_EQ(fast_bytes(how, a), plain_bytes(how, a)) << "round " << round << ", format " << int(how);
+    kept.clear();
+  }
 }
 
 // The plain formats are what the fast ones are checked against, so they
