@@ -194,7 +194,7 @@ TEST(Formats, FastAndPlainWriteTheSameBytes) {
 // The same on random answers from the bytes that matter to some format.
 TEST(Formats, FastAndPlainAgreeOnRandomAnswers) {
   std::mt19937 random(31);
-  const std::string alphabet = std::string("ab<>^$/@\\[]{}*\"\n\t\x01 :", 22) + "\xC5\xBE\xFF\xE2\x82\xAC";
+  const std::string alphabet = std::string("ab<>^$/@\\[]{}*\"\n\t\x01 :") + "\xC5\xBE\xFF\xE2\x82\xAC";
   const auto random_string = [&]() {
     std::string s;
     const size_t length = random() % 3 ? random() % 20 : random() % 50;
