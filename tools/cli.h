@@ -1,6 +1,7 @@
 // cli.h: what the subcommands of the `vorla` tool share: errors that decide
-// the exit status, the option parser, buffered output, the Latin-2 and UTF-8
-// helpers, and finding and loading the dictionary.
+// the exit status, the option parser, buffered output, which tokens can be
+// queried, and finding and loading the dictionary. The text helpers of
+// common/ and the answer formats of format/ are named here too.
 #ifndef VORLA_TOOLS_CLI_H
 #define VORLA_TOOLS_CLI_H
 
