@@ -17,9 +17,10 @@
 //   L-8    4  end mark "VMDE"
 //   L-4    4  L, the block's own length, found from the end of the file
 //
-// Bit 1 of the header's flags byte (byte 5, which the loader does not check) says
-// that a block follows; it is how a file cut short, whose end no longer
-// holds the block, is told from a file that never had one.
+// vorla's mark in the header's version_minor (vorla_minor_latin2, which no
+// other builder writes: vorla.h) says that a block follows; it is how a file
+// cut short, whose end no longer holds the block, is told from a file that
+// never had one.
 #include <cstdint>
 #include <cstring>
 
@@ -33,7 +34,6 @@ const unsigned char end_mark[4] = {'V', 'M', 'D', 'E'};
 const uint32_t block_version = 1;
 const size_t fixed_front = 28;  // up to the first pair
 const size_t fixed_back = 12;   // block checksum, end mark, length
-const unsigned flag_has_block = 2;
 
 uint32_t le32(const unsigned char* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -93,7 +93,7 @@ struct metadata_reader {
     }
     const unsigned char* image = aut->dict;
     const size_t image_size = aut->image_size;
-    const bool announced = aut->header_bytes[5] & flag_has_block;
+    const bool announced = aut->version_minor == vorla_minor_latin2;
     // The image proper keeps at least its first arc slot and start arc.
     const size_t least_image = 2 * size_t(aut->goto_length + 1);
     const size_t room = image_size > least_image ? image_size - least_image : 0;

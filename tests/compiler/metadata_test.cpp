@@ -43,11 +43,11 @@ void put32(std::string& b, size_t at, uint32_t v) {
 }
 size_t block_start(const std::string& file) { return file.size() - le32(file, file.size() - 4); }
 
-// The file as it was before the block: header with its flag (byte 5, bit 1)
-// cleared, image.
+// The file as another builder writes it: header without vorla's mark
+// (version_minor 0), image.
 std::string without_block(std::string file) {
   file.resize(block_start(file));
-  file[5] = char(file[5] & ~2);
+  file[10] = file[11] = 0;
   return file;
 }
 
@@ -257,8 +257,7 @@ const lie lies[] = {
     {"LengthAllOnes", [](std::string& f) { put32(f, f.size() - 4, 0xFFFFFFFFu); },
      "the metadata block's length field (4294967295)"},
     {"EndMark", [](std::string& f) { f[f.size() - 8] = 'X'; }, "the metadata block's end mark"},
-    {"FlagCleared", [](std::string& f) { f[5] = char(f[5] & ~2); },
-     "the header does not announce"},
+    {"MarkCleared", [](std::string& f) { f[10] = f[11] = 0; }, "the header does not announce"},
     {"ImageLengthResealed",
      [](std::string& f) {
        put32(f, block_start(f) + 12, le32(f, block_start(f) + 12) - 1);
