@@ -258,7 +258,8 @@ void append_metadata(std::string& file,
   std::string block = "VORLA-MD";
   put_le(block, 1, 4);                    // block version
   put_le(block, file.size() - 20, 8);     // image length
-  put_le(block, fsa_crc32c(0, file.data(), file.size()), 4);
+  // The header without bytes 5 and 6, which mean nothing, then the image.
+  put_le(block, fsa_crc32c(fsa_crc32c(0, file.data(), 5), file.data() + 7, file.size() - 7), 4);
   put_le(block, pairs.size(), 4);
   for (const auto& pair : pairs) {
     check_metadata_pair(pair.first, pair.second);

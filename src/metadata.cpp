@@ -9,7 +9,8 @@
 //   0      8  start mark "VORLA-MD"
 //   8      4  block version, 1
 //   12     8  image length: the image's bytes before the block
-//   20     4  CRC-32C of the 20 header bytes followed by those image bytes
+//   20     4  CRC-32C of the header without bytes 5 and 6 (its 18 bytes that
+//              mean something) followed by those image bytes
 //   24     4  pair count N
 //   28        N pairs: key length K (4), K key bytes, NUL,
 //                      value length V (4), V value bytes, NUL
@@ -188,9 +189,11 @@ struct metadata_reader {
     metadata_reader r(aut);
     if (r.status == fsa_integrity_sound) {
       const uint32_t stored = le32(r.block + 20);
-      const uint32_t computed =
-          vorla_crc::crc32c(vorla_crc::crc32c(0, aut->header_bytes, sizeof aut->header_bytes), aut->dict,
-                 aut->image_size - r.size);
+      // Decision: bytes 5 and 6 mean nothing, so the checksum leaves them
+      // out: a file whose bytes there another program rewrote is not damaged.
+      uint32_t computed = vorla_crc::crc32c(0, aut->header_bytes, 5);
+      computed = vorla_crc::crc32c(computed, aut->header_bytes + 7, sizeof aut->header_bytes - 7);
+      computed = vorla_crc::crc32c(computed, aut->dict, aut->image_size - r.size);
       if (stored != computed) {
         r.status = fsa_integrity_damaged;
         r.why << "the checksum of header and image does not match (stored ";

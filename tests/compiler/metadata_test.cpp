@@ -223,6 +223,8 @@ TEST(MetadataBlock, CutShortAtEveryLengthIsRefused) {
   EXPECT_EQ(check_of(file).integrity, fsa_integrity_sound);
 }
 
+// Every byte but header bytes 5 and 6, which mean nothing and which the
+// checksum leaves out, so that other values there keep the file sound.
 TEST(MetadataBlock, EveryFlippedByteIsRefused) {
   const std::string file = build({{"language", "cs"}});
   const size_t block = block_start(file);
@@ -232,6 +234,10 @@ TEST(MetadataBlock, EveryFlippedByteIsRefused) {
       bad[at] = char(bad[at] ^ bit);
       check c = check_of(bad);
       const char* where = at < 20 ? "header" : at < block ? "image" : "block";
+      if (at == 5 || at == 6) {
+        EXPECT_EQ(c.integrity, fsa_integrity_sound) << "byte " << at << ": " << c.what;
+        continue;
+      }
       EXPECT_TRUE(c.state != 0 || c.integrity == fsa_integrity_damaged ||
                   c.integrity == fsa_integrity_truncated)
           << where << " byte " << at << " ^ " << int(bit) << ": state " << c.state << ", "

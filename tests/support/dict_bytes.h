@@ -346,15 +346,16 @@ inline uint32_t crc32c(uint32_t crc, const bytes& data) {
 // The file (header and image) with vorla's mark in version_minor (bytes 10
 // and 11: 'L', 'V') and a metadata block of the pairs appended, as the
 // compiler writes them: "VORLA-MD", block version 1, image length, CRC-32C
-// of header and image, pair count, the pairs (length, text, NUL; key then
-// value), CRC-32C of the block so far, "VMDE", the block's length.
+// of header (without bytes 5 and 6) and image, pair count, the pairs
+// (length, text, NUL; key then value), CRC-32C of the block so far, "VMDE",
+// the block's length.
 inline bytes with_block(bytes file, const std::vector<std::pair<bytes, bytes>>& pairs) {
   file[10] = 'L';
   file[11] = 'V';
   bytes block = "VORLA-MD";
   put_le(block, 1, 4);
   put_le(block, file.size() - 20, 8);
-  put_le(block, crc32c(0, file), 4);
+  put_le(block, crc32c(crc32c(0, file.substr(0, 5)), file.substr(7)), 4);
   put_le(block, pairs.size(), 4);
   for (const auto& pair : pairs)
     for (const bytes* text : {&pair.first, &pair.second}) {
