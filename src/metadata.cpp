@@ -127,7 +127,9 @@ struct metadata_reader {
       return;
     }
     if (!announced) {
-      why << "the header does not announce the metadata block the file ends with";
+      // A file of vorla before its mark, or one whose mark was wiped.
+      why << "the header does not announce the metadata block the file ends with (an older vorla's "
+             "file? rebuild it)";
       return;
     }
     const uint32_t stored = le32(block + size - fixed_back);
