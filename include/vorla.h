@@ -120,7 +120,7 @@
  *   fsa_metadata_pair reads the pairs. The vorla tool and the Python binding
  *   check it at load and refuse a damaged or truncated file.
  *
- * Safety on any file. The loader makes cheap checks (codes 8 to 12, no pass
+ * Safety on any file. The loader makes cheap checks (codes 8 to 13, no pass
  *   over the image). Every traversal stays inside the image whatever its arcs
  *   say: a target outside the image reads as an empty node, a node cannot run
  *   past the end, no path is followed beyond 101 letters (100 in the listing),
