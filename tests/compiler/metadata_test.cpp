@@ -338,12 +338,20 @@ TEST(MetadataBlock, CompilerRefusesBadPairs) {
       {{"line\nkey", "x"}},
       {{"kind", "generator"}},
       {{"entries", "3"}},
+      {{"colon-in-lemma", "1"}},  // would change where lemmas end
+      {{"multiword-forms", "0"}},
       {{"language", "cs"}, {"language", "sk"}},
       {{"description", std::string("nul\0inside", 10)}},
       {{"description", "\xC3("}},
       {{"\xFF", "x"}},
   };
   for (const pairs& p : refused) EXPECT_THROW(build(p), vb::build_error) << p.back().first;
+  // A guesser reserves the same keys.
+  for (const char* own : {"kind", "colon-in-lemma", "multiword-forms"}) {
+    vb::guesser_options g;
+    g.metadata = {{own, "1"}};
+    EXPECT_THROW(vb::build_guesser_in_memory(words, g), vb::build_error) << own;
+  }
   EXPECT_THROW(build({}, "analyzer"), vb::build_error);
   fixed_time bad("yesterday");
   EXPECT_THROW(build(), vb::build_error);
