@@ -5,6 +5,14 @@
 // the longest part of the form: it is also the shortest, and equal changes
 // (the same ending swapped for the same ending) give equal annotations,
 // which the automaton then shares.
+//
+// Decision: in a UTF-8 dictionary the counts count bytes, not characters
+// ("Москвы" -> "Москва" cuts 2, the bytes of "ы"): the reader rebuilds the
+// lemma with the same byte arithmetic on both kinds and never walks the
+// characters of a word, and a count of bytes is as shareable as one of
+// characters, since a given ending is always the same bytes. The splits
+// fall between characters only (common_start), so a count never lands
+// inside one.
 #include "encode.h"
 
 #include "latin2.h"

@@ -120,6 +120,7 @@ void check_form(const options& opt, std::string_view form_utf8, const std::strin
 }
 
 void check_length(const std::string& entry, const line_source& src) {
+  // A path's letters are its arcs: bytes, for UTF-8 letters.
   if (entry.size() > max_path_letters)
     src.fail("the entry is " + std::to_string(entry.size()) +
              " letters long (form, ':' and annotation); lookups follow at most " +
