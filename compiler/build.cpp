@@ -124,7 +124,8 @@ uint64_t get_varint(std::string_view s, size_t& at) {
   return v;
 }
 
-std::string encode_form_sizes(std::string_view form, const form_sizes& f, letter_encoding encoding) {
+std::string encode_form_sizes(std::string_view form, const form_sizes& f,
+                              letter_encoding encoding) {
   std::string s;
   s.reserve(form.size() + 12);
   // Decision: UTF-8 forms are grouped as they are, not folded: the library's

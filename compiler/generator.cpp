@@ -46,7 +46,8 @@ parsed_line parse_generator_line(const options& opt, std::string_view line, cons
   if (form.empty()) src.fail("the form is empty");
   if (form.find(':') != std::string::npos)
     src.fail("the form " + quoted(cols[0]) + " holds ':', which would run into the tags of a generator's result");
-  std::string tags = has_raw_tags(opt.type) ? std::string(cols[2]) : to_letters(opt, cols[2], "the tags", src);
+  std::string tags =
+      has_raw_tags(opt.type) ? std::string(cols[2]) : to_letters(opt, cols[2], "the tags", src);
 
   std::string annotation;
   try {
@@ -62,7 +63,8 @@ parsed_line parse_generator_line(const options& opt, std::string_view line, cons
   p.expected = std::string(cols[0]) + ":" + std::string(cols[2]);
 
   std::string decoded;
-  if (!decode_entry(opt.type, p.entry, lemma.size(), decoded, opt.encoding) || decoded != p.expected)
+  if (!decode_entry(opt.type, p.entry, lemma.size(), decoded, opt.encoding) ||
+      decoded != p.expected)
     src.fail("the line cannot be encoded in " + type_name(opt.type) + ": a lookup would give " +
              quoted(decoded) + " instead of " + quoted(p.expected));
   return p;

@@ -198,7 +198,8 @@ verify_report run(const std::string& dictionary_path, const std::vector<input>& 
   auto parse_prefix = [&opt](std::string_view line, const line_source& src) {
     return parse_prefix_line(opt, line, src);
   };
-  if (prefixes) for_each_line(*prefixes, parse_prefix, [&](const parsed_line& p) { v.note_prefix(p); });
+  if (prefixes)
+    for_each_line(*prefixes, parse_prefix, [&](const parsed_line& p) { v.note_prefix(p); });
   if (stems) for_each_line(*stems, parse_stem, [&](const parsed_line& p) { v.note_stem(p); });
   if (opt.raw)
     for (const input& in : mains)

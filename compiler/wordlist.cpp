@@ -164,9 +164,9 @@ parsed_line parse_word_line(const options& opt, std::string_view line, entry_kin
   // The raw-tag types keep the tags as written; the others convert them.
   // Decision: raw tags are not checked to be UTF-8: the lookup hands them
   // back byte for byte, whatever they hold.
-  std::string third = has_raw_tags(opt.type)
-                          ? std::string(cols[2])
-                          : to_letters(opt, cols[2], has_label(opt.type) ? "the label" : "the tags", src);
+  const char* third_what = has_label(opt.type) ? "the label" : "the tags";
+  std::string third = has_raw_tags(opt.type) ? std::string(cols[2])
+                                             : to_letters(opt, cols[2], third_what, src);
 
   std::string annotation;
   try {
@@ -195,7 +195,8 @@ parsed_line parse_word_line(const options& opt, std::string_view line, entry_kin
   // of that lemma raw, so letters past that ':' would not be UTF-8.
   std::string decoded;
   size_t mark = kind == entry_kind::stem ? 1 : 0;
-  if (!decode_entry(opt.type, std::string_view(p.entry).substr(mark), form.size(), decoded, opt.encoding) ||
+  if (!decode_entry(opt.type, std::string_view(p.entry).substr(mark), form.size(), decoded,
+                    opt.encoding) ||
       decoded != p.expected)
     src.fail("the line cannot be encoded in " + type_name(opt.type) + ": a lookup would give " +
              quoted(decoded) + " instead of " + quoted(p.expected));
@@ -249,7 +250,8 @@ parsed_line parse_raw_line(const options& opt, std::string_view line, const line
                " after its ':'; a prefix entry is '!', the prefix and ':', nothing more");
   }
   p.query.assign(word_utf8);
-  std::string word = to_letters(opt, word_utf8, p.kind == entry_kind::prefix ? "the prefix" : "the word", src);
+  std::string word =
+      to_letters(opt, word_utf8, p.kind == entry_kind::prefix ? "the prefix" : "the word", src);
   if (p.kind == entry_kind::word) check_form(opt, word_utf8, word, p.kind, src);
 
   // The raw-tag types keep the bytes after the annotation's first ':'.
@@ -268,7 +270,8 @@ parsed_line parse_raw_line(const options& opt, std::string_view line, const line
 
   // An entry whose ':' ends the path is never reported by a lookup.
   if (annotation.empty()) src.fail("the annotation is empty: a lookup would never report the entry");
-  if (!decode_entry(opt.type, std::string_view(p.entry).substr(mark), word.size(), p.expected, opt.encoding))
+  if (!decode_entry(opt.type, std::string_view(p.entry).substr(mark), word.size(), p.expected,
+                    opt.encoding))
     src.fail("the annotation " + quoted(annotation_utf8) + " does not fit " + type_name(opt.type) +
              " (a count beyond the word, a missing ':' or too few letters)");
   if (p.kind == entry_kind::stem) {

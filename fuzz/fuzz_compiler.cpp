@@ -108,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
            "the output depends on the sort memory, " + context);
 
   if (opt.encoding == vorla_build::letter_encoding::utf8) {
-    FZ_CHECK(bytes.size() > 20 && uint8_t(bytes[10]) == vorla_kind_utf8 && uint8_t(bytes[11]) == vorla_mark,
+    FZ_CHECK(bytes.size() > 20 && uint8_t(bytes[10]) == vorla_kind_utf8 &&
+                 uint8_t(bytes[11]) == vorla_mark,
              "a UTF-8 dictionary without its kind, " + context);
     loaded_dict refused(bytes);
     FZ_CHECK(fsa_state(refused.dict) == 13, "a UTF-8 dictionary not refused, " + context);

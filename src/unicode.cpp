@@ -38,9 +38,13 @@ unsigned map_case(const case_run* runs, size_t count, unsigned code) {
 
 }  // namespace
 
-unsigned unicode_lower(unsigned code) { return map_case(lower_runs, sizeof lower_runs / sizeof lower_runs[0], code); }
+unsigned unicode_lower(unsigned code) {
+  return map_case(lower_runs, sizeof lower_runs / sizeof lower_runs[0], code);
+}
 
-unsigned unicode_upper(unsigned code) { return map_case(upper_runs, sizeof upper_runs / sizeof upper_runs[0], code); }
+unsigned unicode_upper(unsigned code) {
+  return map_case(upper_runs, sizeof upper_runs / sizeof upper_runs[0], code);
+}
 
 unsigned unicode_base(unsigned code) {
   size_t low = 0, high = sizeof base_pairs / sizeof base_pairs[0];

@@ -184,7 +184,8 @@ int run_build(const std::vector<std::string>& args) {
                         std::to_string(opt.type));
   }
   if (opt.encoding == vorla_build::letter_encoding::utf8) {
-    if (guesser) throw usage_error("--guesser stores Latin-2 letters; --encoding utf-8 does not apply");
+    if (guesser)
+      throw usage_error("--guesser stores Latin-2 letters; --encoding utf-8 does not apply");
     // Decision: until the library reads UTF-8 dictionaries, a check that
     // loads the result could only fail.
     if (verify)
