@@ -121,6 +121,27 @@ TEST(Utf8Kind, PrefixesStemsAndGenerators) {
             sorted({"Москва:Cы:sg.gen"}));
 }
 
+// The value of one pair of the metadata block, found in the file's bytes
+// (the library does not load the kind): key NUL, 4-byte length, value.
+std::string metadata_value(const std::string& file, const std::string& key) {
+  const size_t at = file.find(key + std::string(1, '\0'));
+  if (at == std::string::npos) return "(none)";
+  const size_t length = ct::little_endian(file, at + key.size() + 1, 4);
+  return file.substr(at + key.size() + 5, length);
+}
+
+// Forms that running text does not cut as one word are counted for the
+// tokenizer's longest match; a word with marks (Devanagari) is one word.
+TEST(Utf8Kind, MultiwordFormsCountedByTheTokenizersWords) {
+  const std::string words = multi_script +
+                            "New York\tNew York\tprop\n"
+                            "Нью-Йорк\tНью-Йорк\tprop\n"
+                            "हिन्दी\tहिन्दी\tN\n";
+  const std::string file = vb::build_in_memory(words, "", "", utf8_options(2));
+  EXPECT_EQ(metadata_value(file, "multiword-forms"), "2");
+  EXPECT_EQ(metadata_value(file, "entries"), "11");
+}
+
 TEST(Utf8Kind, LinesThatAreNotUtf8AreErrors) {
   try {
     vb::build_in_memory("ok\tok\tA\nba\xD0\tba\tA\n", "", "", utf8_options(2));
