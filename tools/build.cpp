@@ -67,8 +67,7 @@ long parse_number(const std::string& value, long lo, long hi) {
   return n >= lo && n <= hi ? n : -1;
 }
 
-// Exit status when the dictionary was written but its verification failed
-// (as the compiler's driver vorla-build has it).
+// Exit status when the dictionary was written but its verification failed.
 const int exit_verify_failed = 3;
 
 // vorla build --guesser: the ending statistics of the word lists.
