@@ -303,11 +303,7 @@ int for_each_query(const char* command, const std::vector<std::string>& operands
 }  // namespace
 
 int run_generate(const std::vector<std::string>& args) {
-  parsed_args parsed = parse_args(args, {{'d', "dictionary", true},
-                                         {'m', "mode", true},
-                                         {'f', "format", true},
-                                         {0, "tags", true},
-                                         {0, "no-check", false}});
+  parsed_args parsed = parse_args(args, command_named("generate"));
   std::string path, default_pattern;
   bool has_default_pattern = false;
   block_check check = checked;
@@ -346,11 +342,7 @@ int run_generate(const std::vector<std::string>& args) {
 }
 
 int run_lexeme(const std::vector<std::string>& args) {
-  parsed_args parsed = parse_args(args, {{'d', "dictionary", true},
-                                         {'g', "generator", true},
-                                         {'m', "mode", true},
-                                         {'f', "format", true},
-                                         {0, "no-check", false}});
+  parsed_args parsed = parse_args(args, command_named("lexeme"));
   std::string dictionary_option, generator_path;
   block_check check = checked;
   char flags = 0;

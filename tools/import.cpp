@@ -251,7 +251,7 @@ int import_lttoolbox(const parsed_args& parsed, const std::string& output_path, 
 }  // namespace
 
 int run_import(const std::vector<std::string>& args) {
-  parsed_args parsed = parse_args(args, {{'o', "output", true}, {0, "tags", true}, {'t', "type", true}});
+  parsed_args parsed = parse_args(args, command_named("import"));
   std::string output_path;
   int type = 2;
   vorla_import::hunspell_tags tags = vorla_import::hunspell_tags::automatic;

@@ -43,8 +43,7 @@ void stop_if_reader_gone(int fd) {
 // -------------------------------------------------------------------- list
 int run_list(const std::vector<std::string>& args) {
   parsed_args parsed =
-      parse_args(args, {{0, "raw", false}, {0, "no-check", false}, {0, "force", false},
-                        {'f', "format", true}});
+      parse_args(args, command_named("list"));
   bool raw = false, force = false, tsv = false;
   block_check check = checked;
   for (const parsed_option& option : parsed.options) {
@@ -151,7 +150,7 @@ int run_list(const std::vector<std::string>& args) {
 
 // -------------------------------------------------------------------- info
 int run_info(const std::vector<std::string>& args) {
-  parsed_args parsed = parse_args(args, {});
+  parsed_args parsed = parse_args(args, command_named("info"));
   if (parsed.operands.size() != 1) throw usage_error("info wants one dictionary file");
   const std::string& path = parsed.operands[0];
   dictionary dict(path, unchecked);
@@ -332,7 +331,7 @@ class entry_checker {
 }  // namespace
 
 int run_verify(const std::vector<std::string>& args) {
-  parsed_args parsed = parse_args(args, {{0, "limit", true}});
+  parsed_args parsed = parse_args(args, command_named("verify"));
   // Decision: entries are checked one by one up to 10 million (twice the
   // largest real dictionary at hand); a crafted file of a few hundred bytes
   // can spell 2^60 entries, which no check can visit.

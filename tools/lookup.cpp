@@ -997,16 +997,7 @@ unsigned parse_jobs(const std::string& value) {
 }  // namespace
 
 int run_lookup(const std::vector<std::string>& args) {
-  parsed_args parsed = parse_args(args, {{'d', "dictionary", true},
-                                         {'m', "mode", true},
-                                         {'f', "format", true},
-                                         {'j', "jobs", true},
-                                         {'e', "encoding", true},
-                                         {'i', "input", true},
-                                         {0, "guesser", true},
-                                         {0, "guesses", true},
-                                         {0, "text", false},
-                                         {0, "no-check", false}});
+  parsed_args parsed = parse_args(args, command_named("lookup"));
   lookup_settings settings;
   std::string dictionary_option, guesser_path;
   std::vector<std::string> inputs;
