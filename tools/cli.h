@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/json.h"
+#include "common/latin2.h"
+#include "common/number.h"
+#include "common/utf8.h"
 #include "options.h"
 #include "vorla.h"
 
@@ -78,22 +82,15 @@ class output {
 void write_all(int fd, const char* data, size_t size);
 
 // ------------------------------------------------------ Latin-2 and UTF-8
-// The letters a query may hold beyond ASCII: the 80 letters with diacritics
-// of ISO-8859-2 (every letter above 0x7F except sharp s, 0xDF).
-bool is_latin2_letter(unsigned char byte);
-// The Latin-2 letter whose UTF-8 form is lead, second; 0 when there is none.
-unsigned char latin2_of_utf8(unsigned char lead, unsigned char second);
-// Appends the UTF-8 form of one ISO-8859-2 byte (every byte, letters,
-// signs and controls alike).
-void append_utf8_of_latin2(std::string& out, unsigned char byte);
-
-// The length of the well-formed UTF-8 character at text[0..size), or 0 when
-// the bytes there do not form one (overlong forms and surrogates included).
-size_t utf8_char_length(const unsigned char* text, size_t size);
-
-// Appends text with each byte that is not part of a well-formed UTF-8
-// character replaced by U+FFFD, the replacement character.
-void append_valid_utf8(std::string& out, std::string_view text);
+// The shared helpers (common/).
+using vorla_common::append_json_string;
+using vorla_common::append_utf8_of_latin2;
+using vorla_common::append_valid_utf8;
+using vorla_common::is_latin2_letter;
+using vorla_common::is_utf8;
+using vorla_common::latin2_of_utf8;
+using vorla_common::parse_decimal;
+using vorla_common::utf8_char_length;
 
 // The library reads the characters of a query that start within its first
 // max_query_bytes bytes.
@@ -313,10 +310,6 @@ const char* describe_fault(int fault);
 // The lookup flag byte of a mode name (exact, as-written, accents, case,
 // accents-case); throws usage_error naming the modes for any other.
 char parse_mode(const std::string& name);
-
-// Appends text as a JSON string, quotes included. Decision: bytes that are
-// not well-formed UTF-8 (raw tags may hold any) become U+FFFD.
-void append_json_string(std::string& out, std::string_view text);
 
 // ------------------------------------------------------------- subcommands
 // Each gets the arguments after its name and returns the exit status.

@@ -120,20 +120,6 @@ struct batch {
   bool empty() const { return tokens.empty() && bytes.size() == 0; }
 };
 
-bool is_utf8(std::string_view text) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
-  for (size_t i = 0; i < text.size();) {
-    if (s[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    const size_t length = utf8_char_length(s + i, text.size() - i);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
-
 // ----------------------------------------------------------------- input
 // Standard input, or the files of -i one after the other; each file's end
 // also ends its last line.
@@ -984,14 +970,9 @@ class lookup_engine {
 };
 
 unsigned parse_jobs(const std::string& value) {
-  unsigned jobs = 0;
-  bool ok = !value.empty() && value.size() <= 4;
-  for (char c : value) {
-    if (c < '0' || c > '9') ok = false;
-    jobs = jobs * 10 + unsigned(c - '0');
-  }
-  if (!ok || jobs < 1 || jobs > 256) throw usage_error("-j wants a number of threads from 1 to 256, not '" + value + "'");
-  return jobs;
+  unsigned long long jobs = 0;
+  if (!parse_decimal(value, 256, jobs) || jobs < 1) throw usage_error("-j wants a number of threads from 1 to 256, not '" + value + "'");
+  return unsigned(jobs);
 }
 
 }  // namespace

@@ -76,8 +76,9 @@ TEST(CommandTable, NamesAreUniqueAndHelpListsEveryOption) {
     EXPECT_EQ(help.rfind(std::string("usage: ") + command.usage + "\n", 0), 0u) << command.name;
     for (const option_spec& option : command.options) {
       EXPECT_TRUE(longs.insert(option.long_name).second) << command.name << " --" << option.long_name;
-      if (option.short_name)
+      if (option.short_name) {
         EXPECT_TRUE(shorts.insert(option.short_name).second) << command.name << " -" << option.short_name;
+      }
       EXPECT_NE(help.find(std::string("--") + option.long_name), std::string::npos)
           << command.name << " --" << option.long_name;
       EXPECT_NE(*option.help, '\0') << command.name << " --" << option.long_name << " has no help";
@@ -157,9 +158,10 @@ TEST(ManualPage, EachCommandsSectionListsTheTablesOptions) {
       // -h, --help is described once, for every command, in DESCRIPTION.
       if (long_name == "--help") continue;
       EXPECT_TRUE(mentions(section, long_name)) << name << " does not describe " << long_name;
-      if (option.short_name)
+      if (option.short_name) {
         EXPECT_TRUE(mentions(section, std::string("-") + option.short_name))
             << name << " does not describe -" << option.short_name;
+      }
     }
     for (const std::string& option : entry_options(section))
       EXPECT_TRUE(table.count(option)) << name << " describes " << option << ", which the tool lacks";
