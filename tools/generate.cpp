@@ -5,14 +5,13 @@
 // the stored lemma that matched, record.lemma the form, record.tags its tags.
 // `generate` filters those by a tag pattern; `lexeme` analyses a word with
 // an ordinary dictionary first and generates every lemma it finds.
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli.h"
+#include "input.h"
 #include "glob.h"
 
 namespace vorla_cli {
@@ -26,59 +25,6 @@ format parse_format(const std::string& value) {
   if (value == "json") return format::json;
   throw usage_error("unknown format '" + value + "' (text, tsv, json)");
 }
-
-// Lines of standard input, a final CR dropped. Before it waits for more
-// input it calls before_wait, so that an interactive user sees the answers
-// to the lines read so far.
-class line_reader {
- public:
-  template <typename F>
-  bool next(std::string& line, F before_wait) {
-    line.clear();
-    bool started = false;  // some bytes of this line, or its line end, were read
-    for (;;) {
-      if (pos_ < size_) {
-        started = true;
-        const void* end = std::memchr(chunk_ + pos_, '\n', size_ - pos_);
-        const size_t stop = end ? size_t(static_cast<const char*>(end) - chunk_) : size_;
-        line.append(chunk_ + pos_, stop - pos_);
-        pos_ = stop;
-        if (end) {
-          ++pos_;
-          break;
-        }
-        continue;
-      }
-      if (at_end_) {
-        if (!started) return false;
-        break;
-      }
-      before_wait();
-      fill();
-    }
-    ++number_;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-  }
-  unsigned long long number() const { return number_; }
-
- private:
-  void fill() {
-    for (;;) {
-      const ssize_t got = ::read(0, chunk_, sizeof chunk_);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw tool_error(std::string("cannot read standard input: ") + std::strerror(errno));
-      pos_ = 0;
-      size_ = size_t(got);
-      at_end_ = got == 0;
-      return;
-    }
-  }
-  char chunk_[1 << 16];
-  size_t pos_ = 0, size_ = 0;
-  bool at_end_ = false;
-  unsigned long long number_ = 0;
-};
 
 // The records of one lookup, into a buffer kept for the whole run.
 class record_finder {
@@ -273,7 +219,8 @@ int for_each_query(const char* command, const std::vector<std::string>& operands
       if (!answer(operand, text, why)) throw usage_error(why);
     out.write(text);
   } else {
-    line_reader input;
+    input_files standard_input({});
+    line_reader input(standard_input);
     std::string line;
     while (input.next(line, [&] {
       out.write(text);

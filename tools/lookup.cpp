@@ -15,15 +15,12 @@
 // stored form never spans a line end), so the main thread does no more
 // than find line ends, and the cutting is spread over the pool; with one
 // thread a line is cut in the same pass that looks its word up.
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <condition_variable>
@@ -36,6 +33,7 @@
 
 #include "answers.h"
 #include "cli.h"
+#include "input.h"
 
 // The phases a profile tells apart (bench/tool-ratio --phases): reading,
 // cutting, analysing a batch and writing it stay calls of their own, once a
@@ -118,66 +116,6 @@ struct batch {
     closed_bytes = 0;
   }
   bool empty() const { return tokens.empty() && bytes.size() == 0; }
-};
-
-// ----------------------------------------------------------------- input
-// Standard input, or the files of -i one after the other; each file's end
-// also ends its last line.
-class input_files {
- public:
-  explicit input_files(const std::vector<std::string>& paths) {
-    if (paths.empty()) {
-      fds_.push_back(0);
-      names_.push_back("standard input");
-    }
-    // Every file is opened first, so a missing one stops the run before any
-    // output.
-    for (const std::string& path : paths) {
-      if (path == "-") {  // standard input, among the files
-        fds_.push_back(0);
-        names_.push_back("standard input");
-        continue;
-      }
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) {
-        close_all();
-        throw tool_error("cannot open " + path + ": " + std::strerror(errno));
-      }
-      fds_.push_back(fd);
-      names_.push_back(path);
-    }
-  }
-  ~input_files() { close_all(); }
-  input_files(const input_files&) = delete;
-  input_files& operator=(const input_files&) = delete;
-
-  // Reads into data; 0 at the end of the current file (then call next()).
-  VORLA_PHASE size_t read(unsigned char* data, size_t size) {
-    for (;;) {
-      ssize_t got = ::read(fds_[current_], data, size);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0)
-        throw tool_error("cannot read " + names_[current_] + ": " + std::strerror(errno));
-      return size_t(got);
-    }
-  }
-  // Moves to the next file; false when there is none.
-  bool next() { return ++current_ < fds_.size(); }
-  // Whether more bytes of the current file can be read without waiting.
-  bool ready() const {
-    pollfd descriptor{fds_[current_], POLLIN, 0};
-    return poll(&descriptor, 1, 0) != 0;  // an error or hang-up: let read() tell
-  }
-
- private:
-  void close_all() {
-    for (int fd : fds_)
-      if (fd != 0) ::close(fd);
-    fds_.clear();
-  }
-  std::vector<int> fds_;
-  std::vector<std::string> names_;
-  size_t current_ = 0;
 };
 
 // Two bytes read as one number (in the machine's byte order), for a table.
