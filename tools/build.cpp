@@ -1,5 +1,5 @@
 // vorla build: word lists into a dictionary file, through the compiler's
-// library (compiler/vorla_compiler.h).
+// library (compiler/include/vorla_compiler.h).
 #include <unistd.h>
 
 #include <chrono>
