@@ -926,17 +926,7 @@ int run_lookup(const std::vector<std::string>& args) {
       if (option.value.empty()) throw usage_error("-d wants a dictionary file");
       dictionary_option = option.value;
     } else if (option.name == "mode") {
-      static const std::pair<const char*, char> modes[] = {
-          {"exact", 0}, {"as-written", 4}, {"accents", 1}, {"case", 2}, {"accents-case", 3}};
-      bool known = false;
-      for (const auto& mode : modes)
-        if (option.value == mode.first) {
-          settings.flags = mode.second;
-          known = true;
-        }
-      if (!known)
-        throw usage_error("unknown mode '" + option.value +
-                          "' (exact, as-written, accents, case, accents-case)");
+      settings.flags = parse_mode(option.value);
     } else if (option.name == "format") {
       if (!parse_answer_format(option.value, settings.how))
         throw usage_error("unknown format '" + option.value + "' (" + answer_format_names() + ")");
@@ -960,13 +950,8 @@ int run_lookup(const std::vector<std::string>& args) {
       if (option.value.empty()) throw usage_error("--guesser wants a guesser file");
       guesser_path = option.value;
     } else if (option.name == "guesses") {
-      unsigned n = 0;
-      bool ok = !option.value.empty() && option.value.size() <= 4;
-      for (char c : option.value) {
-        if (c < '0' || c > '9') ok = false;
-        n = n * 10 + unsigned(c - '0');
-      }
-      if (!ok || n < 1 || n > 1000)
+      unsigned long long n = 0;
+      if (!parse_decimal(option.value, 1000, n) || n < 1)
         throw usage_error("--guesses wants a number from 1 to 1000, not '" + option.value + "'");
       settings.max_guesses = int(n);
     }

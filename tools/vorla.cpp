@@ -2,7 +2,8 @@
 // verifies dictionaries, generates word forms and imports lexical sources.
 // This file picks the subcommand, prints the help (from the table in
 // commands.cpp) and turns errors into exit statuses; each subcommand lives
-// in its own file, named for it.
+// in its own file, named for it (generate.cpp holds lexeme too, which runs
+// its queries through generate's loop).
 #include <signal.h>
 
 #include <cstdio>
