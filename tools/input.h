@@ -43,8 +43,9 @@ class line_reader {
   explicit line_reader(input_files& files) : files_(files) {}
 
   // The next line into line; false at the end of the last file. Before it
-  // waits for more input it calls before_wait(), so that an interactive
-  // user sees the answers to the lines read so far.
+  // would wait for more input (none is ready to be read) it calls
+  // before_wait(), so that an interactive user sees the answers to the
+  // lines read so far; input that is there already is read on.
   template <typename F>
   bool next(std::string& line, F before_wait) {
     line.clear();
@@ -62,7 +63,7 @@ class line_reader {
         break;
       }
       ended_file_ = false;
-      before_wait();
+      if (!files_.ready()) before_wait();
       fill();
     }
     ++number_;
