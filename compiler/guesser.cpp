@@ -313,7 +313,6 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
   header_fields h;
   h.type = 2;
   h.goto_length = opt_.goto_length;
-  h.version_minor = opt_.version_minor;
   h.max_result = static_cast<uint16_t>(longest);
   h.max_results_count = 0;
   h.max_results_size = static_cast<uint32_t>(area);

@@ -90,7 +90,6 @@ std::vector<command_spec> make_commands() {
          "--prefixes or --stems)"},
         {0, "prefixes", "FILE", "prefixes, one a line, for the prefix + stem route"},
         {0, "stems", "FILE", "a word list of stems, found behind any prefix"},
-        {0, "minor", "N", "the header's version_minor (default 0)"},
         {0, "goto", "N", "goto_length 1 to 8 (default: the smallest that fits)"},
         {0, "meta", "KEY=VALUE",
          "a pair for the dictionary's metadata block (repeatable):\n"

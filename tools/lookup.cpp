@@ -16,7 +16,7 @@
 // than find line ends, and the cutting is spread over the pool; with one
 // thread a line is cut in the same pass that looks its word up.
 #include <unistd.h>
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VORLA_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -31,7 +31,7 @@
 #include <system_error>
 #include <thread>
 
-#include "answers.h"
+#include "format/fast.h"
 #include "cli.h"
 #include "input.h"
 
@@ -145,7 +145,7 @@ const cut_tables cut_table;
 // a block, and of the bytes that need a closer look (NUL, bytes above 0x7F).
 // The block is also copied to the start of a line_block, whose bytes after
 // it are a letter, so that a pair read past the odd bytes is one.
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VORLA_PORTABLE)
 const size_t cut_block = 16;
 #else
 const size_t cut_block = 8;
@@ -158,7 +158,7 @@ struct line_block {
     bytes[cut_block + 1] = 0xA1;
   }
 };
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VORLA_PORTABLE)
 inline void block_masks(const unsigned char* p, line_block& copy, unsigned& ends, unsigned& odd, unsigned& crs) {
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   _mm_store_si128(reinterpret_cast<__m128i*>(copy.bytes), x);
@@ -525,7 +525,7 @@ class analyser {
         answer.word = cleaned(answer.word);
       }
     }
-    answers::put_answer<F>(work.text, answer);
+    vorla_format::fast::put_answer<F>(work.text, answer);
     // The stream keeps the input's lines: one word a line.
     if (F == answer_format::apertium) work.text.push_back('\n');
   }
@@ -626,7 +626,7 @@ class analyser {
           look_up_as<F>(query_, answer, work);
         else
           answer.string_count = answer.record_count = 0;
-        answers::put_answer<F>(work.text, answer);
+        vorla_format::fast::put_answer<F>(work.text, answer);
       }
     }
     if (invalid) ++work.invalid_lines;
@@ -909,7 +909,8 @@ class lookup_engine {
 
 unsigned parse_jobs(const std::string& value) {
   unsigned long long jobs = 0;
-  if (!parse_decimal(value, 256, jobs) || jobs < 1) throw usage_error("-j wants a number of threads from 1 to 256, not '" + value + "'");
+  if (!parse_decimal(value, 256, jobs) || jobs < 1)
+    throw usage_error("-j wants a number of threads from 1 to 256, not '" + value + "'");
   return unsigned(jobs);
 }
 

@@ -77,7 +77,8 @@ TEST(Utf8, ValidTextKeepsWellFormedCharactersAndReplacesEachStrayByte) {
 TEST(Latin2, AgreesWithTheLibraryAndTheCompiler) {
   std::vector<std::string> entries;
   for (unsigned b = 0xA0; b < 0x100; ++b)
-    if (vorla_common::is_latin2_letter(static_cast<unsigned char>(b))) entries.push_back(std::string(1, char(b)) + ":A");
+    if (vorla_common::is_latin2_letter(static_cast<unsigned char>(b)))
+      entries.push_back(std::string(1, char(b)) + ":A");
   ASSERT_EQ(entries.size(), 80u);
   vt::loaded d(vt::trie_file(entries, 130));
   ASSERT_EQ(d->state, 0);
