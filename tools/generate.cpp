@@ -5,14 +5,13 @@
 // the stored lemma that matched, record.lemma the form, record.tags its tags.
 // `generate` filters those by a tag pattern; `lexeme` analyses a word with
 // an ordinary dictionary first and generates every lemma it finds.
-
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli.h"
-#include "input.h"
 #include "glob.h"
+#include "input.h"
 
 namespace vorla_cli {
 namespace {
@@ -219,8 +218,7 @@ int for_each_query(const char* command, const std::vector<std::string>& operands
       if (!answer(operand, text, why)) throw usage_error(why);
     out.write(text);
   } else {
-    input_files standard_input({});
-    line_reader input(standard_input);
+    line_reader input;
     std::string line;
     while (input.next(line, [&] {
       out.write(text);

@@ -6,6 +6,7 @@
 #define VORLA_TOOLS_INPUT_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ class input_files {
 // The lines of input files, each without its line end and a CR before it.
 class line_reader {
  public:
+  // The lines of standard input.
+  line_reader() : standard_input_(new input_files({})), files_(*standard_input_) {}
+  // The lines of files, which stay the caller's.
   explicit line_reader(input_files& files) : files_(files) {}
 
   // The next line into line; false at the end of the last file. Before it
@@ -76,6 +80,7 @@ class line_reader {
  private:
   bool take(std::string& line);  // appends up to a line end; true when one was found
   void fill();
+  std::unique_ptr<input_files> standard_input_;  // when made without files
   input_files& files_;
   char chunk_[1 << 16];
   size_t pos_ = 0, size_ = 0;
