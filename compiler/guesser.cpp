@@ -41,6 +41,14 @@
 // ending in "zaciekawieniem" (reversed in the key), a candidate of share
 // 2^(-9/8) = 0.46 ('J'), cut 1 letter ('B'), add "e", tags <n><nt><sg><ins>.
 //
+// Each ending of a capitalised class also has one entry "#" CAP LOWER (it
+// sorts before the candidates): the RANK letters of the share of the
+// training forms with that ending (either class) that are of this class,
+// and of those that are lower-case. "1awa" ":" "#OB" reads: of the forms
+// ending in "awa", 2^(-14/8) = 0.30 are capitalised, 2^(-1/8) = 0.92
+// lower-case (shares rounded to eight steps an octave, so they need not add
+// up to 1).
+//
 // Pruning: an ending of lower-case forms whose candidates, in the order a guess ranks them (count
 // down, then byte order), are exactly those of the ending one letter shorter
 // tells a guess nothing new and is not stored; the guess then stops at the
@@ -286,6 +294,18 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
     }
     std::string folded;
     for (char c : key) folded += static_cast<char>(fold_fully(static_cast<unsigned char>(c)));
+    // A capitalised class's ending also says what share of the training
+    // forms with that ending are capitalised, and what share lower-case:
+    // a guess for a capitalised word weighs the two classes' rules by them.
+    if (key[0] != '0') {
+      auto lower = seen_of.find('0' + key.substr(1));
+      const uint64_t lower_seen = lower == seen_of.end() ? 0 : lower->second;
+      const double all = double(seen + lower_seen);
+      std::string entry = key + ":#" + rank_letter(double(seen) / all) +
+                          (lower_seen ? rank_letter(double(lower_seen) / all) : char('A' + 190));
+      folded_bytes[folded] += 2 * entry.size() + 1;
+      entries.push_back(std::move(entry));
+    }
     for (size_t i = begin[g]; i < begin[g + 1]; ++i) {
       std::string payload = all[i].second.payload;
       payload.erase(payload.find('\0'), 1);

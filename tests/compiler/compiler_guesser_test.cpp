@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -114,6 +115,54 @@ TEST(Guesser, CapitalisedWords) {
   }
   // A lower-case word never takes the capitalised forms' rules.
   for (const auto& a : g.guess("zbyszka")) EXPECT_NE(a.tags, "NP:gen");
+}
+
+// A capitalised common word (a sentence's first word) is offered the
+// lower-case class's guesses with lower-case lemmas, weighed against the
+// proper-noun rules by the share of capitalised training forms with its
+// ending; only a proper-noun rule keeps the capital.
+TEST(Guesser, CapitalisedCommonWordsGetLowerCaseLemmas) {
+  guesser g(nouns);
+  struct {
+    const char* word;
+    const char* first_lemma;  // the first guess's lemma
+    const char* also;         // another guess's lemma, or ""
+  } cases[] = {
+      {"Glosem", "glos", "Glos"},  // "-sem": common words only, a name rule behind
+      {"GLOSEM", "glos", ""},      // in capitals: no class of its own, all letters lower-cased
+      {"Romana", "Roman", ""},     // "-ana": names only
+  };
+  for (const auto& c : cases) {
+    auto got = g.guess(c.word);
+    ASSERT_FALSE(got.empty()) << c.word;
+    EXPECT_EQ(got[0].lemma, c.first_lemma) << c.word;
+    bool also = *c.also == 0;
+    for (const auto& a : got) {
+      also = also || a.lemma == c.also;
+      // A lower-case lemma with a proper-noun tag, or a capital lemma with a
+      // common word's tag, would mean a rule went to the wrong spelling.
+      if (a.tags == "N:gen" || a.tags == "N:ins") {
+        EXPECT_NE(a.lemma[0], 'G') << c.word;
+      }
+      if (a.tags == "NP:gen" || a.tags == "NP:ins") {
+        EXPECT_TRUE(std::isupper(a.lemma[0])) << c.word;
+      }
+    }
+    EXPECT_TRUE(also) << c.word << " lacks " << c.also;
+    for (size_t i = 0; i < got.size(); ++i)
+      for (size_t j = 0; j < i; ++j)
+        EXPECT_FALSE(got[i].lemma == got[j].lemma && got[i].tags == got[j].tags) << c.word;
+  }
+}
+
+// Endings say nothing about numbers: a token without a letter has no
+// guesses, one with a letter has.
+TEST(Guesser, TokensWithoutALetterAreNeverGuessed) {
+  guesser g(nouns);
+  for (const char* token : {"2", "15", "2024", "601-234-567", "3.14", "-", "\xc2\xa7"})
+    EXPECT_TRUE(g.guess(token).empty()) << token;
+  for (const char* token : {"15psem", "x2", "\xc5\x9b"})  // ś
+    EXPECT_FALSE(g.guess(token).empty()) << token;
 }
 
 TEST(Guesser, AnEndingWithTwoParadigmsRankedByCount) {
