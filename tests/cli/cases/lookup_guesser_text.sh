@@ -28,3 +28,10 @@ echo "== the wrong kind"
 run vorla lookup -d words-g.dict lasu
 run vorla lookup -d words.dict --guesser words.dict lasu
 run vorla lookup -d words.dict --guesser words-gen.dict lasu
+echo "== guesses told apart in the streams: a <guess> tag behind each guessed reading, +? before guessed lemmas"
+printf 'kotem\tkot\t<n><ins>\nnosem\tnos\t<n><ins>\nlasu\tlas\t<n><gen>\n' > tagged.tsv
+vorla build -o tagged.dict tagged.tsv > /dev/null
+vorla build --guesser -o tagged-g.dict tagged.tsv > /dev/null
+for f in apertium cg lemma; do
+  run vorla lookup -d tagged.dict --guesser tagged-g.dict --guesses 1 --text -f $f 'Kotem, glosem 2.'
+done
