@@ -202,6 +202,17 @@ TEST(Guesser, OlderFilesWithoutShares) {
   }
 }
 
+// More guesses than a word has letters: each guess's score once lived in an
+// array of 101, which a long list ran past.
+TEST(Guesser, ListsLongerThanAWord) {
+  std::string words;
+  for (int i = 0; i < 1000; ++i) words += "kota\tkot\tT" + std::to_string(i) + "\n";
+  guesser g(words);
+  auto got = g.guess("lota", 1000);
+  EXPECT_EQ(got.size(), 1000u);
+  for (const auto& a : got) EXPECT_EQ(a.lemma, "lot");
+}
+
 // Endings say nothing about numbers: a token without a letter has no
 // guesses, one with a letter has.
 TEST(Guesser, TokensWithoutALetterAreNeverGuessed) {
