@@ -24,7 +24,7 @@ struct command_help {
 
 const command_help commands[] = {
     {"lookup", "vorla [lookup] [-d DICT] [-m MODE] [-f FORMAT] [-e ENC] [-j N] [--text] [-i FILE]...\n"
-               "                      [--no-check] [WORD...]",
+               "                      [--guesser GUESS [--guesses N]] [--no-check] [WORD...]",
      "Looks each WORD up and prints its analyses; without words, looks up each\n"
      "line of standard input, or of each -i FILE (a CR before the line end is\n"
      "dropped). With --text the WORDs, lines or files are running text.\n"
@@ -73,8 +73,9 @@ const command_help commands[] = {
      "longer than 100 bytes gets no analyses; lines that are not valid UTF-8 are\n"
      "counted on standard error at the end. 'vorla --text FILE' looks up the text\n"
      "\"FILE\": use 'vorla --text -i FILE' to read a file.\n"},
-    {"build", "vorla build [-t TYPE] [--raw] [--prefixes FILE] [--stems FILE] [--meta KEY=VALUE]\n"
-              "                   [--meta-file FILE] [-j N] [--tmpdir DIR] [--verify] -o OUT INPUT...",
+    {"build", "vorla build [-t TYPE] [--raw] [--generator | --guesser [--ending N] [--no-case-classes]]\n"
+              "                   [--prefixes FILE] [--stems FILE] [--goto N] [--meta KEY=VALUE] [--meta-file FILE]\n"
+              "                   [-j N] [--tmpdir DIR] [--verify] -o OUT INPUT...",
      "Compiles word lists into a dictionary file.\n"
      "\n"
      "  -t, --type TYPE        the dictionary type: 1 to 7 or 129 to 135; default 2,\n"
