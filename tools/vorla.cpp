@@ -2,7 +2,7 @@
 // verifies dictionaries, generates word forms and imports lexical sources.
 // This file picks the subcommand, prints the help and turns errors into exit
 // statuses; the subcommands live in lookup.cpp, build.cpp, listing.cpp,
-// generate.cpp and import.cpp.
+// generate.cpp, import.cpp and dictionaries.cpp.
 #include <signal.h>
 
 #include <cstdio>
@@ -189,6 +189,33 @@ const command_help commands[] = {
      "                         only the structure of every state, and says so; the\n"
      "                         walk stops after 100 arcs an entry as well\n"
      "  -h, --help             print this help\n"},
+    {"dictionaries", "vorla dictionaries build [--install-packages] RECIPE... | all\n"
+                     "       vorla dictionaries build --custom NAME hunspell AFF DIC | lttoolbox ANALYSER.bin",
+     "Makes ready dictionaries from Debian's lexical packages: imports the source,\n"
+     "builds NAME.dict with its metadata, its generator NAME.gen.dict and guesser\n"
+     "NAME.guess.dict, verifies it and installs the files to $PREFIX/share/vorla\n"
+     "(PREFIX default /usr/local). The dictionary vorla packages as\n"
+     "vorla-dict-NAME holds the same files under /usr/share/vorla.\n"
+     "\n"
+     "Recipes with grammatical tags (part of speech, gender, number, case):\n"
+     "  pl-apertium   Polish, apertium-pol-szl     kanapie -> kanapa:<n><f><sg><dat>\n"
+     "  sl-apertium   Slovene, apertium-hbs-slv    hiši -> hiša:<n><f><sg><dat>\n"
+     "  hbs-apertium  Serbo-Croatian, apertium-hbs-slv  kući -> kuća:<n><f><sg><dat>\n"
+     "  sk-hunspell   Slovak, hunspell-sk          ženou -> žena:po:noun is:feminine,instrumental\n"
+     "Recipes with affix-rule names (which rule made the form, no grammar):\n"
+     "  cs-hunspell   Czech, hunspell-cs           ženou -> žena:Z21\n"
+     "  pl-hunspell   Polish, hunspell-pl          kanapie -> kanapa:M52\n"
+     "\n"
+     "      --install-packages  install the Debian packages a recipe needs (apt-get,\n"
+     "                         as root); without it a missing package stops the\n"
+     "                         recipe with the command to run\n"
+     "      --custom NAME ...  the same steps on any hunspell dictionary or compiled\n"
+     "                         lttoolbox analyser (metadata from LANGUAGE, LICENCE,\n"
+     "                         SOURCE, TAGSET, EXAMPLE in the environment)\n"
+     "  -h, --help             print this help\n"
+     "\n"
+     "Environment: PREFIX, WORK (the folder for the word lists), KEEP_WORK=1,\n"
+     "VORLA (the tool the recipes call; default this one).\n"},
     {"import", "vorla import hunspell [-t TYPE] [--tags auto|rules|fields] AFF DIC [-o OUT.tsv]\n"
                "       vorla import lttoolbox [-t TYPE] ANALYSER.bin [-o OUT.tsv]",
      "Turns a lexical source into a word list (form<TAB>lemma<TAB>tags, UTF-8) for\n"
@@ -252,6 +279,7 @@ std::string tool_help() {
       "  info     show a dictionary's header and figures\n"
       "  verify   check a dictionary whole\n"
       "  import   turn a hunspell dictionary or an lttoolbox analyser into a word list\n"
+      "  dictionaries  make ready dictionaries from Debian's lexical packages\n"
       "\n"
       "'vorla COMMAND --help' describes one command. Lookups use -d DICT, else\n"
       "$VORLA_DICTIONARY, else the bundled sample dictionary.\n";
@@ -280,6 +308,7 @@ int run(const std::string& command, const std::vector<std::string>& args) {
   if (command == "info") return run_info(args);
   if (command == "verify") return run_verify(args);
   if (command == "import") return run_import(args);
+  if (command == "dictionaries") return run_dictionaries(args);
   return run_lookup(args);
 }
 
