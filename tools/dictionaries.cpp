@@ -45,7 +45,7 @@ std::string recipe_script() {
 
 int run_dictionaries(const std::vector<std::string>& args) {
   if (args.empty() || args[0] != "build")
-    throw usage_error(args.empty() ? "dictionaries: say build" : "dictionaries: unknown action '" + args[0] + "'");
+    throw usage_error(args.empty() ? "dictionaries: no action given (the one action is build)" : "dictionaries: unknown action '" + args[0] + "'");
   const std::string script = recipe_script();
   // The recipes call the tool that runs them, unless VORLA names another.
   char self[4096];
