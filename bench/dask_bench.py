@@ -7,7 +7,8 @@ Analyses the Czech token stream of ../shared/data (cs-tokens.txt, repeated
 --repeat times into one file that the workers read themselves) on a
 LocalCluster of 1, 2 and 4 worker processes with one thread each, and, for
 comparison, in one process without Dask, with 4 threads in one worker, and
-with `vorla lookup --text`. Writes bench/RESULTS-dask.md (--out to change).
+with `vorla lookup --text`. Writes build/dask/bench/RESULTS-dask.md (--out to
+change); figures worth keeping go into a dated note under bench/notes/.
 
 The dictionary: --dict, else build/dask/bench/cs.dict when an earlier run
 made it, else build/bench/work/cs2.dict when bench/run made it, else
@@ -67,19 +68,19 @@ def find_dictionary(data_dir: str) -> tuple[str, str]:
     if not os.path.exists(ours) and os.path.exists(made_by_bench_run):
         return made_by_bench_run, "type 2, made by bench/run from cs.tsv.xz"
     if not os.path.exists(ours):
-        compiler = find_executable(os.path.join("compiler", "vorla-build"))
+        compiler = find_executable(os.path.join("tools", "vorla"))
         if not compiler:
-            sys.exit("dask_bench: no vorla-build to compile the dictionary with")
+            sys.exit("dask_bench: no vorla tool to compile the dictionary with (vorla build)")
         os.makedirs(WORK, exist_ok=True)
         wordlist = os.path.join(WORK, "cs.tsv")
         log("decompressing cs.tsv.xz and compiling it (a minute or so)")
         with open(wordlist, "wb") as out:
             subprocess.run(["xz", "-dc", os.path.join(data_dir, "cs.tsv.xz")], stdout=out,
                            check=True)
-        subprocess.run([compiler, "-t", "2", "-o", ours + ".part", wordlist], check=True)
+        subprocess.run([compiler, "build", "-t", "2", "-o", ours + ".part", wordlist], check=True)
         os.replace(ours + ".part", ours)
         os.remove(wordlist)
-    return ours, "type 2, compiled by vorla-build from cs.tsv.xz"
+    return ours, "type 2, compiled by `vorla build` from cs.tsv.xz"
 
 
 def resident_mb() -> float:
@@ -171,7 +172,7 @@ def main() -> int:
     parser.add_argument("--repeat", type=int, default=8, help="copies of the token stream")
     parser.add_argument("--rounds", type=int, default=3, help="timed rounds per row")
     parser.add_argument("--workers", default="1,2,4", help="worker process counts")
-    parser.add_argument("--out", default=os.path.join(REPO, "bench", "RESULTS-dask.md"))
+    parser.add_argument("--out", default=os.path.join(WORK, "RESULTS-dask.md"))
     args = parser.parse_args()
 
     data_dir = os.path.abspath(os.environ.get("VORLA_BENCH_DATA")
@@ -295,6 +296,7 @@ def main() -> int:
         "workers) before the first task and after the last: the difference is mostly "
         "the dictionary's image, which every worker process reads into its own memory, "
         "plus the imported modules and the records of a partition in flight.")
+    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     with open(args.out, "w", encoding="utf-8") as f:
         f.write("\n".join(out) + "\n")
     print("\n".join(out))

@@ -9,8 +9,10 @@ token per line), in one run and round by round interleaved:
 its load alone on an empty input), and in this process Dictionary.lookup_many
 and analyse_many (with and without the answers kept for repeated words),
 lookup() and analyse() one word at a time. Every Python row walks all
-answers (counts them), as a caller would. Writes bench/RESULTS-python.md
-(--out to change).
+answers (counts them), as a caller would. Writes its report to
+build/python-bench/RESULTS-python.md (--out to change); bench/run runs it and
+keeps its table in the raw results; figures worth keeping by hand go into a
+dated note under bench/notes/.
 
 The dictionary: --dict, else build/bench/work/cs2.dict when bench/run made
 it, else build/python-bench/cs2.dict compiled from cs.tsv.xz. The library:
@@ -59,20 +61,20 @@ def find_dictionary(data_dir: str) -> tuple[str, str]:
         return made_by_bench_run, "type 2, made by bench/run from cs.tsv.xz"
     ours = os.path.join(WORK, "cs2.dict")
     if not os.path.exists(ours):
-        compiler = find_in_builds(os.path.join("compiler", "vorla-build"))
+        compiler = find_in_builds(os.path.join("tools", "vorla"))
         if not compiler:
-            sys.exit("python_bench: no vorla-build to compile the dictionary with")
+            sys.exit("python_bench: no vorla tool to compile the dictionary with (vorla build)")
         os.makedirs(WORK, exist_ok=True)
         wordlist = os.path.join(WORK, "cs.tsv")
         log("decompressing cs.tsv.xz and compiling it (a minute or so)")
         with open(wordlist, "wb") as out:
             subprocess.run(["xz", "-dc", os.path.join(data_dir, "cs.tsv.xz")], stdout=out,
                            check=True)
-        subprocess.run([compiler, "-t", "2", "-o", ours + ".part", wordlist], check=True,
+        subprocess.run([compiler, "build", "-t", "2", "-o", ours + ".part", wordlist], check=True,
                        stdout=subprocess.DEVNULL)
         os.replace(ours + ".part", ours)
         os.remove(wordlist)
-    return ours, "type 2, compiled by vorla-build from cs.tsv.xz"
+    return ours, "type 2, compiled by `vorla build` from cs.tsv.xz"
 
 
 def walk(answers) -> tuple[int, int]:
@@ -92,7 +94,7 @@ def main() -> int:
     parser.add_argument("--data", default=os.environ.get(
         "VORLA_BENCH_DATA", os.path.join(REPO, "..", "shared", "data")))
     parser.add_argument("--tool", help="the vorla command (default: build/release's)")
-    parser.add_argument("--out", default=os.path.join(REPO, "bench", "RESULTS-python.md"))
+    parser.add_argument("--out", default=os.path.join(WORK, "RESULTS-python.md"))
     options = parser.parse_args()
 
     tokens_path = os.path.join(options.data, "cs-tokens.txt")
@@ -217,6 +219,7 @@ def main() -> int:
         "call\" does.",
         "",
     ]
+    os.makedirs(os.path.dirname(os.path.abspath(options.out)), exist_ok=True)
     with open(options.out, "w", encoding="utf-8") as out:
         out.write("\n".join(lines))
     log(f"wrote {os.path.relpath(options.out, REPO)}")
