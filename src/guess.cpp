@@ -313,8 +313,8 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
       if (first_level < 0) first_level = k;
       // Decision: a tie at the top of the longest ending (often 1 against 1)
       // goes to the tied candidate that ranks first at the next shorter
-      // stored ending, which has seen more words (measured: +0.3 points of
-      // top-1 lemma on Polish).
+      // stored ending, which has seen more words (measured on Polish: see
+      // bench/notes/2027-01-04-figures-from-comments.md).
       if (count == 0 && r.count > 1 && ranked[1].weight == ranked[0].weight) {
         tie_break t{ranked, 1, 0};
         while (t.tied < r.count && ranked[t.tied].weight == ranked[0].weight) ++t.tied;
