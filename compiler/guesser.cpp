@@ -136,6 +136,7 @@ class guesser_pipeline {
     if (opt.longest_ending < 0 || opt.longest_ending > 30)
       throw build_error("", 0, "the longest ending must be 0 to 30 letters, not " +
                                    std::to_string(opt.longest_ending));
+    check_user_metadata(opt.metadata);
   }
 
   void read(line_source& src) {
@@ -309,40 +310,24 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
   uint64_t area = 1;
   for (const auto& kv : folded_bytes) area = std::max(area, kv.second + 1);
   if (area > vorla_max_results_size_cap) area = vorla_max_results_size_cap;
-  image_stats st;
-  std::string image;
-  try {
-    image = image_bytes(a, opt_.goto_length, &st);
-  } catch (const std::runtime_error& e) {
-    throw build_error("", 0, e.what());
-  }
   header_fields h;
   h.type = 2;
-  h.goto_length = st.goto_length;
+  h.goto_length = opt_.goto_length;
   h.max_result = static_cast<uint16_t>(longest);
   h.max_results_count = 0;
   h.max_results_size = static_cast<uint32_t>(area);
+
+  // The metadata block: what the file is, for readers that tell kinds apart.
+  metadata_pairs pairs = {
+      {"kind", "guesser"}, {"entries", std::to_string(entries.size())}, {"builder", VORLA_VERSION}};
+  pairs.insert(pairs.end(), opt_.metadata.begin(), opt_.metadata.end());
+  image_stats st;
+  std::string file = dictionary_bytes(a, h, pairs, &st);
 
   sum_.entries = entries.size();
   sum_.nodes = a.node_count();
   sum_.arcs = a.arc_count();
   sum_.goto_length = st.goto_length;
-  std::string file = header_bytes(h) + image;
-  // The metadata block: what the file is, for readers that tell kinds apart.
-  std::vector<std::pair<std::string, std::string>> pairs = {
-      {"kind", "guesser"}, {"entries", std::to_string(entries.size())}, {"builder", VORLA_VERSION}};
-  for (const auto& pair : opt_.metadata) {
-    for (const char* own : {"kind", "entries", "created", "builder", "multiword-forms", "colon-in-lemma"})
-      if (pair.first == own)
-        throw build_error("", 0, "the metadata key \"" + pair.first + "\" is written by the compiler");
-    check_metadata_pair(pair.first, pair.second);
-    pairs.push_back(pair);
-  }
-  try {
-    append_metadata(file, pairs);
-  } catch (const std::runtime_error& e) {
-    throw build_error("", 0, e.what());
-  }
   sum_.file_bytes = file.size();
   sum = sum_;
   return file;
@@ -354,6 +339,10 @@ guesser_summary build_guesser_file(const std::vector<std::string>& inputs,
                                    const guesser_options& opt, const std::string& output_path) {
   auto t0 = std::chrono::steady_clock::now();
   guesser_pipeline p(opt);
+  refuse_output_among_inputs(output_path, inputs);
+  // Opened before the work, so that an output that cannot be written is
+  // found at once, not after the counting.
+  atomic_file out(output_path);
   for (const std::string& name : inputs) {
     std::ifstream in(name, std::ios::binary);
     if (!in) throw build_error(name, 0, std::string("cannot open the file: ") + std::strerror(errno));
@@ -362,7 +351,6 @@ guesser_summary build_guesser_file(const std::vector<std::string>& inputs,
   }
   guesser_summary sum;
   std::string bytes = p.finish(sum);
-  atomic_file out(output_path);
   out.write(bytes);
   out.commit();
   sum.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

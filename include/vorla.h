@@ -203,6 +203,12 @@ VORLA_API fsa* fsa_new_quiet(const char* dict_name, char* message, size_t messag
 /* The load status of the object (table above); 0 means loaded. NULL gives -1. */
 VORLA_API int fsa_state(const fsa* aut);
 
+/* The dictionary type of a loaded object: its header's type byte, one of
+ * 1..7 and 129..135 (it decides what the results hold: see "The result
+ * list"). -1 for NULL or an object whose load failed. Reads nothing but the
+ * object; safe across threads. */
+VORLA_API int fsa_dictionary_type(const fsa* aut);
+
 /* Destroys an object made by fsa_new, loaded or not. Accepts NULL. */
 VORLA_API void fsa_delete(fsa* aut);
 
@@ -938,6 +944,9 @@ class VORLA_API fsa {
    * stored form spelled by text from start that ends beyond run_end, or 0. */
   VORLA_LOCAL size_t longest_form(const unsigned char* text, size_t length, size_t start,
                                   size_t run_end, bool lower_first) const;
+
+  /* The type byte, read out by fsa_dictionary_type (interface.cpp). */
+  friend int fsa_dictionary_type(const fsa*);
 
   /* Guessing (guess.cpp), reached through fsa_guess. */
   friend int fsa_guess(const fsa*, const char*, int, void*, size_t, const fsa_record**, int*);

@@ -1,4 +1,4 @@
-// The pieces the subcommands share: options, output, text helpers, and
+// The pieces the subcommands share: output, text helpers, and
 // finding the dictionary.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,54 +14,6 @@
 
 namespace vorla_cli {
 
-// ------------------------------------------------------------------ options
-parsed_args parse_args(const std::vector<std::string>& args, const std::vector<option_spec>& specs) {
-  parsed_args parsed;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      parsed.operands.insert(parsed.operands.end(), args.begin() + long(i) + 1, args.end());
-      break;
-    }
-    if (arg.size() < 2 || arg[0] != '-') {
-      parsed.operands.push_back(arg);
-      continue;
-    }
-    const option_spec* matched = nullptr;
-    std::string value;
-    bool has_inline_value = false;
-    if (arg[1] == '-') {
-      std::string name = arg.substr(2);
-      size_t equals = name.find('=');
-      if (equals != std::string::npos) {
-        value = name.substr(equals + 1);
-        name.resize(equals);
-        has_inline_value = true;
-      }
-      for (const option_spec& s : specs)
-        if (s.long_name && name == s.long_name) matched = &s;
-      if (!matched) throw usage_error("unknown option '--" + name + "'");
-      if (has_inline_value && !matched->takes_value)
-        throw usage_error("option '--" + name + "' takes no value");
-    } else {
-      for (const option_spec& s : specs)
-        if (s.short_name && arg[1] == s.short_name) matched = &s;
-      if (!matched) throw usage_error("unknown option '" + arg.substr(0, 2) + "'");
-      if (arg.size() > 2) {
-        if (!matched->takes_value) throw usage_error("unknown option '" + arg + "'");
-        value = arg.substr(2);
-        has_inline_value = true;
-      }
-    }
-    const std::string name = matched->long_name ? matched->long_name : std::string(1, matched->short_name);
-    if (matched->takes_value && !has_inline_value) {
-      if (i + 1 == args.size()) throw usage_error("option '" + arg + "' needs a value");
-      value = args[++i];
-    }
-    parsed.options.push_back({name, value});
-  }
-  return parsed;
-}
 
 // ------------------------------------------------------------------- output
 void write_all(int fd, const char* data, size_t size) {

@@ -15,15 +15,12 @@
 // stored form never spans a line end), so the main thread does no more
 // than find line ends, and the cutting is spread over the pool; with one
 // thread a line is cut in the same pass that looks its word up.
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 #if defined(__SSE2__) && !defined(VORLA_PORTABLE)
 #include <emmintrin.h>
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <condition_variable>
@@ -36,6 +33,7 @@
 
 #include "format/fast.h"
 #include "cli.h"
+#include "input.h"
 
 // The phases a profile tells apart (bench/tool-ratio --phases): reading,
 // cutting, analysing a batch and writing it stay calls of their own, once a
@@ -118,66 +116,6 @@ struct batch {
     closed_bytes = 0;
   }
   bool empty() const { return tokens.empty() && bytes.size() == 0; }
-};
-
-// ----------------------------------------------------------------- input
-// Standard input, or the files of -i one after the other; each file's end
-// also ends its last line.
-class input_files {
- public:
-  explicit input_files(const std::vector<std::string>& paths) {
-    if (paths.empty()) {
-      fds_.push_back(0);
-      names_.push_back("standard input");
-    }
-    // Every file is opened first, so a missing one stops the run before any
-    // output.
-    for (const std::string& path : paths) {
-      if (path == "-") {  // standard input, among the files
-        fds_.push_back(0);
-        names_.push_back("standard input");
-        continue;
-      }
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) {
-        close_all();
-        throw tool_error("cannot open " + path + ": " + std::strerror(errno));
-      }
-      fds_.push_back(fd);
-      names_.push_back(path);
-    }
-  }
-  ~input_files() { close_all(); }
-  input_files(const input_files&) = delete;
-  input_files& operator=(const input_files&) = delete;
-
-  // Reads into data; 0 at the end of the current file (then call next()).
-  VORLA_PHASE size_t read(unsigned char* data, size_t size) {
-    for (;;) {
-      ssize_t got = ::read(fds_[current_], data, size);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0)
-        throw tool_error("cannot read " + names_[current_] + ": " + std::strerror(errno));
-      return size_t(got);
-    }
-  }
-  // Moves to the next file; false when there is none.
-  bool next() { return ++current_ < fds_.size(); }
-  // Whether more bytes of the current file can be read without waiting.
-  bool ready() const {
-    pollfd descriptor{fds_[current_], POLLIN, 0};
-    return poll(&descriptor, 1, 0) != 0;  // an error or hang-up: let read() tell
-  }
-
- private:
-  void close_all() {
-    for (int fd : fds_)
-      if (fd != 0) ::close(fd);
-    fds_.clear();
-  }
-  std::vector<int> fds_;
-  std::vector<std::string> names_;
-  size_t current_ = 0;
 };
 
 // Two bytes read as one number (in the machine's byte order), for a table.
@@ -979,16 +917,7 @@ unsigned parse_jobs(const std::string& value) {
 }  // namespace
 
 int run_lookup(const std::vector<std::string>& args) {
-  parsed_args parsed = parse_args(args, {{'d', "dictionary", true},
-                                         {'m', "mode", true},
-                                         {'f', "format", true},
-                                         {'j', "jobs", true},
-                                         {'e', "encoding", true},
-                                         {'i', "input", true},
-                                         {0, "guesser", true},
-                                         {0, "guesses", true},
-                                         {0, "text", false},
-                                         {0, "no-check", false}});
+  parsed_args parsed = parse_args(args, command_named("lookup"));
   lookup_settings settings;
   std::string dictionary_option, guesser_path;
   std::vector<std::string> inputs;
@@ -998,17 +927,7 @@ int run_lookup(const std::vector<std::string>& args) {
       if (option.value.empty()) throw usage_error("-d wants a dictionary file");
       dictionary_option = option.value;
     } else if (option.name == "mode") {
-      static const std::pair<const char*, char> modes[] = {
-          {"exact", 0}, {"as-written", 4}, {"accents", 1}, {"case", 2}, {"accents-case", 3}};
-      bool known = false;
-      for (const auto& mode : modes)
-        if (option.value == mode.first) {
-          settings.flags = mode.second;
-          known = true;
-        }
-      if (!known)
-        throw usage_error("unknown mode '" + option.value +
-                          "' (exact, as-written, accents, case, accents-case)");
+      settings.flags = parse_mode(option.value);
     } else if (option.name == "format") {
       if (!parse_answer_format(option.value, settings.how))
         throw usage_error("unknown format '" + option.value + "' (" + answer_format_names() + ")");
@@ -1032,13 +951,8 @@ int run_lookup(const std::vector<std::string>& args) {
       if (option.value.empty()) throw usage_error("--guesser wants a guesser file");
       guesser_path = option.value;
     } else if (option.name == "guesses") {
-      unsigned n = 0;
-      bool ok = !option.value.empty() && option.value.size() <= 4;
-      for (char c : option.value) {
-        if (c < '0' || c > '9') ok = false;
-        n = n * 10 + unsigned(c - '0');
-      }
-      if (!ok || n < 1 || n > 1000)
+      unsigned long long n = 0;
+      if (!parse_decimal(option.value, 1000, n) || n < 1)
         throw usage_error("--guesses wants a number from 1 to 1000, not '" + option.value + "'");
       settings.max_guesses = int(n);
     }

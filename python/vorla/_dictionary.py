@@ -54,9 +54,6 @@ FAULTS: dict[int, str] = {
     6: "a path longer than 100 letters",
 }
 
-# Header offset of the type byte, and the header's size.
-_TYPE_AT = 8
-_HEADER_BYTES = 20
 # Room for the loader's line: its longest wording and the file name.
 _MESSAGE_ROOM = 256
 
@@ -71,6 +68,7 @@ _SYSTEM_SAMPLES = ("/usr/local/share/vorla/sample.dict", "/usr/share/vorla/sampl
 
 _fsa_new_quiet = _native.lib.fsa_new_quiet
 _fsa_state = _native.lib.fsa_state
+_fsa_dictionary_type = _native.lib.fsa_dictionary_type
 _fsa_delete = _native.lib.fsa_delete
 _fsa_buffer_size = _native.lib.fsa_buffer_size
 _fsa_find = _native.lib.fsa_find
@@ -142,14 +140,6 @@ def default_dictionary() -> str | None:
         if os.path.isfile(place):
             return place
     return None
-
-
-def _read_header(name: bytes) -> bytes:
-    try:
-        with open(name, "rb") as file:
-            return file.read(_HEADER_BYTES)
-    except OSError:
-        return b""
 
 
 
@@ -244,14 +234,7 @@ class Dictionary:
                     f"{self.path} is {kind}: {what.value.decode('utf-8', 'replace')}",
                     self.path,
                 )
-        header = _read_header(name)
-        if len(header) == _HEADER_BYTES:
-            self.type: int = header[_TYPE_AT]
-        else:
-            # The file went away after the load: ask the library (a full pass).
-            figures = _native.FsaFigures()
-            _fsa_inspect(handle, ctypes.byref(figures))
-            self.type = figures.type
+        self.type: int = _fsa_dictionary_type(handle)
         self._metadata: dict[str, str] = {}
         key, value = ctypes.c_char_p(), ctypes.c_char_p()
         for index in range(_fsa_metadata_count(handle)):

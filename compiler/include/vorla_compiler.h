@@ -48,6 +48,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -148,6 +149,13 @@ summary build_file(const std::vector<std::string>& inputs, const std::string& pr
 std::string build_in_memory(const std::string& words, const std::string& prefixes,
                             const std::string& stems, const options& opt,
                             summary* result = nullptr);
+
+/* Whether a build with opt stores the word-list line "form<TAB>lemma<TAB>tags"
+ * (UTF-8, no line end) as an entry: true when it does; false when the build
+ * would refuse it, with the build's message (no file or line) in *why when
+ * why is not NULL. For the tools that write word lists (vorla import), so
+ * that they write no line the compiler refuses. */
+bool accepts_word_line(const options& opt, std::string_view line, std::string* why);
 
 struct verify_report {
   uint64_t checked = 0;   /* lookups made */
