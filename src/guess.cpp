@@ -42,9 +42,9 @@ namespace {
 const size_t guess_arc_budget = 200000;
 
 // Decision: shorter endings fill the list from at most this many letters
-// below the ending that gave the first guess. Measured on Polish: 3 keeps
-// every point of the unlimited fill (forms with lemma + tags in the first
-// ten 0.956) at 0.7 of its cost; 1 loses 0.018, 2 loses 0.002.
+// below the ending that gave the first guess. Measured on Polish, 3 keeps
+// what the unlimited fill finds at less cost, and fewer lose some of it
+// (bench/notes/2026-12-21-guessing.md).
 const int fill_levels = 3;
 
 // Deepest key: class letter, up to 100 ending letters, ':' and annotation.
