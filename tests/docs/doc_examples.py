@@ -133,7 +133,7 @@ def main():
                     continue
                 for command, expected in commands_of(block[block.index(body[0]):]):
                     ran += 1
-                    r = subprocess.run(["bash", "-c", command + " 2>&1"], cwd=os.path.join(work, "run"),
+                    r = subprocess.run(["bash", "-c", "{\n" + command + "\n} 2>&1"], cwd=os.path.join(work, "run"),
                                        env=env, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
                     actual = trimmed(r.stdout.decode("utf-8", errors="replace").split("\n"))
                     if not matches(expected, actual):
