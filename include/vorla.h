@@ -634,10 +634,15 @@ VORLA_API size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length
  * stem NULL, score = the guess's share of the training forms with the
  * ending that gave it (for a rule that removes front letters, of those that
  * start with them), guesses from shorter endings scaled down so that scores
- * never rise. 0 and *records NULL when nothing fits the word, the word
- * is empty or not Latin-2, or holds ':'. When stopped is not NULL it gets 0,
- * or fsa_stopped_full when the buffer held fewer than max_guesses (or fewer
- * strings), fsa_stopped_arcs when the guess spent its bounded work.
+ * never rise. A capitalised word also gets the guesses of its lower-case
+ * spelling (lemmas in lower case), both lists' scores weighted by the
+ * shares of capitalised and lower-case training forms with its ending, and
+ * merged; only a rule learnt from capitalised forms keeps the capital in
+ * the lemma. 0 and *records NULL when nothing fits the word, the word has
+ * no letter ("2024"), is empty or not Latin-2, or holds ':'. When stopped
+ * is not NULL it gets 0, or fsa_stopped_full when the buffer held fewer
+ * than max_guesses (or fewer strings), fsa_stopped_arcs when the guess
+ * spent its bounded work.
  * Allocates nothing, writes nothing to standard error, only reads the
  * object: threads may guess at once on one guesser, each with its own
  * buffer. NULL or an object whose load failed gives 0. */
@@ -645,7 +650,7 @@ VORLA_API int fsa_guess(const fsa* guesser, const char* word, int max_guesses, v
                         size_t buffer_size, const fsa_record** records, int* stopped);
 
 /* Bytes of a buffer that holds any max_guesses guesses (0 for max_guesses
- * <= 0): about 800 bytes a guess. */
+ * <= 0): about 1 KB a guess. */
 VORLA_API size_t fsa_guess_buffer_size(int max_guesses);
 
 #ifdef __cplusplus

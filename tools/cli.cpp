@@ -1,5 +1,6 @@
 // The pieces the subcommands share: output, text helpers, and
 // finding the dictionary.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,10 +140,34 @@ std::string resolve_dictionary(const std::string& option_value) {
   throw tool_error(message);
 }
 
+namespace {
+
+// Why a file cannot be opened for reading, in a few words; "" when it can
+// (then the loader failed for another reason, which its line gives).
+std::string open_failure_reason(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "it is a folder";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return "";
+  }
+  switch (errno) {
+    case ENOENT: return "no such file";
+    case EACCES: case EPERM: return "no permission to read it";
+    default: return std::strerror(errno);
+  }
+}
+
+}  // namespace
+
 dictionary::dictionary(const std::string& path, block_check check) : handle(fsa_new(path.c_str())) {
   if (fsa_state(handle) != 0) {
+    // The library's line says that the file cannot be opened; the tool adds
+    // why, which the library does not tell.
+    const std::string reason = fsa_state(handle) == 2 ? open_failure_reason(path) : "";
     fsa_delete(handle);
-    throw tool_error("");
+    throw tool_error(reason.empty() ? "" : path + ": " + reason);
   }
   if (check == unchecked) return;
   integrity found = check_integrity(handle);

@@ -70,10 +70,11 @@ void require_generator(fsa* d, const std::string& path, const char* role) {
                      "; build one with 'vorla build --generator')");
 }
 
-// Refuses a generator where an analysing dictionary belongs.
+// Refuses a generator or a guesser where an analysing dictionary belongs.
 void refuse_generator(fsa* d, const std::string& path, const char* role) {
-  if (kind_of(d) == "generator")
-    throw tool_error(path + " is a generator, not an analysing dictionary (" + role + ")");
+  const std::string kind = kind_of(d);
+  if (kind == "generator" || kind == "guesser")
+    throw tool_error(path + " is a " + kind + ", not an analysing dictionary (" + role + ")");
 }
 
 // ---------------------------------------------------------------- generate

@@ -207,8 +207,9 @@ struct guesser_summary {
   double seconds = 0;
 };
 
-/* Builds a guesser into output_path (written atomically). Holds the counts
- * in memory: about a hundred bytes per distinct (ending, rule, tags). Throws
+/* Builds a guesser into output_path (written atomically). Holds every line
+ * in memory as about 30 bytes (its longest ending, its rule and tags
+ * interned, its first letters), then the entries stored. Throws
  * build_error for bad input, std::runtime_error for I/O failures. */
 guesser_summary build_guesser_file(const std::vector<std::string>& inputs,
                                    const guesser_options& opt, const std::string& output_path);

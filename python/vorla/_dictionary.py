@@ -40,6 +40,12 @@ UNSUPPORTED_TYPE = 12
 DAMAGED = -2
 TRUNCATED = -3
 
+#: DictionaryError.status when a file's metadata names another kind than
+#: the one asked for (an analyser given as a generator or as a guesser).
+# Decision: -4, apart from DAMAGED; it once shared -2 with it, so that a
+# caller testing for a damaged file also caught a file of the wrong kind.
+WRONG_KIND = -4
+
 # fsa_check_integrity's results.
 _INTEGRITY_SOUND, _INTEGRITY_ABSENT, _INTEGRITY_DAMAGED, _INTEGRITY_TRUNCATED = 0, 1, 2, 3
 
@@ -256,6 +262,12 @@ class Dictionary:
         if guesser is not None:
             try:
                 self.guesser = Dictionary(guesser, check=check)
+                kind = self.guesser.metadata.get("kind", "")
+                if kind not in ("", "guesser"):
+                    self.guesser.close()
+                    article = "an" if kind == "analyser" else "a"
+                    raise DictionaryError(WRONG_KIND, f"{self.guesser.path} is {article} {kind}, "
+                                          "not a guesser", self.guesser.path)
             except BaseException:
                 self.close()
                 raise
@@ -368,10 +380,17 @@ class Dictionary:
         whether or not the dictionary holds the word: with a guesser given
         (Dictionary(path, guesser=...)) its guesses, else those of this
         dictionary when it is itself a guesser. Words the library cannot
-        take give an empty list."""
+        take, and tokens without a letter, give an empty list. Raises
+        ValueError when there is nothing to guess with: no guesser given and
+        this dictionary's metadata names another kind (an analyser or a
+        generator; a file without metadata is taken for a guesser)."""
         if not isinstance(count, int) or count < 1:
             raise ValueError("count must be a positive int")
         source = self.guesser if self.guesser is not None else self
+        kind = source._metadata.get("kind", "")
+        if kind not in ("", "guesser"):
+            raise ValueError(f"{self.path} is {'an' if kind == 'analyser' else 'a'} {kind} and no "
+                             "guesser was given: Dictionary(path, guesser=GUESSER) guesses")
         query = _query(word)
         handle = source._checked_handle()
         if query is None:
