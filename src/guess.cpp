@@ -421,10 +421,9 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
     // lower-case.
     // Decision: the shares alone, with no allowance for sentence starts
     // (which the list cannot tell): measured on held-out Polish, capitalised
-    // common words keep 0.916 top-1 lemma against 0.918 in lower case, and
-    // names get their lemma in the first ten guesses 0.78 of the time; the
-    // class that knows the longer ending leading outright instead gave the
-    // same for common words and 0.38 for names.
+    // common words then do nearly as well as in lower case, and names do
+    // better than with the class that knows the longer ending leading
+    // outright (bench/notes/2027-01-04-guesser.md).
     // Decision: a guesser without the shares (an older file) lets the class
     // that knows the longer ending lead, as such files were meant.
     class_shares shares{false, 0.5, 0.5};
