@@ -191,9 +191,6 @@ unsigned thread_count(unsigned asked) {
   return cores ? cores : 1;
 }
 
-// The compiler's own metadata keys; the user's may not reuse them.
-const char* const own_keys[] = {"kind", "entries", "created", "builder", "multiword-forms"};
-
 // Which Latin-2 letters the library's tokenizer takes as the start of a word
 // and inside one, asked of the tokenizer itself so the two cannot differ.
 struct word_letters {
@@ -212,27 +209,6 @@ struct word_letters {
   }
 };
 
-// "2026-12-21T02:40:00Z". Decision: SOURCE_DATE_EPOCH, when set, gives the
-// time instead of the clock, so that a build can be repeated byte for byte
-// (reproducible builds); a value that is not a number of seconds is an error.
-std::string created_time() {
-  time_t when = time(nullptr);
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
-    char* end = nullptr;
-    errno = 0;
-    long long seconds = std::strtoll(epoch, &end, 10);
-    if (!*epoch || *end || errno || seconds < 0)
-      throw build_error("", 0, std::string("SOURCE_DATE_EPOCH is not a number of seconds: \"") +
-                                   epoch + "\"");
-    when = time_t(seconds);
-  }
-  struct tm utc;
-  char text[32];
-  if (!gmtime_r(&when, &utc) || !std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc))
-    throw build_error("", 0, "cannot write the creation time");
-  return text;
-}
-
 class pipeline {
  public:
   pipeline(const options& opt, const progress_fn& progress)
@@ -243,19 +219,10 @@ class pipeline {
     if (opt.kind != "analyser" && opt.kind != "generator" && opt.kind != "guesser")
       throw build_error("", 0, "unknown dictionary kind \"" + opt.kind +
                                    "\" (known: analyser, generator, guesser)");
-    for (size_t i = 0; i < opt.metadata.size(); ++i) {
-      const std::string& key = opt.metadata[i].first;
-      try {
-        check_metadata_pair(key, opt.metadata[i].second);
-      } catch (const std::runtime_error& e) {
-        throw build_error("", 0, e.what());
-      }
-      for (const char* own : own_keys)
-        if (key == own)
-          throw build_error("", 0, "the metadata key \"" + key + "\" is written by the compiler");
-      for (size_t k = 0; k < i; ++k)
-        if (opt.metadata[k].first == key)
-          throw build_error("", 0, "the metadata key \"" + key + "\" is given twice");
+    try {
+      check_user_metadata(opt.metadata);
+    } catch (const std::runtime_error& e) {
+      throw build_error("", 0, e.what());
     }
     if (!is_known_type(opt.type))
       throw build_error("", 0, "unknown dictionary type " + std::to_string(opt.type) +
@@ -598,14 +565,14 @@ std::string pipeline::finish(summary& sum) {
   sum.max_results_size = h.max_results_size;
   std::string file = header_bytes(h) + image;
   // 6. The metadata block behind the image.
-  std::vector<std::pair<std::string, std::string>> pairs = {
-      {"kind", opt_.kind},
-      {"entries", std::to_string(unique)},
-      {"created", created_time()},
-      {"builder", VORLA_VERSION}};
-  if (opt_.kind == "analyser") pairs.push_back({"multiword-forms", std::to_string(multiword_forms_)});
-  pairs.insert(pairs.end(), opt_.metadata.begin(), opt_.metadata.end());
   try {
+    std::vector<std::pair<std::string, std::string>> pairs = {
+        {"kind", opt_.kind},
+        {"entries", std::to_string(unique)},
+        {"created", created_time()},
+        {"builder", VORLA_VERSION}};
+    if (opt_.kind == "analyser") pairs.push_back({"multiword-forms", std::to_string(multiword_forms_)});
+    pairs.insert(pairs.end(), opt_.metadata.begin(), opt_.metadata.end());
     append_metadata(file, pairs);
   } catch (const std::runtime_error& e) {
     throw build_error("", 0, e.what());

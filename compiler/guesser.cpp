@@ -330,16 +330,15 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
   sum_.goto_length = st.goto_length;
   std::string file = header_bytes(h) + image;
   // The metadata block: what the file is, for readers that tell kinds apart.
-  std::vector<std::pair<std::string, std::string>> pairs = {
-      {"kind", "guesser"}, {"entries", std::to_string(entries.size())}, {"builder", VORLA_VERSION}};
-  for (const auto& pair : opt_.metadata) {
-    for (const char* own : {"kind", "entries", "created", "builder"})
-      if (pair.first == own)
-        throw build_error("", 0, "the metadata key \"" + pair.first + "\" is written by the compiler");
-    check_metadata_pair(pair.first, pair.second);
-    pairs.push_back(pair);
-  }
+  // Its pairs are the analyser's own (less multiword-forms, which only the
+  // tokenizer reads), in the same order, then the user's.
   try {
+    check_user_metadata(opt_.metadata);
+    std::vector<std::pair<std::string, std::string>> pairs = {{"kind", "guesser"},
+                                                              {"entries", std::to_string(entries.size())},
+                                                              {"created", created_time()},
+                                                              {"builder", VORLA_VERSION}};
+    pairs.insert(pairs.end(), opt_.metadata.begin(), opt_.metadata.end());
     append_metadata(file, pairs);
   } catch (const std::runtime_error& e) {
     throw build_error("", 0, e.what());

@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace vorla_build {
 
@@ -248,9 +251,55 @@ void check_metadata_pair(const std::string& key, const std::string& value) {
                              "\" is not UTF-8 text (or holds a NUL)");
 }
 
+namespace {
+const char* const reserved_keys[] = {"kind", "entries", "created", "builder", "multiword-forms"};
+}  // namespace
+
+bool is_reserved_metadata_key(const std::string& key) {
+  for (const char* own : reserved_keys)
+    if (key == own) return true;
+  return false;
+}
+
+void check_user_metadata(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::unordered_set<std::string> seen;
+  for (const auto& pair : pairs) {
+    check_metadata_pair(pair.first, pair.second);
+    if (is_reserved_metadata_key(pair.first))
+      throw std::runtime_error("the metadata key \"" + pair.first + "\" is written by the compiler");
+    if (!seen.insert(pair.first).second)
+      throw std::runtime_error("the metadata key \"" + pair.first + "\" is given twice");
+  }
+}
+
+// Decision: SOURCE_DATE_EPOCH, when set, gives the time instead of the
+// clock, so that a build can be repeated byte for byte (reproducible
+// builds); a value that is not a number of seconds is an error.
+std::string created_time() {
+  time_t when = time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+    char* end = nullptr;
+    errno = 0;
+    long long seconds = std::strtoll(epoch, &end, 10);
+    if (!*epoch || *end || errno || seconds < 0)
+      throw std::runtime_error(std::string("SOURCE_DATE_EPOCH is not a number of seconds: \"") + epoch +
+                               "\"");
+    when = time_t(seconds);
+  }
+  struct tm utc;
+  char text[32];
+  if (!gmtime_r(&when, &utc) || !std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc))
+    throw std::runtime_error("cannot write the creation time");
+  return text;
+}
+
 void append_metadata(std::string& file,
                      const std::vector<std::pair<std::string, std::string>>& pairs) {
   if (file.size() < 20) throw std::logic_error("append_metadata: no header");
+  if (pairs.size() > vorla_max_metadata_pairs)
+    throw std::runtime_error("the metadata block would hold " + std::to_string(pairs.size()) +
+                             " pairs, above the " + std::to_string(vorla_max_metadata_pairs) +
+                             " a block may hold");
   file[5] = static_cast<char>(static_cast<unsigned char>(file[5]) | 2);  // a block follows
   std::string block = "VORLA-MD";
   put_le(block, 1, 4);                    // block version
@@ -268,6 +317,10 @@ void append_metadata(std::string& file,
   put_le(block, fsa_crc32c(0, block.data(), block.size()), 4);
   block += "VMDE";
   put_le(block, block.size() + 4, 4);
+  if (block.size() > vorla_max_metadata_bytes)
+    throw std::runtime_error("the metadata block would take " + std::to_string(block.size()) +
+                             " bytes, above the " + std::to_string(vorla_max_metadata_bytes) +
+                             " a block may hold");
   file += block;
 }
 

@@ -49,13 +49,27 @@ std::string image_bytes(const automaton& a, int goto_length, image_stats* stats)
 // sets the header's "a block follows" flag (bit 1 of byte 5) in
 // file, which holds the header and the image, and appends the block with
 // the pairs in the order given and the CRC-32C of header and image. Keys
-// and values hold no NUL (check_metadata_pair).
+// and values hold no NUL (check_metadata_pair). Throws std::runtime_error
+// when the block would hold more than the library reads
+// (vorla_max_metadata_pairs pairs, vorla_max_metadata_bytes).
 void append_metadata(std::string& file,
                      const std::vector<std::pair<std::string, std::string>>& pairs);
 
 // Throws std::runtime_error unless key is non-empty and holds no '=' and no
 // control character, and key and value are UTF-8 without NUL.
 void check_metadata_pair(const std::string& key, const std::string& value);
+
+// The keys the compiler writes itself into every kind of dictionary (kind,
+// entries, created, builder, multiword-forms): a user's pair may not use one.
+bool is_reserved_metadata_key(const std::string& key);
+
+// Checks the user's pairs in one pass: each with check_metadata_pair, no
+// reserved key, no key given twice. Throws std::runtime_error.
+void check_user_metadata(const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// "2026-12-21T02:40:00Z": now, or the time SOURCE_DATE_EPOCH gives when it is
+// set (throws std::runtime_error when it is not a number of seconds).
+std::string created_time();
 
 // A file written as an unnamed file in the target's folder and put in place
 // only by commit() (linked under a temporary name and renamed over the

@@ -112,9 +112,11 @@
  * Metadata and integrity. Files built by the compiler end with a metadata
  *   block behind the image, where no arc leads (lookups never see it): UTF-8
  *   key/value pairs (kind, entries, created, builder, language, licence,
- *   ...) and a CRC-32C of the header and the image. Loading never looks at
- *   it; fsa_check_integrity tells a sound, absent, damaged or truncated
- *   file (a file cut short still loads: check it before trusting it), and
+ *   ...) and a CRC-32C of the header and the image. Loading reads one pair
+ *   of it (multiword-forms) in one pass over the block, which holds at most
+ *   vorla_max_metadata_pairs pairs in vorla_max_metadata_bytes;
+ *   fsa_check_integrity tells a sound, absent, damaged or truncated file (a
+ *   file cut short still loads: check it before trusting it), and
  *   fsa_metadata_pair reads the pairs. The vorla tool and the Python binding
  *   check it at load and refuse a damaged or truncated file.
  *
@@ -165,6 +167,13 @@
  * dictionary needs a few thousand at most; the cap bounds the backtracking a
  * crafted file could force on the folding search. */
 #define vorla_max_arcs_per_lookup 4000000u
+
+/* Most a metadata block may hold: 1,024 pairs in 256 KiB. A larger block
+ * reads as damaged and the compiler refuses to write one. Each metadata call
+ * checks the block afresh in one pass, so these bound every call's work
+ * (reading all pairs of a full block costs well under a second). */
+#define vorla_max_metadata_pairs 1024u
+#define vorla_max_metadata_bytes 262144u
 
 #ifdef __cplusplus
 class fsa;
