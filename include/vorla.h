@@ -175,6 +175,10 @@
 #define vorla_max_metadata_pairs 1024u
 #define vorla_max_metadata_bytes 262144u
 
+/* Most fsa_records_buffer_size ever gives: 4 MiB, which holds about 30,000
+ * records of one answer. */
+#define vorla_max_records_buffer_size 4194304u
+
 #ifdef __cplusplus
 class fsa;
 extern "C" {
@@ -428,7 +432,13 @@ typedef struct fsa_record {
 
 /* A buffer size that holds the records of any answer whose string results
  * fit the dictionary's result area, for dictionaries this library's compiler
- * built. 0 for an object whose load failed or NULL. */
+ * built, but never more than vorla_max_records_buffer_size: a record takes
+ * several times its string, and a header's area times that could ask for
+ * gigabytes. An answer that does not fit is cut and flagged
+ * (fsa_stopped_full). Most answers need a few kilobytes: a caller that
+ * looks up many words can start far smaller and grow the buffer when an
+ * answer comes back flagged full, as the vorla tool does. 0 for an object
+ * whose load failed or NULL. */
 VORLA_API size_t fsa_records_buffer_size(const fsa* aut);
 
 /* One lookup of the UTF-8 word, as fsa_find with the same flags, into the

@@ -79,7 +79,8 @@ size_t fsa_records_buffer_size(const fsa* aut) {
   // their NULs to the bytes of its string.
   const size_t area = aut->max_results_size - 2 * (max_word_length + 2);
   const size_t per_record = sizeof(fsa_record) + 2 * (2 * max_word_length + 1) + 8;
-  return area * (1 + per_record) + alignof(fsa_record);
+  const size_t whole = area * (1 + per_record) + alignof(fsa_record);
+  return whole < vorla_max_records_buffer_size ? whole : vorla_max_records_buffer_size;
 }
 
 namespace {

@@ -502,9 +502,9 @@ class analyser {
         // 16 bytes to spare behind each buffer: the formats copy strings
         // sixteen bytes at a time (word_answer).
         strings_size_(needs_strings(how_) ? fsa_buffer_size(d) : 0),
-        records_size_(needs_records(how_) ? fsa_records_buffer_size(d) : 0),
+        wants_records_(needs_records(how_)),
         strings_(strings_size_ + spare_bytes),
-        records_(records_size_ + spare_bytes),
+        records_(d),
         guesser_(settings.guesser),
         max_guesses_(settings.max_guesses),
         guesses_size_(settings.guesser ? fsa_guess_buffer_size(settings.max_guesses) : 0),
@@ -751,8 +751,7 @@ class analyser {
     }
     if (records) {
       int stopped = 0;
-      answer.record_count = fsa_find_records(d_, query, flags_, records_.data(), records_size_,
-                                             &answer.records, &stopped);
+      answer.record_count = records_.find(d_, query, flags_, &answer.records, &stopped);
       answer.records_packed = true;
       if (stopped) warn_incomplete(answer.word, stopped, work);
     }
@@ -776,7 +775,7 @@ class analyser {
 
   void look_up(const char* query, bool queryable, word_answer& answer, job& work) {
     answer.string_count = answer.record_count = 0;
-    if (queryable) look_up_calls(query, strings_size_ != 0, records_size_ != 0, answer, work);
+    if (queryable) look_up_calls(query, strings_size_ != 0, wants_records_, answer, work);
   }
 
   fsa* d_;
@@ -784,9 +783,10 @@ class analyser {
   const answer_format how_;
   const bool text_mode_;
   const bool latin2_;
-  const size_t strings_size_, records_size_;
+  const size_t strings_size_;
+  const bool wants_records_;
   std::vector<char> strings_;
-  std::vector<char> records_;
+  records_space records_;
   const fsa* guesser_;
   const int max_guesses_;
   const size_t guesses_size_;

@@ -83,6 +83,10 @@ _fsa_find_records = _native.lib.fsa_find_records_address
 # memo entries and answers stay in the processor's cache (measured on the
 # Czech tokens: 512 beat 2048 by a tenth).
 _WORDS_PER_CALL = 512
+# A thread's first records buffer for analyse(); it grows when an answer
+# needs more (as the vorla tool's does).
+_FIRST_RECORDS_SIZE = 64 * 1024
+_STOPPED_FULL = 1  # fsa_stopped_full
 _fsa_check_integrity = _native.lib.fsa_check_integrity
 _fsa_metadata_count = _native.lib.fsa_metadata_count
 _fsa_metadata_pair = _native.lib.fsa_metadata_pair
@@ -343,7 +347,7 @@ class Dictionary:
         try:
             return local.records_buffer
         except AttributeError:
-            local.records_buffer = _records.Buffer(self._records_size)
+            local.records_buffer = _records.Buffer(min(self._records_size, _FIRST_RECORDS_SIZE))
             return local.records_buffer
 
     def _find(self, query: bytes, flag: bytes, buffer: ctypes.Array[ctypes.c_char]) -> list[bytes]:
@@ -466,8 +470,17 @@ class Dictionary:
         busy = self._busy
         busy.append(None)
         try:
-            count = _fsa_find_records(self._checked_handle(), query, flag, buffer.array,
-                                      buffer.size, buffer.records_ref, None)
+            # The thread's buffer starts small and grows fourfold while an
+            # answer comes back cut for want of room, up to the library's
+            # records size: memory follows the answers, not the header.
+            while True:
+                count = _fsa_find_records(self._checked_handle(), query, flag, buffer.array,
+                                          buffer.size, buffer.records_ref,
+                                          ctypes.byref(buffer.stopped))
+                if not buffer.stopped.value & _STOPPED_FULL or buffer.size >= self._records_size:
+                    break
+                buffer = self._local.records_buffer = _records.Buffer(
+                    min(4 * buffer.size, self._records_size))
         finally:
             busy.pop()
         if count <= 0:

@@ -386,6 +386,29 @@ TEST(Records, StringsBackToBackInRecordOrder) {
   }
 }
 
+// The records size follows the header's result area up to a cap: the widest
+// area the loader takes asked for nearly 8 GB. A lookup into a buffer of the
+// capped size still answers, and a buffer too small flags the cut.
+TEST(Records, BufferSizeIsCapped) {
+  vt::header narrow;
+  narrow.max_results_size = 1000;
+  vt::loaded small(vt::trie_file({"ab:Acd"}, 2, vt::layout(), narrow));
+  ASSERT_EQ(small->state, 0);
+  EXPECT_GT(fsa_records_buffer_size(small.get()), 1000u);
+  EXPECT_LT(fsa_records_buffer_size(small.get()), vorla_max_records_buffer_size);
+  vt::header wide;
+  wide.max_results_size = vorla_max_results_size_cap;
+  vt::loaded big(vt::trie_file({"ab:Acd"}, 2, vt::layout(), wide));
+  ASSERT_EQ(big->state, 0);
+  EXPECT_EQ(fsa_records_buffer_size(big.get()), vorla_max_records_buffer_size);
+  answer a = records_of(*big, "ab", 0);
+  EXPECT_EQ(a.count, 1);
+  EXPECT_EQ(a.stopped, 0);
+  a = records_of(*big, "ab", 0, sizeof(fsa_record) + 4);
+  EXPECT_EQ(a.count, 0);
+  EXPECT_EQ(a.stopped, fsa_stopped_full);
+}
+
 TEST(Records, FailedObjectsAnswerNothing) {
   fsa* missing = fsa_new("/nonexistent/vorla.dict");
   char buf[512];
