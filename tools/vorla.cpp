@@ -189,8 +189,8 @@ const command_help commands[] = {
      "                         only the structure of every state, and says so; the\n"
      "                         walk stops after 100 arcs an entry as well\n"
      "  -h, --help             print this help\n"},
-    {"import", "vorla import hunspell [-t TYPE] [--tags auto|rules|fields] AFF DIC [-o OUT.tsv]\n"
-               "       vorla import lttoolbox [-t TYPE] ANALYSER.bin [-o OUT.tsv]",
+    {"import", "vorla import hunspell [-t TYPE] [--tags auto|rules|fields] [--max-entries N] AFF DIC [-o OUT.tsv]\n"
+               "       vorla import lttoolbox [-t TYPE] [--max-entries N] ANALYSER.bin [-o OUT.tsv]",
      "Turns a lexical source into a word list (form<TAB>lemma<TAB>tags, UTF-8) for\n"
      "'vorla build'.\n"
      "\n"
@@ -213,6 +213,8 @@ const command_help commands[] = {
      "                         lines it cannot store are dropped; default 2\n"
      "  -o, --output OUT.tsv   the word list to write (replaced only on success);\n"
      "                         default standard output\n"
+     "      --max-entries N    stop with an error after N forms or paths, dropped ones\n"
+     "                         included (default 50000000; 0: no bound)\n"
      "  -h, --help             print this help\n"
      "\n"
      "Entries that 'vorla build' would refuse are dropped and counted: characters\n"
