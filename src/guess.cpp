@@ -37,9 +37,16 @@
 
 namespace {
 
-// Arcs one guess may examine. A guess on a real guesser examines a few
-// hundred to a few thousand; this bounds a crafted or huge file.
-const size_t guess_arc_budget = 200000;
+// Arcs one guess may examine. Decision: the allowance grows with the guesses
+// asked for, since a guess for more of them walks more candidates; a guess
+// on a compiler-built guesser of a whole language needs a few hundred arcs,
+// a few thousand for a word that fits few rules (measured figures in
+// bench/FINDINGS.md), so the allowance leaves several times that and a
+// crafted file's endless candidates cost a guess no more.
+size_t guess_arc_budget(int max_guesses) {
+  const size_t budget = 20000 + 200 * size_t(max_guesses);
+  return budget < 200000 ? budget : 200000;
+}
 
 // Decision: shorter endings fill the list from at most this many letters
 // below the ending that gave the first guess. Measured on Polish: 3 keeps
@@ -257,9 +264,8 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
   unsigned char* text = reinterpret_cast<unsigned char*>(ranked + capacity);
   unsigned char* text_end = static_cast<unsigned char*>(buffer) + buffer_size;
 
-  size_t arcs_left = guess_arc_budget;
+  size_t arcs_left = guess_arc_budget(capacity);
   int count = 0;
-  double scores[max_word_length + 1];
   const size_t arc_size = size_t(goto_length) + 1;
   // 2. The walk: colons[k] is the ':' arc of the stored ending of k letters;
   //    returns the longest stored ending's length, -1 for none.
@@ -307,8 +313,7 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
          k >= 0 && count < capacity && (first_level < 0 || k >= first_level - fill_levels); --k) {
       if (!colons[k]) continue;
       ranking r{letters, length, taken, count, ranked, capacity - count, 0};
-      if (!walk_level(colons[k], rank_candidate, &r, &arcs_left) && stopped)
-        *stopped |= fsa_stopped_arcs;
+      walk_level(colons[k], rank_candidate, &r, &arcs_left);
       if (r.count == 0) continue;
       if (first_level < 0) first_level = k;
       // Decision: a tie at the top of the longest ending (often 1 against 1)
@@ -333,18 +338,22 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
       // Decision: the compiler stores each ending's rules best first; in a
       // file that does not (a damaged or foreign one), the stored order
       // stays and a score is held to the one before it.
+      // A taken guess's weight becomes its score (there can be more guesses
+      // than letters, so they are kept with the guesses).
       const double scale = count == 0 ? 1 : floor;
       for (int i = 0; i < r.count; ++i) {
         taken[count] = ranked[i];
         double score = scale * ranked[i].weight;
-        if (count > 0 && score > scores[count - 1]) score = scores[count - 1];
-        scores[count] = score;
+        if (count > 0 && score > taken[count - 1].weight) score = taken[count - 1].weight;
+        taken[count].weight = score;
         ++count;
       }
-      floor = scores[count - 1];
+      floor = taken[count - 1].weight;
       if (arcs_left == 0) break;
     }
   }
+  // Any walk may have spent the allowance: the ending walk, a level, a tie.
+  if (arcs_left == 0 && stopped) *stopped |= fsa_stopped_arcs;
   if (count == capacity && capacity < max_guesses && stopped) *stopped |= fsa_stopped_full;
 
   // 5. The records and their strings.
@@ -378,7 +387,7 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
     r.prefix = nullptr;
     r.stem = nullptr;
     r.how = fsa_how_guess;
-    r.score = scores[i] > 1 ? 1 : scores[i];
+    r.score = taken[i].weight > 1 ? 1 : taken[i].weight;
   }
   *records = written ? out : nullptr;
   return written;

@@ -755,7 +755,7 @@ class analyser {
       answer.records_packed = true;
       if (stopped) warn_incomplete(answer.word, stopped, work);
     }
-    if (guesser_ && answer.string_count == 0 && answer.record_count == 0) guess(query, answer);
+    if (guesser_ && answer.string_count == 0 && answer.record_count == 0) guess(query, answer, work);
   }
 
   void warn_incomplete(std::string_view word, int stopped, job& work) {
@@ -766,9 +766,13 @@ class analyser {
 
   // Words that are found are never guessed; the guesses go to every format
   // as records (how "guess", with a score).
-  void guess(const char* query, word_answer& answer) {
+  void guess(const char* query, word_answer& answer, job& work) {
+    int stopped = 0;
     const int n = fsa_guess(guesser_, query, max_guesses_, guesses_.data(), guesses_size_,
-                            &answer.records, nullptr);
+                            &answer.records, &stopped);
+    if (stopped & fsa_stopped_arcs)
+      work.warnings += "vorla: warning: the guesses for '" + std::string(answer.word) +
+                       "' are incomplete (the guess reached its limit of arcs)\n";
     answer.record_count = n > 0 ? n : 0;
     answer.records_packed = false;
   }
