@@ -87,6 +87,7 @@ _WORDS_PER_CALL = 512
 # needs more (as the vorla tool's does).
 _FIRST_RECORDS_SIZE = 64 * 1024
 _STOPPED_FULL = 1  # fsa_stopped_full
+_MAX_GUESSES = 1000
 _fsa_check_integrity = _native.lib.fsa_check_integrity
 _fsa_metadata_count = _native.lib.fsa_metadata_count
 _fsa_metadata_pair = _native.lib.fsa_metadata_pair
@@ -388,9 +389,12 @@ class Dictionary:
         whether or not the dictionary holds the word: with a guesser given
         (Dictionary(path, guesser=...)) its guesses, else those of this
         dictionary when it is itself a guesser. Words the library cannot
-        take give an empty list."""
+        take give an empty list. A count above 1000 (as many as vorla lookup
+        --guesses takes) is taken as 1000: the library's count is a C int,
+        and each guess asked for takes room."""
         if not isinstance(count, int) or count < 1:
             raise ValueError("count must be a positive int")
+        count = min(count, _MAX_GUESSES)
         source = self.guesser if self.guesser is not None else self
         query = _query(word)
         handle = source._checked_handle()
