@@ -313,7 +313,10 @@ class probe {
                "record not UTF-8, " + context());
       if (size_t(i) >= list.size()) continue;
       // A query "word:label" names the label itself: its strings hold none.
-      const bool label_written = x.label && !std::strchr(query, ':');
+      // Only the bytes the library reads count: a ':' from byte 100 on is
+      // ignored with the rest of the query.
+      const bool label_written =
+          x.label && !std::memchr(query, ':', strnlen(query, size_t(max_word_length)));
       std::string joined = label_written ? std::string(x.label) + ":" : std::string();
       joined += x.lemma;
       const bool same = joined == list[size_t(i)] || joined + ":" + x.tags == list[size_t(i)];
