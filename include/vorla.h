@@ -217,6 +217,15 @@ VORLA_API unsigned fsa_buffer_size(const fsa* aut);
  * not touched. */
 VORLA_API int fsa_find(fsa* aut, const char* word, char* buffer, char flags);
 
+/* fsa_find that also tells whether the list is whole: *stopped (must not be
+ * NULL) gets 0 for a complete list, else fsa_stopped_full (the result area
+ * had no room for the next string) and fsa_stopped_arcs (the lookup spent
+ * its vorla_max_arcs_per_lookup arcs); the list then holds the first
+ * strings of the answer, the same ones fsa_find_records gives. Otherwise as
+ * fsa_find. */
+VORLA_API int fsa_find_flagged(const fsa* aut, const char* word, char* buffer, char flags,
+                               int* stopped);
+
 /* Many plain lookups in one call, for bindings, where a call costs more than
  * a lookup: word_count NUL-terminated UTF-8 words back to back from words
  * ("ženy\0hrad\0"; an empty word is a word), each looked up as fsa_find
@@ -446,7 +455,9 @@ VORLA_API size_t fsa_records_buffer_size(const fsa* aut);
  * fsa_records_buffer_size() bytes hold every complete answer). Returns the
  * number of records and sets *records (must not be NULL) to an array of that
  * many inside the buffer, in the order of fsa_find's result list; 0 when
- * nothing was found or the query was refused. When stopped is not NULL,
+ * nothing was found or the query was refused. The records stop where
+ * fsa_find's strings would stop (an answer too large for the dictionary's
+ * result area), so both give the same analyses. When stopped is not NULL,
  * *stopped gets 0 for a complete answer, else fsa_stopped_... bits: the
  * records returned are then the first ones of the answer. Allocates nothing
  * and writes nothing to standard error. Only reads the object: threads may
@@ -710,6 +721,7 @@ struct thread_specific {
    * query: the lookup writes result strings. */
   const unsigned char* query;
   struct fsa_record* records;
+  size_t area_left; /* records only: bytes of the result area the strings would still have */
 };
 
 /*
@@ -927,6 +939,8 @@ class VORLA_API fsa {
   VORLA_LOCAL bool append_record(thread_specific& res, const layout& out,
                                  const unsigned char* tail_end) const;
  public:
+  /* Used by fsa_find_flagged and find(); stopped gets the fsa_stopped_ bits. */
+  VORLA_LOCAL int find_flagged(const char* sought, char* results_buf, char flags, int& stopped) const;
   /* Used by fsa_find_records and fsa_find_records_many; see there. Looks
    * sought up into the free space [res.result, res.records) that the caller
    * set in res, leaving the records below res.records and res.stopped set. */

@@ -28,6 +28,12 @@ int fsa_find(fsa* aut, const char* word, char* buffer, char flags) {
   return aut->find(word, buffer, flags);
 }
 
+int fsa_find_flagged(const fsa* aut, const char* word, char* buffer, char flags, int* stopped) {
+  *stopped = 0;
+  if (!aut || aut->state != 0) return 0;
+  return aut->find_flagged(word, buffer, flags, *stopped);
+}
+
 size_t fsa_find_many(const fsa* aut, const char* words, size_t word_count, char flags,
                      char separator, char* buffer, size_t buffer_size, int* counts,
                      size_t* written) {

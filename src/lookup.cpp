@@ -108,6 +108,12 @@ __attribute__((always_inline)) inline int fsa::convert_and_search(const char* so
 }
 
 int fsa::find(const char* sought, char* results_buf, char flags) const {
+  int stopped;
+  return find_flagged(sought, results_buf, flags, stopped);
+}
+
+int fsa::find_flagged(const char* sought, char* results_buf, char flags, int& stopped) const {
+  stopped = 0;
   unsigned char* out = reinterpret_cast<unsigned char*>(results_buf);
   const unsigned mode = static_cast<unsigned char>(flags);
   // Decision: only the five defined flag values are served. Others would pick
@@ -153,6 +159,7 @@ int fsa::find(const char* sought, char* results_buf, char flags) const {
   }
   // 4. Close the list.
   *res.result = 0;
+  stopped = res.stopped;
   return res.results_count;
 }
 
@@ -161,6 +168,8 @@ int fsa::find(const char* sought, char* results_buf, char flags) const {
 // caller's space serves the records.
 int fsa::find_records(const char* sought, char flags, thread_specific& res) const {
   const unsigned mode = static_cast<unsigned char>(flags);
+  // The records stop where the strings would (append_record).
+  res.area_left = _max_results_size;
   res.results_count = 0;
   res.arcs_left = vorla_max_arcs_per_lookup;
   res.stopped = 0;

@@ -733,7 +733,11 @@ class analyser {
     answer.string_count = 0;
     answer.record_count = 0;
     if (strings) {
-      answer.string_count = fsa_find(d_, query, strings_.data(), flags_);
+      // The text format reads only the strings: the call that says whether
+      // they were cut. (json's records say it too.)
+      int stopped = 0;
+      answer.string_count = fsa_find_flagged(d_, query, strings_.data(), flags_, &stopped);
+      if (stopped && !records) warn_incomplete(answer.word, stopped, work);
     }
     if (records) {
       int stopped = 0;
