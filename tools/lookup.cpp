@@ -51,6 +51,15 @@ namespace {
 // memory bounded on input without line breaks.
 const size_t max_token_bytes = 1 << 16;
 
+// The length of the first n bytes of text (size bytes) cut back, when the
+// cut falls inside a UTF-8 character, to where that character starts.
+size_t cut_at_character(const char* text, size_t size, size_t n) {
+  if (size <= n) return size;
+  size_t cut = n;
+  while (cut > 0 && n - cut < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
 // Words from the input (one a line) are handed over in whole lines once
 // they hold `words` bytes or more; the input is read `read` bytes at a time.
 // Words from the command line go in a list, handed over once it holds
@@ -240,15 +249,6 @@ inline void block_masks(const unsigned char* p, line_block& copy, unsigned& ends
 }
 #endif
 
-// The length of the word of the line from line to line_end (its '\n'):
-// without a CR before the line end, and at most max_token_bytes (a line too
-// long: see max_token_bytes).
-inline size_t word_length(const char* line, const char* line_end) {
-  size_t length = size_t(line_end - line);
-  if (length > 0 && line_end[-1] == '\r') --length;
-  return std::min(length, max_token_bytes);
-}
-
 // Whether the odd bytes of a line shorter than a block (the bits of odd,
 // each below the line's end, its bytes copied to block) are letters the
 // library reads: each must lead a letter, whose second byte is then passed
@@ -294,6 +294,8 @@ class input_reader {
   // handed over in whole lines (the analyser cuts them in place); the
   // bytes after the batch's last line end wait in carried_ for the next.
   bool fill_words(batch& out, bool& waiting) {
+    // The bytes carried over hold no line end: the batch starts a line.
+    out.first_line = lines_ended_ + 1;
     out.bytes.append(carried_);
     carried_.clear();
     // Where the unfinished line starts: the bytes before it are whole lines.
@@ -322,6 +324,7 @@ class input_reader {
       out.bytes.set_end(room + got);
       if (got == 0) {
         // A file's end also ends its last line.
+        if (open < at || skipping_) ++lines_ended_;
         if (open < at && !skipping_) {
           out.bytes.push_back('\n');
           open = out.bytes.size();
@@ -330,6 +333,7 @@ class input_reader {
         finished_ = !files_.next();
         continue;
       }
+      lines_ended_ += size_t(std::count(room, room + got, '\n'));
       if (skipping_) {
         const char* const line_end = static_cast<const char*>(std::memchr(room, '\n', got));
         if (!line_end) {
@@ -442,6 +446,7 @@ class input_reader {
   bool text_mode_;
   const batch_limits limits_;
   bool skipping_ = false;  // the rest of a line too long is being dropped
+  unsigned long long lines_ended_ = 0;  // words: lines read to their end so far
   unsigned char chunk_[1 << 16];
   size_t pos_ = 0;
   size_t available_ = 0;
@@ -468,6 +473,8 @@ struct job {
   text_buffer text;
   std::string warnings;  // lines for standard error
   unsigned long long invalid_lines = 0;
+  unsigned long long cut_lines = 0;  // lines longer than max_token_bytes
+  unsigned long long first_cut = 0;  // the first of them, counted from the batch's first line
   bool flush_after = false;  // an interactive user waits for these answers
   bool done = false;         // analysed, not yet written
 };
@@ -500,6 +507,7 @@ class analyser {
     work.text.clear();
     work.warnings.clear();
     work.invalid_lines = 0;
+    work.cut_lines = work.first_cut = 0;
     if (!text_mode_ && latin2_) return analyse_words_converted(work);
     switch (how_) {
       case answer_format::text: return analyse_as<answer_format::text>(work);
@@ -546,7 +554,7 @@ class analyser {
     // known bytes.
     std::memset(end, '\n', cut_block);
     line_block block;
-    while (line < end) {
+    for (size_t line_index = 0; line < end; ++line_index) {
       unsigned ends, odd, crs;
       block_masks(line, block, ends, odd, crs);
       unsigned char* line_end;
@@ -563,7 +571,8 @@ class analyser {
       } else {
         // The line's end lies past the block, before end.
         line_end = static_cast<unsigned char*>(std::memchr(line + cut_block, '\n', size_t(end - line) - cut_block));
-        length = word_length(reinterpret_cast<const char*>(line), reinterpret_cast<const char*>(line_end));
+        length = long_word_length(reinterpret_cast<const char*>(line), reinterpret_cast<const char*>(line_end),
+                                  line_index, work, false);
         queryable = length <= max_query_bytes + 1 &&
                     is_queryable(std::string_view(reinterpret_cast<const char*>(line), length));
       }
@@ -571,6 +580,19 @@ class analyser {
       answer_word<F>(reinterpret_cast<const char*>(line), length, queryable, answer, work);
       line = line_end + 1;
     }
+  }
+
+  // word_length for a line that may be longer than max_token_bytes: such a
+  // line is cut where a character starts (every byte is one in Latin-2) and
+  // counted, with its place, for the warning at the end.
+  // line_index: the line's place in the batch, from 0.
+  size_t long_word_length(const char* line, const char* line_end, size_t line_index, job& work,
+                          bool latin2) {
+    size_t length = size_t(line_end - line);
+    if (length > 0 && line_end[-1] == '\r') --length;
+    if (length <= max_token_bytes) return length;
+    if (work.cut_lines++ == 0) work.first_cut = line_index + 1;
+    return latin2 ? max_token_bytes : cut_at_character(line, length, max_token_bytes);
   }
 
   // The answer to one word (followed by its NUL) in format F.
@@ -611,9 +633,10 @@ class analyser {
     }
     const char* const data = input.bytes.data();
     const size_t size = input.bytes.size();
-    for (const char* line = data; line < data + size;) {
+    size_t line_index = 0;
+    for (const char* line = data; line < data + size; ++line_index) {
       const char* const line_end = static_cast<const char*>(std::memchr(line, '\n', size_t(data + size - line)));
-      answer_converted(std::string_view(line, word_length(line, line_end)));
+      answer_converted(std::string_view(line, long_word_length(line, line_end, line_index, work, true)));
       line = line_end + 1;
     }
   }
@@ -838,6 +861,10 @@ class lookup_engine {
     submitted_cv_.notify_one();
   }
 
+  // Lines longer than max_token_bytes, and the first of them; after finish().
+  unsigned long long cut_lines() const { return cut_lines_; }
+  unsigned long long first_cut_line() const { return first_cut_line_; }
+
   // Waits for every batch to be written; returns the number of lines that
   // were not valid UTF-8.
   unsigned long long finish() {
@@ -902,6 +929,8 @@ class lookup_engine {
   VORLA_PHASE void write(job& work) {
     out_.write(work.text.data(), work.text.size());
     invalid_lines_ += work.invalid_lines;
+    if (work.cut_lines > 0 && cut_lines_ == 0) first_cut_line_ = work.tokens.first_line + work.first_cut - 1;
+    cut_lines_ += work.cut_lines;
     if (!work.warnings.empty()) {
       // Decision: a warning follows the answers before it on standard
       // output, so that both streams read in order on one terminal.
@@ -962,6 +991,7 @@ class lookup_engine {
   std::vector<std::unique_ptr<analyser>> analysers_;  // one per analysing thread
   std::vector<std::thread> threads_;                  // the writer, then the pool
   unsigned long long invalid_lines_ = 0;              // written by the writer only
+  unsigned long long cut_lines_ = 0, first_cut_line_ = 0;  // written by the writer only
 
   // Guarded by mutex_. Batches are counted from the start: number n lives
   // in jobs_[n % jobs_.size()].
@@ -1089,7 +1119,7 @@ int run_lookup(const std::vector<std::string>& args) {
         tokens->bytes.push_back('\n');
         line += 1 + std::count(word.begin(), word.end(), '\n');
       } else {
-        tokens->add(std::string_view(word).substr(0, max_token_bytes));
+        tokens->add(std::string_view(word.data(), cut_at_character(word.data(), word.size(), max_token_bytes)));
       }
       if (tokens->full(limits.tokens, limits.words) || tokens->bytes.size() >= limits.text) {
         lookups.submit(false);
@@ -1104,6 +1134,16 @@ int run_lookup(const std::vector<std::string>& args) {
       lookups.submit(waiting);
   }
   const unsigned long long invalid = lookups.finish();
+  const unsigned long long cut_lines = lookups.cut_lines(), first_cut_line = lookups.first_cut_line();
+  if (cut_lines > 0) {
+    // One line at the end, as for invalid lines, naming the first.
+    const std::string message =
+        "vorla: warning: " + count_of(cut_lines, "line was", "lines were") + " longer than " +
+        std::to_string(max_token_bytes) + " bytes and cut there, between characters (" +
+        (cut_lines > 1 ? "the first: line " : "line ") + std::to_string(first_cut_line) +
+        "); a word that long has no analyses\n";
+    write_all(2, message.data(), message.size());
+  }
   if (invalid > 0) {
     // Decision: words holding bytes that are not UTF-8 get no analyses, and
     // one line at the end says so and names the likely cause.
