@@ -2,8 +2,10 @@
 # cannot be given its name at the end, so vorla build and vorla import
 # write a temporary file beside the output instead: renamed when whole,
 # removed on an error and on SIGTERM. Run in a mount namespace with an empty
-# /proc; skipped where none can be made.
+# /proc; skipped where none can be made, and under the sanitizers.
 . "$(dirname "$0")/../lib.sh"
+# The sanitizers' runtime reads /proc and fails at exit without it.
+nm -D "$VORLA" 2>/dev/null | grep -q '__asan_init\|__tsan_init' && { echo "sanitizer build"; exit 77; }
 unshare -m -r true 2> /dev/null || unshare -m true 2> /dev/null || { echo "no mount namespace"; exit 77; }
 {
   for ((s = 0; s < 40; s++)); do printf '%d\t%d\ta\ta\n%d\t%d\tb\tb\n' $s $((s + 1)) $s $((s + 1)); done
