@@ -4,9 +4,9 @@
 #include <vorla.h>
 
 #include "common/utf8.h"
+#include "vorla_compiler.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,8 +29,10 @@ std::string header_bytes(const header_fields& h) {
   out[2] = 's';
   out[3] = 'a';
   out[4] = 5;    // automaton format version
-  out[5] = static_cast<char>(h.flags);  // flags for the records decoder
-  out[6] = ':';  // annotation separator; lookups always use ':'
+  // Bytes 5 and 6 (filler, annotation separator) mean nothing to a reader;
+  // they hold what other builders write there.
+  out[5] = '_';
+  out[6] = '+';
   out[7] = static_cast<char>(h.goto_length);
   out[8] = static_cast<char>(h.type);
   out[9] = 1;  // dictionary format major version
@@ -209,6 +211,7 @@ std::string image_bytes(const automaton& a, int goto_length, image_stats* stats)
   if (stats) {
     stats->goto_length = g;
     stats->next_node_arcs = next_node_arcs;
+    stats->image_size = img.size();
   }
   return img;
 }
@@ -235,27 +238,6 @@ void check_metadata_pair(const std::string& key, const std::string& value) {
                              "\" is not UTF-8 text (or holds a NUL)");
 }
 
-namespace {
-const char* const reserved_keys[] = {"kind", "entries", "created", "builder", "multiword-forms"};
-}  // namespace
-
-bool is_reserved_metadata_key(const std::string& key) {
-  for (const char* own : reserved_keys)
-    if (key == own) return true;
-  return false;
-}
-
-void check_user_metadata(const std::vector<std::pair<std::string, std::string>>& pairs) {
-  std::unordered_set<std::string> seen;
-  for (const auto& pair : pairs) {
-    check_metadata_pair(pair.first, pair.second);
-    if (is_reserved_metadata_key(pair.first))
-      throw std::runtime_error("the metadata key \"" + pair.first + "\" is written by the compiler");
-    if (!seen.insert(pair.first).second)
-      throw std::runtime_error("the metadata key \"" + pair.first + "\" is given twice");
-  }
-}
-
 // Decision: SOURCE_DATE_EPOCH, when set, gives the time instead of the
 // clock, so that a build can be repeated byte for byte (reproducible
 // builds); a value that is not a number of seconds is an error.
@@ -266,14 +248,13 @@ std::string created_time() {
     errno = 0;
     long long seconds = std::strtoll(epoch, &end, 10);
     if (!*epoch || *end || errno || seconds < 0)
-      throw std::runtime_error(std::string("SOURCE_DATE_EPOCH is not a number of seconds: \"") + epoch +
-                               "\"");
+      throw build_error("", 0, std::string("SOURCE_DATE_EPOCH is not a number of seconds: \"") + epoch + "\"");
     when = time_t(seconds);
   }
   struct tm utc;
   char text[32];
   if (!gmtime_r(&when, &utc) || !std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc))
-    throw std::runtime_error("cannot write the creation time");
+    throw build_error("", 0, "cannot write the creation time");
   return text;
 }
 
@@ -284,11 +265,13 @@ void append_metadata(std::string& file,
     throw std::runtime_error("the metadata block would hold " + std::to_string(pairs.size()) +
                              " pairs, above the " + std::to_string(vorla_max_metadata_pairs) +
                              " a block may hold");
-  file[5] = static_cast<char>(static_cast<unsigned char>(file[5]) | 2);  // a block follows
+  file[10] = static_cast<char>(vorla_kind_latin2);  // version_minor: a block ends this file
+  file[11] = static_cast<char>(vorla_mark);
   std::string block = "VORLA-MD";
   put_le(block, 1, 4);                    // block version
   put_le(block, file.size() - 20, 8);     // image length
-  put_le(block, fsa_crc32c(0, file.data(), file.size()), 4);
+  // The header without bytes 5 and 6, which mean nothing, then the image.
+  put_le(block, fsa_crc32c(fsa_crc32c(0, file.data(), 5), file.data() + 7, file.size() - 7), 4);
   put_le(block, pairs.size(), 4);
   for (const auto& pair : pairs) {
     check_metadata_pair(pair.first, pair.second);
@@ -308,144 +291,61 @@ void append_metadata(std::string& file,
   file += block;
 }
 
-namespace {
 
-std::string errno_text() { return std::strerror(errno); }
 
-}  // namespace
 
-namespace {
-
-std::string folder_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+bool is_reserved_metadata_key(const std::string& key) {
+  for (const char* own : {"kind", "entries", "created", "builder", "multiword-forms", "colon-in-lemma"})
+    if (key == own) return true;
+  return false;
 }
 
-}  // namespace
-
-namespace {
-
-// The named temporary file being written, removed when a signal ends the run
-// (no destructor runs then). One at a time: a second file while one is
-// registered goes unguarded.
-char temp_to_remove[4096];
-const int removing_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
-
-void remove_temp_and_die(int sig) {
-  if (temp_to_remove[0]) ::unlink(temp_to_remove);
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
-
-bool guard_temp(const std::string& name) {
-  if (temp_to_remove[0] || name.size() >= sizeof temp_to_remove) return false;
-  std::memcpy(temp_to_remove, name.c_str(), name.size() + 1);
-  for (int sig : removing_signals) {
-    struct sigaction now, before;
-    std::memset(&now, 0, sizeof now);
-    now.sa_handler = remove_temp_and_die;
-    sigemptyset(&now.sa_mask);
-    // A signal the caller ignores stays ignored.
-    if (::sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
-    ::sigaction(sig, &now, nullptr);
-  }
-  return true;
-}
-
-void unguard_temp() { temp_to_remove[0] = 0; }
-
-}  // namespace
-
-atomic_file::atomic_file(const std::string& target, kind how) : target_(target) {
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) throw std::runtime_error("cannot write " + target + ": it is a folder");
-    // Decision: a write-protected output is not replaced, although the
-    // rename could replace it.
-    if (::access(target.c_str(), W_OK) != 0)
-      throw std::runtime_error("cannot write " + target + ": " + errno_text());
-  }
-  // The file lives in the target's folder so that the rename stays on one
-  // file system and is atomic. Decision: the new dictionary gets the
-  // permissions of an ordinary new file (0666 less the umask).
-  if (how == kind::unnamed_when_possible) {
-    fd_ = ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-      throw std::runtime_error("cannot create a file beside " + target + ": " + errno_text());
-    // Decision: the name is given at the end through /proc/self/fd; where
-    // /proc is not mounted (chroots, some containers) that cannot work, so
-    // the named file is written from the start instead of failing at the end.
-    if (fd_ >= 0 && ::access(("/proc/self/fd/" + std::to_string(fd_)).c_str(), F_OK) != 0) {
-      ::close(fd_);
-      fd_ = -1;
+void check_user_metadata(const metadata_pairs& pairs) {
+  std::unordered_set<std::string> seen;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const std::string& key = pairs[i].first;
+    try {
+      check_metadata_pair(key, pairs[i].second);
+    } catch (const std::runtime_error& e) {
+      throw build_error("", 0, e.what());
     }
-    if (fd_ >= 0) {
-      unnamed_ = true;
-      return;
-    }
-  }
-  open_named();
-}
-
-void atomic_file::open_named() {
-  temp_ = target_ + ".tmp-XXXXXX";
-  fd_ = ::mkostemp(&temp_[0], O_CLOEXEC);
-  if (fd_ < 0) {
-    std::string why = errno_text();
-    temp_.clear();
-    throw std::runtime_error("cannot create a file beside " + target_ + ": " + why);
-  }
-  guard_temp(temp_);
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd_, 0666 & ~mask);
-}
-
-atomic_file::~atomic_file() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
-  if (!unnamed_ && !temp_.empty() && std::strcmp(temp_to_remove, temp_.c_str()) == 0) unguard_temp();
-}
-
-void atomic_file::write(const std::string& bytes) {
-  const std::string& shown = unnamed_ ? target_ : temp_;
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error("cannot write " + shown + ": " + errno_text());
-    p += n;
-    left -= static_cast<size_t>(n);
+    if (is_reserved_metadata_key(key))
+      throw build_error("", 0, "the metadata key \"" + key + "\" is written by the compiler");
+    // A set, not a look back over the pairs before: that was quadratic in
+    // a long --meta-file.
+    if (!seen.insert(key).second) throw build_error("", 0, "the metadata key \"" + key + "\" is given twice");
   }
 }
 
-void atomic_file::commit() {
-  const std::string shown = unnamed_ ? target_ : temp_;
-  if (::fsync(fd_) != 0) throw std::runtime_error("cannot write " + shown + ": " + errno_text());
-  if (unnamed_) {
-    // A name for the finished file, then the rename over the target; a kill
-    // between the two leaves a whole dictionary under the temporary name,
-    // never a part of one.
-    std::string proc = "/proc/self/fd/" + std::to_string(fd_);
-    for (int attempt = 0;; ++attempt) {
-      temp_ = target_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
-      if (errno != EEXIST || attempt > 100) {
-        std::string why = errno_text();
-        temp_.clear();
-        throw std::runtime_error("cannot write " + target_ + ": " + why);
-      }
-    }
+std::string dictionary_bytes(const automaton& a, header_fields& header, const metadata_pairs& pairs,
+                             image_stats* stats) {
+  image_stats laid_out;
+  std::string image;
+  try {
+    image = image_bytes(a, header.goto_length, &laid_out);
+  } catch (const std::runtime_error& e) {
+    throw build_error("", 0, e.what());
   }
-  int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) throw std::runtime_error("cannot write " + shown + ": " + errno_text());
-  if (::rename(temp_.c_str(), target_.c_str()) != 0)
-    throw std::runtime_error("cannot rename " + temp_ + " to " + target_ + ": " + errno_text());
-  committed_ = true;
-  if (!unnamed_ && std::strcmp(temp_to_remove, temp_.c_str()) == 0) unguard_temp();
+  header.goto_length = laid_out.goto_length;
+  std::string file = header_bytes(header) + image;
+  try {
+    append_metadata(file, pairs);
+  } catch (const std::runtime_error& e) {
+    throw build_error("", 0, e.what());
+  }
+  if (stats) *stats = laid_out;
+  return file;
+}
+
+void refuse_output_among_inputs(const std::string& output, const std::vector<std::string>& inputs) {
+  struct stat out;
+  if (::stat(output.c_str(), &out) != 0) return;  // a new file is no input
+  for (const std::string& name : inputs) {
+    struct stat in;
+    if (!name.empty() && ::stat(name.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+      throw build_error("", 0, "the output " + output + " is the input " + name +
+                                   "; the build would replace the list it reads");
+  }
 }
 
 }  // namespace vorla_build
