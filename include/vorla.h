@@ -673,7 +673,7 @@ VORLA_API size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length
  * no letter ("2024"), is empty or not Latin-2, or holds ':'. When stopped
  * is not NULL it gets 0, or fsa_stopped_full when the buffer held fewer
  * than max_guesses (or fewer strings), fsa_stopped_arcs when the guess
- * spent its allowance of arcs (20,000 and 200 more for each guess asked
+ * spent its allowance of arcs (30,000 and 200 more for each guess asked
  * for, at most 200,000: several times what a compiler-built guesser needs);
  * the guesses found by then are returned.
  * Allocates nothing, writes nothing to standard error, only reads the

@@ -44,7 +44,7 @@ namespace {
 // bench/FINDINGS.md), so the allowance leaves several times that and a
 // crafted file's endless candidates cost a guess no more.
 size_t guess_arc_budget(int max_guesses) {
-  const size_t budget = 20000 + 200 * size_t(max_guesses);
+  const size_t budget = 30000 + 200 * size_t(max_guesses);
   return budget < 200000 ? budget : 200000;
 }
 
