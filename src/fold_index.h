@@ -78,6 +78,9 @@ struct VORLA_LOCAL fsa::fold_index {
     delete aut.fold;
     aut.fold = nullptr;
   }
+  // Whether aut has an index: a comparison with the plain search means
+  // something only then.
+  static bool present(const fsa& aut) { return aut.fold != nullptr; }
 
   ~fold_index() {
     delete[] root_arcs;
