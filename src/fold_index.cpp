@@ -79,24 +79,30 @@ bool fsa::fold_index::index_root(const fsa& aut) {
   uint32_t total = 0;
   for (int row = 0; row < 3; ++row) {
     const unsigned char* folding = aut.table + 256 * row;
-    unsigned answering[256] = {};  // letters that fold to each letter
-    for (int letter = 0; letter < 256; ++letter) ++answering[folding[letter]];
+    unsigned limit[256] = {};  // letters that fold to each letter
+    for (int letter = 0; letter < 256; ++letter) ++limit[folding[letter]];
+    // A count no byte holds means no limit, as in the search.
+    for (unsigned& answers : limit)
+      if (answers >= 256) answers = 0x10000u;
+    // Count each folded letter's arcs up to its limit, noting where the
+    // scan stops; then place them, rows one after the other.
+    unsigned listed[256] = {};
+    for (int folded = 0; folded < 256; ++folded) root_paid[row][folded] = uint16_t(root_size);
+    for (unsigned k = 0; k < root_size; ++k) {
+      const unsigned char folded = folding[aut.get_letter(arcs[k])];
+      if (listed[folded] < limit[folded] && ++listed[folded] == limit[folded])
+        root_paid[row][folded] = uint16_t(k + 1);
+    }
+    uint32_t next[256];
     for (int folded = 0; folded < 256; ++folded) {
-      root_begin[row][folded] = total;
-      // A count no byte holds means no limit, as in the search.
-      const unsigned limit = answering[folded] < 256 ? answering[folded] : 0x10000u;
-      unsigned listed = 0;
-      root_paid[row][folded] = uint16_t(root_size);
-      for (unsigned k = 0; k < root_size; ++k) {
-        if (folding[aut.get_letter(arcs[k])] != folded) continue;
-        root_arcs[total++] = arcs[k];
-        if (++listed == limit) {
-          root_paid[row][folded] = uint16_t(k + 1);
-          break;
-        }
-      }
+      root_begin[row][folded] = next[folded] = total;
+      total += listed[folded];
     }
     root_begin[row][256] = total;
+    for (unsigned k = 0; k < root_size; ++k) {
+      const unsigned char folded = folding[aut.get_letter(arcs[k])];
+      if (next[folded] < root_begin[row][folded + 1]) root_arcs[next[folded]++] = arcs[k];
+    }
   }
   return true;
 }
