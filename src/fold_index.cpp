@@ -245,7 +245,10 @@ struct grouped_arc {
 // entry as strips of letters (what they save: the note above). Decision: a
 // sequence whose search would meet a node that has no record, or keep more
 // steps than the search holds, gets no entry; the search then goes letter by
-// letter, as it does for a sequence no path spells.
+// letter, as it does for a sequence no path spells. The simulation follows
+// accent_breadth (lookup.cpp) arc for arc: a change to one that the other
+// does not follow shows in fold_index_test and the fuzzers, which compare
+// the search with and without the index.
 void fsa::fold_index::index_prefixes(const fsa& aut) {
   const arc_pointer dict = aut.dict;
   const unsigned char* const table = aut.table;

@@ -227,4 +227,39 @@ TEST(FoldIndex, AnswersAsThePlainSearch) {
   }
 }
 
+// A damaged file whose root holds two arcs of one letter, and a node below
+// it likewise. Under flags 1 only 'x' answers 'x', so a scan of a node
+// stops at the first 'x'; under flags 2 and 3 'X' answers too, so it goes
+// on to the second. The index must follow exactly what the scan follows,
+// at the root too.
+TEST(FoldIndex, TwoArcsOfOneLetterAsTheScanFollowsThem) {
+  vt::graph gr;
+  const int root = gr.add_node(), first = gr.add_node(), second = gr.add_node(),
+            below = gr.add_node(), colon = gr.add_node(), end = gr.add_node();
+  gr.add_arc(root, 'a', false, below);
+  gr.add_arc(root, 'x', false, first);
+  gr.add_arc(root, 'x', false, second);
+  gr.add_arc(first, ':', false, end);
+  gr.add_arc(second, ':', false, end);
+  gr.add_arc(below, 'x', false, colon);
+  gr.add_arc(below, 'x', false, colon);
+  gr.add_arc(colon, ':', false, end);
+  gr.add_arc(end, 'A', true, -1);
+  vt::header h;
+  const std::string file = vt::dictionary(h, vt::lay_out(gr, vt::layout()));
+  vt::loaded indexed(file);
+  vt::loaded plain(file);
+  ASSERT_EQ(indexed->state, 0) << indexed.load_err;
+  ASSERT_TRUE(fsa::fold_index::present(*indexed));
+  fsa::fold_index::turn_off(*plain);
+  std::vector<char> buffer(indexed->max_results_size);
+  for (const char* query : {"x", "ax", "X"})
+    for (int flags : {1, 2, 3}) {
+      const std::vector<std::string> expected = result_list(*plain, query, flags, buffer.data());
+      EXPECT_EQ(expected.size(), flags == 1 ? 1u : 2u) << query << " flags " << flags;
+      EXPECT_EQ(result_list(*indexed, query, flags, buffer.data()), expected)
+          << query << " flags " << flags;
+    }
+}
+
 }  // namespace
