@@ -176,6 +176,23 @@ inline bool refused_query(const char* query) {
   return false;
 }
 
+// The bytes of query that a lookup reads: the characters that start within
+// its first 100 bytes (a two-byte letter starting at byte 99 whole), up to
+// the first byte that starts no known letter.
+inline std::string read_part(const char* query) {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(query);
+  size_t pos = 0;
+  while (pos < size_t(max_word_length) && in[pos] != 0) {
+    if (in[pos] < 0x80)
+      pos += 1;
+    else if (in[pos] >= 0xC3 && in[pos] <= 0xC5 && in[pos + 1] != 0)
+      pos += 2;
+    else
+      break;
+  }
+  return std::string(query, pos);
+}
+
 // A query with no letter that has a lower-case form: ASCII without A..Z.
 // The retries of flag 0 change nothing then, so flags 0 and 4 must give the
 // same list.
@@ -317,7 +334,8 @@ class probe {
                "record not UTF-8, " + context());
       if (size_t(i) >= list.size()) continue;
       // A query "word:label" names the label itself: its strings hold none.
-      const bool label_written = x.label && !std::strchr(query, ':');
+      // Only the ':' of the characters a lookup reads counts.
+      const bool label_written = x.label && read_part(query).find(':') == std::string::npos;
       std::string joined = label_written ? std::string(x.label) + ":" : std::string();
       joined += x.lemma;
       const bool same = joined == list[size_t(i)] || joined + ":" + x.tags == list[size_t(i)];
