@@ -192,7 +192,8 @@ unsigned thread_count(unsigned asked) {
 }
 
 // The compiler's own metadata keys; the user's may not reuse them.
-const char* const own_keys[] = {"kind", "entries", "created", "builder", "multiword-forms"};
+const char* const own_keys[] = {"kind", "entries", "created", "builder", "multiword-forms",
+                                 "colon-in-lemma"};
 
 // Which Latin-2 letters the library's tokenizer takes as the start of a word
 // and inside one, asked of the tokenizer itself so the two cannot differ.
@@ -574,7 +575,6 @@ std::string pipeline::finish(summary& sum) {
   header_fields h;
   h.type = opt_.type;
   h.goto_length = st.goto_length;
-  h.version_minor = opt_.version_minor;
   // Decision: max_result is the longest stored path, the '!' or '^' of a
   // branch entry included (what the listing prints as one line), and
   // max_results_count the most entries under one stored "form:".
@@ -583,9 +583,9 @@ std::string pipeline::finish(summary& sum) {
   h.max_results_count = static_cast<uint16_t>(std::min<uint64_t>(most_same_form, 65535));
   h.max_results_size = static_cast<uint32_t>(area);
   // Decision: records end a lemma at the tail's first ':' (tags often hold
-  // ':'); when lemmas hold ':' and no tags do, the header tells the reader
+  // ':'); when lemmas hold ':' and no tags do, the metadata tells the reader
   // to end it at the last one instead. With both, no reader can tell.
-  h.flags = lemma_colon_ && !tags_colon_ ? 1 : 0;
+  const bool colon_in_lemma = lemma_colon_ && !tags_colon_;
   sum.colon_in_lemma_and_tags = lemma_colon_ && tags_colon_;
 
   sum.nodes = a.node_count();
@@ -604,6 +604,7 @@ std::string pipeline::finish(summary& sum) {
       {"created", created_time()},
       {"builder", VORLA_VERSION}};
   if (opt_.kind == "analyser") pairs.push_back({"multiword-forms", std::to_string(multiword_forms_)});
+  if (colon_in_lemma) pairs.push_back({"colon-in-lemma", "1"});
   pairs.insert(pairs.end(), opt_.metadata.begin(), opt_.metadata.end());
   try {
     append_metadata(file, pairs);

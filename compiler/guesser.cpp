@@ -319,7 +319,6 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
   header_fields h;
   h.type = 2;
   h.goto_length = st.goto_length;
-  h.version_minor = opt_.version_minor;
   h.max_result = static_cast<uint16_t>(longest);
   h.max_results_count = 0;
   h.max_results_size = static_cast<uint32_t>(area);
@@ -333,7 +332,7 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
   std::vector<std::pair<std::string, std::string>> pairs = {
       {"kind", "guesser"}, {"entries", std::to_string(entries.size())}, {"builder", VORLA_VERSION}};
   for (const auto& pair : opt_.metadata) {
-    for (const char* own : {"kind", "entries", "created", "builder"})
+    for (const char* own : {"kind", "entries", "created", "builder", "multiword-forms", "colon-in-lemma"})
       if (pair.first == own)
         throw build_error("", 0, "the metadata key \"" + pair.first + "\" is written by the compiler");
     check_metadata_pair(pair.first, pair.second);

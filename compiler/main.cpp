@@ -1,7 +1,7 @@
 // main.cpp: vorla-build, a small command-line driver of the compiler.
 //
 //   vorla-build -t TYPE [--raw | --generator | --guesser] [--prefixes FILE] [--stems FILE]
-//               [--minor N] [--goto N] [-j N] [--tmpdir DIR] [--meta KEY=VALUE]...
+//               [--goto N] [-j N] [--tmpdir DIR] [--meta KEY=VALUE]...
 //               [--verify]
 //               -o OUT INPUT...
 //
@@ -20,7 +20,7 @@ namespace {
 
 const char usage[] =
     "usage: vorla-build -t TYPE [--raw | --generator | --guesser] [--prefixes FILE] [--stems FILE]\n"
-    "                   [--minor N] [--goto N] [-j N] [--tmpdir DIR]\n"
+    "                   [--goto N] [-j N] [--tmpdir DIR]\n"
     "                   [--meta KEY=VALUE]... [--verify]\n"
     "                   -o OUT INPUT...\n"
     "  -t TYPE          dictionary type: 1..7, 129..135 (default 2)\n"
@@ -29,7 +29,6 @@ const char usage[] =
     "  --guesser        build a guesser (default options) from word lists\n"
     "  --prefixes FILE  one prefix a line\n"
     "  --stems FILE     word list of stems that may follow a prefix\n"
-    "  --minor N        version_minor of the header (default 0)\n"
     "  --goto N         goto_length 1..8 (default: the smallest that fits)\n"
     "  -j N             threads that parse and sort (default: one per core)\n"
     "  --tmpdir DIR     folder for the sort's temporary files (default $TMPDIR, /tmp)\n"
@@ -73,9 +72,6 @@ int main(int argc, char** argv) {
       prefixes = value("--prefixes");
     } else if (arg == "--stems") {
       stems = value("--stems");
-    } else if (arg == "--minor") {
-      if (!to_int(value("--minor"), 0, 65535, n)) return std::fprintf(stderr, "vorla-build: bad --minor\n"), 2;
-      opt.version_minor = static_cast<uint16_t>(n);
     } else if (arg == "--goto") {
       if (!to_int(value("--goto"), 0, 8, n)) return std::fprintf(stderr, "vorla-build: bad --goto\n"), 2;
       opt.goto_length = static_cast<int>(n);

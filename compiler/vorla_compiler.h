@@ -56,7 +56,6 @@ namespace vorla_build {
 struct options {
   int type = 2;                /* dictionary type: 1..7 or 129..135 */
   bool raw = false;            /* lines are word:annotation already */
-  uint16_t version_minor = 0;  /* written to the header as given */
   int goto_length = 0;         /* 1..8, or 0 for the smallest that fits */
   /* Bytes of records each of the two sorting passes (entries, then result
    * sizes) keeps in memory before sorted runs go to temporary files; the
@@ -179,7 +178,6 @@ verify_report verify_in_memory(const std::string& dictionary_path, const std::st
  * (form TAB lemma TAB tags); lines whose lemma holds ':' are skipped. */
 struct guesser_options {
   int longest_ending = 9;      /* letters; endings 0..this long are counted (9: measured) */
-  uint16_t version_minor = 0;  /* written to the header as given */
   int goto_length = 0;         /* 1..8, or 0 for the smallest that fits */
   bool case_classes = true;    /* capitalised forms counted apart */
   int min_count = 1;           /* endings of 2+ letters seen fewer times are not stored */

@@ -25,8 +25,10 @@ std::string header_bytes(const header_fields& h) {
   out[2] = 's';
   out[3] = 'a';
   out[4] = 5;    // automaton format version
-  out[5] = static_cast<char>(h.flags);  // flags for the records decoder
-  out[6] = ':';  // annotation separator; lookups always use ':'
+  // Bytes 5 and 6 (filler, annotation separator) mean nothing to a reader;
+  // they hold what other builders write there.
+  out[5] = '_';
+  out[6] = '+';
   out[7] = static_cast<char>(h.goto_length);
   out[8] = static_cast<char>(h.type);
   out[9] = 1;  // dictionary format major version
@@ -234,11 +236,13 @@ void check_metadata_pair(const std::string& key, const std::string& value) {
 void append_metadata(std::string& file,
                      const std::vector<std::pair<std::string, std::string>>& pairs) {
   if (file.size() < 20) throw std::logic_error("append_metadata: no header");
-  file[5] = static_cast<char>(static_cast<unsigned char>(file[5]) | 2);  // a block follows
+  file[10] = static_cast<char>(vorla_kind_latin2);  // version_minor: a block ends this file
+  file[11] = static_cast<char>(vorla_mark);
   std::string block = "VORLA-MD";
   put_le(block, 1, 4);                    // block version
   put_le(block, file.size() - 20, 8);     // image length
-  put_le(block, fsa_crc32c(0, file.data(), file.size()), 4);
+  // The header without bytes 5 and 6, which mean nothing, then the image.
+  put_le(block, fsa_crc32c(fsa_crc32c(0, file.data(), 5), file.data() + 7, file.size() - 7), 4);
   put_le(block, pairs.size(), 4);
   for (const auto& pair : pairs) {
     check_metadata_pair(pair.first, pair.second);

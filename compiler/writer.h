@@ -25,11 +25,10 @@ namespace vorla_build {
 struct header_fields {
   int type = 0;
   int goto_length = 0;
-  uint16_t version_minor = 0;
+  uint16_t version_minor = 0;  // append_metadata writes vorla's mark over it
   uint16_t max_result = 0;
   uint16_t max_results_count = 0;
   uint32_t max_results_size = 0;
-  unsigned char flags = 0;  // byte 5: bit 0, lemmas may hold ':' (the tags hold none)
 };
 
 // The 20 header bytes.
@@ -46,8 +45,9 @@ struct image_stats {
 std::string image_bytes(const automaton& a, int goto_length, image_stats* stats);
 
 // The metadata block (layout in src/metadata.cpp and docs/format.md):
-// sets the header's "a block follows" flag (bit 1 of byte 5) in
-// file, which holds the header and the image, and appends the block with
+// writes vorla's mark (vorla_minor_latin2: "a block ends this file") into
+// the header's version_minor in file, which holds the header and the
+// image, and appends the block with
 // the pairs in the order given and the CRC-32C of header and image. Keys
 // and values hold no NUL (check_metadata_pair).
 void append_metadata(std::string& file,

@@ -94,7 +94,6 @@ int run_build(const std::vector<std::string>& args) {
                                          {0, "stems", true},
                                          {0, "verify", false},
                                          {0, "generator", false},
-                                         {0, "minor", true},
                                          {0, "goto", true},
                                          {'j', "jobs", true},
                                          {0, "tmpdir", true},
@@ -117,10 +116,6 @@ int run_build(const std::vector<std::string>& args) {
       if (!is_known_type(opt.type))
         throw usage_error("-t wants a dictionary type, 1 to 7 or 129 to 135, not '" +
                           option.value + "'");
-    } else if (option.name == "minor") {
-      long minor = parse_number(option.value, 0, 65535);
-      if (minor < 0) throw usage_error("--minor wants a number from 0 to 65535, not '" + option.value + "'");
-      opt.version_minor = uint16_t(minor);
     } else if (option.name == "goto") {
       long width = parse_number(option.value, 1, 8);
       if (width < 0) throw usage_error("--goto wants a goto_length from 1 to 8, not '" + option.value + "'");
@@ -189,7 +184,6 @@ int run_build(const std::vector<std::string>& args) {
     g.longest_ending = longest_ending >= 0 ? longest_ending : g.longest_ending;
     g.min_count = min_count >= 0 ? min_count : g.min_count;
     g.case_classes = case_classes;
-    g.version_minor = opt.version_minor;
     g.goto_length = opt.goto_length;
     g.metadata = opt.metadata;
     return build_guesser(parsed.operands, g, output_path);

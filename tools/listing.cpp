@@ -171,7 +171,11 @@ int run_info(const std::vector<std::string>& args) {
   field("status", "0 (loaded)");
   field("type", describe_type(figures.type));
   // A loaded dictionary has format version 1 and automaton version 5.
-  field("format version", "1." + std::to_string(figures.version_minor));
+  // version_minor is vorla's mark in the files vorla build writes.
+  field("format version", "1." + std::to_string(figures.version_minor) +
+                              (figures.version_minor == vorla_minor_latin2
+                                   ? " (vorla's mark: Latin-2, a metadata block at the end)"
+                                   : ""));
   field("automaton version", "5");
   field("goto_length", std::to_string(figures.goto_length));
   field("max_result", std::to_string(figures.max_result));

@@ -86,7 +86,6 @@ const command_help commands[] = {
      "                         --prefixes or --stems)\n"
      "      --prefixes FILE    prefixes, one a line, for the prefix + stem route\n"
      "      --stems FILE       a word list of stems, found behind any prefix\n"
-     "      --minor N          the header's version_minor (default 0)\n"
      "      --goto N           goto_length 1 to 8 (default: the smallest that fits)\n"
      "      --meta KEY=VALUE   a pair for the dictionary's metadata block (repeatable):\n"
      "                         language (BCP 47), licence (SPDX), source, tagset,\n"

@@ -96,7 +96,8 @@ class DictionaryError(Exception):
     ``status`` is the loader's status code (2 cannot open, 3 seek failed,
     4 shorter than the header, 5 bad magic number, 6 and 61 unsupported
     versions, 7 image unreadable, 8 to 11 damaged header, 12 =
-    ``UNSUPPORTED_TYPE`` a type the library cannot decode), or ``DAMAGED``
+    ``UNSUPPORTED_TYPE`` a type the library cannot decode, 13 a kind of
+    vorla dictionary written by a later vorla), or ``DAMAGED``
     and ``TRUNCATED`` when the file's metadata block says it is damaged or
     cut short. ``message`` says what failed and names the file, in the loader's
     wording; ``path`` is the file.
