@@ -119,7 +119,8 @@ std::vector<std::string> answers_of(fsa* dict, const std::string& query, unsigne
   std::vector<std::string> out;
   const int n = fsa_find(dict, query.c_str(), buffer.data(), char(flags));
   for (const char* s = buffer.data(); out.size() < size_t(n); s += std::strlen(s) + 1) out.push_back(s);
-  std::vector<char> records(fsa_records_buffer_size(dict));
+  // Capped as the probe caps it: a crafted header can ask for gigabytes.
+  std::vector<char> records(std::min<size_t>(fsa_records_buffer_size(dict), size_t(1) << 18));
   const fsa_record* r = nullptr;
   const int m = fsa_find_records(dict, query.c_str(), char(flags), records.data(), records.size(), &r, nullptr);
   for (int i = 0; i < m; ++i) out.push_back(std::string(r[i].lemma) + "\t" + r[i].tags);
