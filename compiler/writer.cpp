@@ -4,6 +4,7 @@
 #include <vorla.h>
 
 #include "common/utf8.h"
+#include "vorla_compiler.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -207,6 +208,7 @@ std::string image_bytes(const automaton& a, int goto_length, image_stats* stats)
   if (stats) {
     stats->goto_length = g;
     stats->next_node_arcs = next_node_arcs;
+    stats->image_size = img.size();
   }
   return img;
 }
@@ -343,6 +345,59 @@ void atomic_file::commit() {
   if (::rename(temp_.c_str(), target_.c_str()) != 0)
     throw std::runtime_error("cannot rename " + temp_ + " to " + target_ + ": " + errno_text());
   committed_ = true;
+}
+
+
+bool is_reserved_metadata_key(const std::string& key) {
+  for (const char* own : {"kind", "entries", "created", "builder", "multiword-forms", "colon-in-lemma"})
+    if (key == own) return true;
+  return false;
+}
+
+void check_user_metadata(const metadata_pairs& pairs) {
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const std::string& key = pairs[i].first;
+    try {
+      check_metadata_pair(key, pairs[i].second);
+    } catch (const std::runtime_error& e) {
+      throw build_error("", 0, e.what());
+    }
+    if (is_reserved_metadata_key(key))
+      throw build_error("", 0, "the metadata key \"" + key + "\" is written by the compiler");
+    for (size_t k = 0; k < i; ++k)
+      if (pairs[k].first == key) throw build_error("", 0, "the metadata key \"" + key + "\" is given twice");
+  }
+}
+
+std::string dictionary_bytes(const automaton& a, header_fields& header, const metadata_pairs& pairs,
+                             image_stats* stats) {
+  image_stats laid_out;
+  std::string image;
+  try {
+    image = image_bytes(a, header.goto_length, &laid_out);
+  } catch (const std::runtime_error& e) {
+    throw build_error("", 0, e.what());
+  }
+  header.goto_length = laid_out.goto_length;
+  std::string file = header_bytes(header) + image;
+  try {
+    append_metadata(file, pairs);
+  } catch (const std::runtime_error& e) {
+    throw build_error("", 0, e.what());
+  }
+  if (stats) *stats = laid_out;
+  return file;
+}
+
+void refuse_output_among_inputs(const std::string& output, const std::vector<std::string>& inputs) {
+  struct stat out;
+  if (::stat(output.c_str(), &out) != 0) return;  // a new file is no input
+  for (const std::string& name : inputs) {
+    struct stat in;
+    if (!name.empty() && ::stat(name.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+      throw build_error("", 0, "the output " + output + " is the input " + name +
+                                   "; the build would replace the list it reads");
+  }
 }
 
 }  // namespace vorla_build

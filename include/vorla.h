@@ -203,6 +203,12 @@ VORLA_API fsa* fsa_new_quiet(const char* dict_name, char* message, size_t messag
 /* The load status of the object (table above); 0 means loaded. NULL gives -1. */
 VORLA_API int fsa_state(const fsa* aut);
 
+/* The dictionary type of a loaded object: its header's type byte, one of
+ * 1..7 and 129..135 (it decides what the results hold: see "The result
+ * list"). -1 for NULL or an object whose load failed. Reads nothing but the
+ * object; safe across threads. */
+VORLA_API int fsa_dictionary_type(const fsa* aut);
+
 /* Destroys an object made by fsa_new, loaded or not. Accepts NULL. */
 VORLA_API void fsa_delete(fsa* aut);
 
@@ -628,10 +634,15 @@ VORLA_API size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length
  * stem NULL, score = the guess's share of the training forms with the
  * ending that gave it (for a rule that removes front letters, of those that
  * start with them), guesses from shorter endings scaled down so that scores
- * never rise. 0 and *records NULL when nothing fits the word, the word
- * is empty or not Latin-2, or holds ':'. When stopped is not NULL it gets 0,
- * or fsa_stopped_full when the buffer held fewer than max_guesses (or fewer
- * strings), fsa_stopped_arcs when the guess spent its bounded work.
+ * never rise. A capitalised word also gets the guesses of its lower-case
+ * spelling (lemmas in lower case), both lists' scores weighted by the
+ * shares of capitalised and lower-case training forms with its ending, and
+ * merged; only a rule learnt from capitalised forms keeps the capital in
+ * the lemma. 0 and *records NULL when nothing fits the word, the word has
+ * no letter ("2024"), is empty or not Latin-2, or holds ':'. When stopped
+ * is not NULL it gets 0, or fsa_stopped_full when the buffer held fewer
+ * than max_guesses (or fewer strings), fsa_stopped_arcs when the guess
+ * spent its bounded work.
  * Allocates nothing, writes nothing to standard error, only reads the
  * object: threads may guess at once on one guesser, each with its own
  * buffer. NULL or an object whose load failed gives 0. */
@@ -639,7 +650,7 @@ VORLA_API int fsa_guess(const fsa* guesser, const char* word, int max_guesses, v
                         size_t buffer_size, const fsa_record** records, int* stopped);
 
 /* Bytes of a buffer that holds any max_guesses guesses (0 for max_guesses
- * <= 0): about 800 bytes a guess. */
+ * <= 0): about 1 KB a guess. */
 VORLA_API size_t fsa_guess_buffer_size(int max_guesses);
 
 #ifdef __cplusplus
@@ -853,6 +864,9 @@ class VORLA_API fsa {
    * stored form spelled by text from start that ends beyond run_end, or 0. */
   VORLA_LOCAL size_t longest_form(const unsigned char* text, size_t length, size_t start,
                                   size_t run_end, bool lower_first) const;
+
+  /* The type byte, read out by fsa_dictionary_type (interface.cpp). */
+  friend int fsa_dictionary_type(const fsa*);
 
   /* Guessing (guess.cpp), reached through fsa_guess. */
   friend int fsa_guess(const fsa*, const char*, int, void*, size_t, const fsa_record**, int*);

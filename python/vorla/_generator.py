@@ -22,14 +22,10 @@ import weakref
 from typing import Callable
 
 from . import _native
-from ._dictionary import Dictionary, DictionaryError, _flag, _query
+from ._dictionary import WRONG_KIND, Dictionary, DictionaryError, _flag, _query
 
 _fsa_records_buffer_size = _native.lib.fsa_records_buffer_size
 _fsa_find_records = _native.lib.fsa_find_records
-
-#: DictionaryError.status when a file's metadata names another kind than
-#: the one asked for (an analyser given as a generator, or the reverse).
-WRONG_KIND = -2
 
 # Records buffers, per thread and per dictionary: a buffer holds every
 # complete answer, so it is allocated once and kept while the dictionary is.

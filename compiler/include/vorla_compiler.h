@@ -48,6 +48,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -149,6 +150,13 @@ std::string build_in_memory(const std::string& words, const std::string& prefixe
                             const std::string& stems, const options& opt,
                             summary* result = nullptr);
 
+/* Whether a build with opt stores the word-list line "form<TAB>lemma<TAB>tags"
+ * (UTF-8, no line end) as an entry: true when it does; false when the build
+ * would refuse it, with the build's message (no file or line) in *why when
+ * why is not NULL. For the tools that write word lists (vorla import), so
+ * that they write no line the compiler refuses. */
+bool accepts_word_line(const options& opt, std::string_view line, std::string* why);
+
 struct verify_report {
   uint64_t checked = 0;   /* lookups made */
   uint64_t failures = 0;  /* lookups whose expected string was missing */
@@ -199,8 +207,9 @@ struct guesser_summary {
   double seconds = 0;
 };
 
-/* Builds a guesser into output_path (written atomically). Holds the counts
- * in memory: about a hundred bytes per distinct (ending, rule, tags). Throws
+/* Builds a guesser into output_path (written atomically). Holds every line
+ * in memory as about 30 bytes (its longest ending, its rule and tags
+ * interned, its first letters), then the entries stored. Throws
  * build_error for bad input, std::runtime_error for I/O failures. */
 guesser_summary build_guesser_file(const std::vector<std::string>& inputs,
                                    const guesser_options& opt, const std::string& output_path);
