@@ -796,6 +796,10 @@ class VORLA_API fsa {
   /* fsa_for_each_entry; see there. */
   int for_each_entry(fsa_entry_fn fn, void* context) const;
 
+  /* The library's own (src/fold_index.h), not part of the interface: named
+   * here so that the library's tests can reach its off switch. */
+  struct fold_index;
+
  private:
   arc_pointer dict;             /* the image, then guard bytes; owned (mapped or on the heap) */
   unsigned char type;           /* dictionary type */
@@ -822,102 +826,15 @@ class VORLA_API fsa {
   char empty_list;              /* the empty string the cursor starts on */
   arc_pointer* listing_path;    /* nodes on the listing's current path, while it runs */
   arc_pointer root_arc[256];    /* first root arc for each letter, or null */
-  /* Root arcs answering each query letter under each folding row, in stored
-   * order: those of row r and letter q are fold_root_arcs[fold_root_begin[r][q]]
-   * up to fold_root_begin[r][q + 1]. fold_root_arcs is owned. */
-  uint32_t fold_root_begin[3][257];
-  arc_pointer* fold_root_arcs;
   size_t mapped_bytes;          /* length of the file's mapping; 0: dict is on the heap */
   /* How many letters answer a query letter q under folding row r (q itself
    * and every L with table[r][L] == table[r][q]): a node has one arc per
    * letter, so the folding search stops once it has met that many. */
   unsigned char fold_answers[3][256];
-  /* The folding index of the levels just below the root, where the folding
-   * search keeps many branches and nodes are wide: each indexed node is a
-   * record in fold_block at a byte offset (0 stands for "not indexed"),
-   * everything one visit reads side by side: a fold_node, then for its n
-   * arcs n bytes per folding row (their letters under rows 0, 1, 2), n bytes
-   * of their letters as stored, then the offsets of their targets' records
-   * (uint32_t), then where their targets lie in the image (uint32_t; 0 for
-   * none); fold_letters_of, fold_targets_of and fold_places_of find the
-   * parts. Images of 4 GB or more get no index. fold_root_child[k] is the offset of the record of
-   * the target of root arc fold_root_arcs[k]. fold_block is owned (16 spare
-   * bytes at its end: a scan reads 16 letters at a time); null when nothing
-   * is indexed. */
-  struct VORLA_LOCAL fold_node {
-    arc_pointer first_arc;  /* the node's first arc in the image */
-    uint32_t arcs;          /* its arcs */
-    uint32_t unused;
-  };
-  unsigned char* fold_block;
-  const uint32_t* fold_root_child;
-  static const unsigned char* fold_letters_of(const unsigned char* record, uint32_t arcs, int row) {
-    return record + sizeof(fold_node) + size_t(row) * arcs;
-  }
-  static const unsigned char* fold_targets_of(const unsigned char* record, uint32_t arcs) {
-    return record + sizeof(fold_node) + 4 * size_t(arcs);
-  }
-  static const unsigned char* fold_places_of(const unsigned char* record, uint32_t arcs) {
-    return record + sizeof(fold_node) + 8 * size_t(arcs);
-  }
-  /* One arc of the breadth-first folding search (lookup.cpp): it answers the
-   * query letter of its depth; target is the first arc of the node it leads
-   * to (dict for none), parent the step of the depth before that led to it,
-   * node the offset of its target's record, or 0. A path of the prefix table
-   * has no steps before it: its parent holds its first two letters as
-   * stored (the first in the low byte); it may carry its target's letters
-   * instead of a record: strip_arcs (not 0) letters under the table's
-   * folding row, node bytes from the start of its entry. */
-  struct VORLA_LOCAL fold_step {
-    arc_pointer target;
-    uint16_t parent;
-    unsigned char letter;
-    unsigned char strip_arcs;
-    uint32_t node;
-  };
-  /* The folding search's first fold_prefix_letters query letters (':'
-   * among them) in one step, under folding rows 0 and 2 (flags 1 and 3):
-   * for row r, fold_prefix_slots[r] (a power of two) slots at
-   * fold_prefix_keys[r] hold, for each sequence of folded letters that some
-   * path spells, its key and where its entry lies in fold_prefix_entries[r]
-   * (a byte offset, a multiple of 8): the steps the search has once it has
-   * matched those letters, in one piece, so that a lookup waits for memory
-   * twice: a fold_prefix, its paths (fold_path, the steps of the last
-   * letter, each with the letters of its path), which the search holds from
-   * position reserved on, as the letter-by-letter search would, then the
-   * strips of letters its paths point at, so that the next letter is matched
-   * without reading the paths' nodes in the image; paid is the arcs that
-   * search pays to get there. Key 0 marks an empty slot. All in fold_prefix_block (owned, 16
-   * spare bytes at its end); a row without a table has fold_prefix_slots[r]
-   * 0. */
-  struct VORLA_LOCAL fold_prefix_key {
-    uint32_t key;  /* the folded letters, the first in the low byte, and bit 31 */
-    uint32_t entry;
-  };
-  /* A path as the table keeps it: place is where its target lies in the
-   * image (0 for none); then the fields of its fold_step behind target, in
-   * the same layout, so that a lookup copies them at once. */
-  struct VORLA_LOCAL fold_path {
-    uint32_t place;
-    uint16_t parent;
-    unsigned char letter;
-    unsigned char strip_arcs;
-    uint32_t node;
-  };
-  struct VORLA_LOCAL fold_prefix {
-    uint32_t paid;
-    uint16_t paths;
-    uint16_t reserved;
-  };
-  static const int fold_prefix_letters = 3;
-  static uint32_t fold_prefix_hash(uint32_t key) {
-    const uint32_t mixed = key * 0x9E3779B1u;
-    return mixed ^ (mixed >> 15);
-  }
-  unsigned char* fold_prefix_block;
-  const fold_prefix_key* fold_prefix_keys[3];
-  uint32_t fold_prefix_slots[3];
-  const unsigned char* fold_prefix_entries[3];
+  /* Indexes of the levels next to the root, built at load for the folding
+   * search (src/fold_index.h); they change no answer. Owned; null when there
+   * are none: the search then reads every node from the image. */
+  const fold_index* fold;
 
   /* While the loader runs: where its failure line goes. load_quiet false:
    * standard error; true: load_message (load_message_size bytes, may be 0).
@@ -939,8 +856,6 @@ class VORLA_API fsa {
   VORLA_LOCAL void release_image();
   VORLA_LOCAL void fill_tables();
   VORLA_LOCAL void index_root();
-  VORLA_LOCAL void index_levels();
-  VORLA_LOCAL void index_prefixes();
 
   VORLA_LOCAL void find_word(const unsigned char* word, int level, arc_pointer next_node,
                  thread_specific& res) const;
