@@ -28,6 +28,7 @@ from ._dictionary import (
     sample_dictionary_candidates,
 )
 from ._generator import WRONG_KIND, Generator, compile_pattern
+from ._incomplete import IncompleteAnswerWarning
 from ._native import library_path
 from ._records import HOW, Analysis
 
@@ -45,6 +46,7 @@ __all__ = [
     "Dictionary",
     "DictionaryError",
     "Generator",
+    "IncompleteAnswerWarning",
     "WRONG_KIND",
     "compile_pattern",
     "default_dictionary",

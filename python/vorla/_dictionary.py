@@ -12,7 +12,7 @@ from collections.abc import Iterable, Iterator
 from pathlib import Path
 from typing import Union
 
-from . import _native, _records
+from . import _incomplete, _native, _records
 from ._records import Analysis
 from .tokenize import decode_input, tokens, tokens_bytes
 
@@ -77,7 +77,7 @@ _fsa_state = _native.lib.fsa_state
 _fsa_dictionary_type = _native.lib.fsa_dictionary_type
 _fsa_delete = _native.lib.fsa_delete
 _fsa_buffer_size = _native.lib.fsa_buffer_size
-_fsa_find = _native.lib.fsa_find
+_fsa_find_flagged = _native.lib.fsa_find_flagged
 _fsa_verify = _native.lib.fsa_verify
 _fsa_inspect = _native.lib.fsa_inspect
 _fsa_records_buffer_size = _native.lib.fsa_records_buffer_size
@@ -90,7 +90,8 @@ _WORDS_PER_CALL = 512
 # A thread's first records buffer for analyse(); it grows when an answer
 # needs more (as the vorla tool's does).
 _FIRST_RECORDS_SIZE = 64 * 1024
-_STOPPED_FULL = 1  # fsa_stopped_full
+_STOPPED_FULL = _records.STOPPED_FULL
+_STOPPED_ARCS = _records.STOPPED_ARCS
 _MAX_GUESSES = 1000
 _fsa_check_integrity = _native.lib.fsa_check_integrity
 _fsa_metadata_count = _native.lib.fsa_metadata_count
@@ -347,16 +348,21 @@ class Dictionary:
             local.records_buffer = _records.Buffer(min(self._records_size, _FIRST_RECORDS_SIZE))
             return local.records_buffer
 
-    def _find(self, query: bytes, flag: bytes, buffer: ctypes.Array[ctypes.c_char]) -> list[bytes]:
+    def _find(self, query: bytes, flag: bytes, buffer: ctypes.Array[ctypes.c_char]
+              ) -> tuple[list[bytes], int]:
+        """The result strings of query, and the fsa_stopped_... bits (0 when
+        the list is whole)."""
+        stopped = ctypes.c_int(0)
         busy = self._busy
         busy.append(None)
         try:
-            count = _fsa_find(self._checked_handle(), query, buffer, flag)
+            count = _fsa_find_flagged(self._checked_handle(), query, buffer, flag,
+                                      ctypes.byref(stopped))
         finally:
             busy.pop()
         if count <= 0:
-            return []
-        return _split(buffer, self._buffer_size, count)
+            return [], stopped.value
+        return _split(buffer, self._buffer_size, count), stopped.value
 
     # ------------------------------------------------------------- lookups
     def lookup(self, word: str, mode: str = "exact") -> list[str]:
@@ -371,14 +377,20 @@ class Dictionary:
 
         Raises TypeError for a word that is not a str, ValueError for an
         unknown mode or a closed dictionary.
+
+        An answer cut short (the dictionary's header leaves too little room
+        for it, or the lookup spent its allowance of arcs) gives its first
+        analyses and one IncompleteAnswerWarning.
         """
         flag = _flag(mode)
         query = _query(word)
         if query is None:
             self._checked_handle()
             return []
-        return [r.decode("utf-8", "surrogateescape")
-                for r in self._find(query, flag, self._thread_buffer())]
+        found, stopped = self._find(query, flag, self._thread_buffer())
+        if stopped:
+            _incomplete.warn_analyses(word, stopped, 2)
+        return [r.decode("utf-8", "surrogateescape") for r in found]
 
     def guess(self, word: str, count: int = 10) -> list[Analysis]:
         """Up to count guessed analyses of word from its ending, best first,
@@ -409,9 +421,15 @@ class Dictionary:
         if buffer is None or len(buffer) < _fsa_guess_buffer_size(count):
             buffer = local.guess_buffer = ctypes.create_string_buffer(_fsa_guess_buffer_size(count))
         records = ctypes.POINTER(_native.FsaRecord)()
+        stopped = ctypes.c_int(0)
         source._busy.append(None)
         try:
-            n = _fsa_guess(handle, query, count, buffer, len(buffer), ctypes.byref(records), None)
+            n = _fsa_guess(handle, query, count, buffer, len(buffer), ctypes.byref(records),
+                           ctypes.byref(stopped))
+            # Fewer guesses than count is no fault; a spent allowance is.
+            if stopped.value & _STOPPED_ARCS:
+                _incomplete.warn(f"the guesses for '{word}' are", word, stopped.value, 2,
+                                 "the guess reached its limit of arcs")
             return [Analysis(r.form.decode("utf-8", "surrogateescape"),
                              r.lemma.decode("utf-8", "surrogateescape"),
                              r.tags.decode("utf-8", "surrogateescape"), "guess", score=r.score)
@@ -436,7 +454,11 @@ class Dictionary:
         if query is None:
             self._checked_handle()
             return []
-        return self._find(query, flag, self._thread_buffer())
+        found, stopped = self._find(query, flag, self._thread_buffer())
+        if stopped:
+            shown = word if isinstance(word, str) else bytes(query).decode("utf-8", "replace")
+            _incomplete.warn_analyses(shown, stopped, 2)
+        return found
 
     def lookup_many(self, words: Iterable[str], mode: str = "exact") -> Iterator[tuple[str, list[str]]]:
         """Yields (word, lookup(word, mode)) for each word, in order: the same
@@ -460,20 +482,23 @@ class Dictionary:
         stored prefix and a stored stem; prefix and stem say which). With a
         guesser (Dictionary(path, guesser=...)), a word without analyses gets
         guess(word): how "guess", best first, with a score. Modes, refused
-        words and errors as in lookup().
+        words, errors and the warning for a cut answer as in lookup().
         """
         flag = _flag(mode)
         query = _query(word)
         if query is None:
             self._checked_handle()
             return []
-        found = self._analyse_one(query, flag)
+        found, stopped = self._analyse_one(query, flag)
+        if stopped:
+            _incomplete.warn_analyses(word, stopped, 2)
         # With a guesser, a word without analyses gets its guesses.
         if not found and self.guesser is not None:
             return self.guess(word)
         return found
 
-    def _analyse_one(self, query: bytes, flag: bytes) -> list[Analysis]:
+    def _analyse_one(self, query: bytes, flag: bytes) -> tuple[list[Analysis], int]:
+        """The records of query, and the fsa_stopped_... bits."""
         buffer = self._thread_records_buffer()
         busy = self._busy
         busy.append(None)
@@ -491,14 +516,17 @@ class Dictionary:
                     min(4 * buffer.size, self._records_size))
         finally:
             busy.pop()
+        stopped = buffer.stopped.value
         if count <= 0:
-            return []
+            return [], stopped
         return _records.read_columns(buffer, buffer.records.value, count, self.type,
-                                     True).analyses()
+                                     True).analyses(), stopped
 
     def analyse_many(self, words: Iterable[str], mode: str = "exact") -> Iterator[tuple[str, list[Analysis]]]:
         """Yields (word, analyse(word, mode)) for each word, in order, many
-        words to a library call. Checks as in lookup_many."""
+        words to a library call. Checks as in lookup_many. A cut answer gives
+        an IncompleteAnswerWarning as in analyse(), once per distinct word
+        (a word seen again in the same iterator comes from its memo)."""
         flag = _flag(mode)
         if isinstance(words, (str, bytes)):
             raise TypeError("analyse_many takes an iterable of words, not a single word")
@@ -508,14 +536,12 @@ class Dictionary:
             return answers
         return ((word, found if found else self.guess(word)) for word, found in answers)
 
-    def _one(self, word: str, flag: bytes, strings: bool) -> list:
-        """lookup(word) or analyse(word) with a flag byte."""
+    def _one_records(self, word: str, flag: bytes) -> tuple[list[Analysis], int]:
+        """analyse(word) with a flag byte, without the guesser and the
+        warning, and the fsa_stopped_... bits."""
         query = _query(word)
         if query is None:
-            return []
-        if strings:
-            return [r.decode("utf-8", "surrogateescape")
-                    for r in self._find(query, flag, self._thread_buffer())]
+            return [], 0
         return self._analyse_one(query, flag)
 
     def _many(self, words: Iterable[str], flag: bytes, strings: bool) -> Iterator[tuple[str, list]]:
@@ -644,7 +670,12 @@ class Dictionary:
             if any(stops):
                 for i, stopped in enumerate(stops):
                     if stopped & _records.STOPPED_FULL:
-                        answers[i] = kind(self._one(words[done + i], flag, False))
+                        found, stopped = self._one_records(words[done + i], flag)
+                        answers[i] = kind(found)
+                    if stopped:
+                        # Up through _chunk_answers_as and _chunk_answers
+                        # to the code that asked the iterator.
+                        _incomplete.warn_analyses(words[done + i], stopped, 4)
             out += answers
             done += answered
             if done < count:

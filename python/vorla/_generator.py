@@ -21,7 +21,7 @@ import threading
 import weakref
 from typing import Callable
 
-from . import _native
+from . import _incomplete, _native
 from ._dictionary import WRONG_KIND, Dictionary, DictionaryError, _flag, _query
 
 _fsa_records_buffer_size = _native.lib.fsa_records_buffer_size
@@ -62,6 +62,9 @@ def _records(dictionary: Dictionary, word: str, flag: bytes) -> list[tuple[str, 
     try:
         count = _fsa_find_records(handle, query, flag, buffer, len(buffer),
                                   ctypes.byref(records), ctypes.byref(stopped))
+        if stopped.value:
+            # Up through generate() or lexeme() to their caller.
+            _incomplete.warn(f"the answer for '{word}' is", word, stopped.value, 3)
         # Decode while the dictionary cannot be closed under the strings.
         return [(_text(records[i].form), _text(records[i].lemma), _text(records[i].tags))
                 for i in range(count)]

@@ -84,6 +84,8 @@ def _declare(lib: ctypes.CDLL) -> None:
         "fsa_delete": (None, [fsa_p]),
         "fsa_buffer_size": (ctypes.c_uint, [fsa_p]),
         "fsa_find": (ctypes.c_int, [fsa_p, ctypes.c_char_p, char_buffer, ctypes.c_char]),
+        "fsa_find_flagged": (ctypes.c_int, [fsa_p, ctypes.c_char_p, char_buffer, ctypes.c_char,
+                                            ctypes.POINTER(ctypes.c_int)]),
         "fsa_verify": (ctypes.c_int, [fsa_p]),
         "fsa_inspect": (ctypes.c_int, [fsa_p, ctypes.POINTER(FsaFigures)]),
         "fsa_next_token": (ctypes.c_int, [fsa_p, ctypes.c_char_p, ctypes.c_size_t,

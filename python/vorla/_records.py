@@ -38,6 +38,8 @@ _SCORE_D = _native.FsaRecord.score.offset // 8
 
 #: fsa_stopped_full: the word's answer did not fit whole.
 STOPPED_FULL = 1
+#: fsa_stopped_arcs: the lookup spent its allowance of arcs.
+STOPPED_ARCS = 2
 
 _find_records_many = _native.lib.fsa_find_records_many
 _find_many = _native.lib.fsa_find_many
