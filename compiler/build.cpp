@@ -428,9 +428,10 @@ std::string pipeline::finish(summary& sum) {
   bool any_prefix = false, any_stem = longest_stem_line_ != 0;
   if (any_stem && longest_prefix_ + longest_stem_ > max_path_letters)
     throw build_error(longest_stem_file_, longest_stem_line_,
-                      "the stem entry is " + std::to_string(longest_stem_) +
-                          " letters long; behind the longest prefix (" +
-                          std::to_string(longest_prefix_) + " letters) a lookup would follow " +
+                      "the stem entry is " + std::to_string(longest_stem_) + " " +
+                          path_unit(opt_) + " long; behind the longest prefix (" +
+                          std::to_string(longest_prefix_) + " " + path_unit(opt_) +
+                          ") a lookup would follow " +
                           std::to_string(longest_prefix_ + longest_stem_) + ", more than " +
                           std::to_string(max_path_letters));
 

@@ -58,7 +58,7 @@ parsed_line parse_generator_line(const options& opt, std::string_view line, cons
   p.word_length = lemma.size();
   p.tags_colon = cols[2].find(':') != std::string_view::npos;
   p.entry = lemma + ":" + annotation;
-  check_length(p.entry, src);
+  check_length(opt, p.entry, src);
   p.query.assign(cols[1]);
   p.expected = std::string(cols[0]) + ":" + std::string(cols[2]);
 

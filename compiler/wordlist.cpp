@@ -119,11 +119,15 @@ void check_form(const options& opt, std::string_view form_utf8, const std::strin
              " is all digits, which a type 1 dictionary answers without looking it up");
 }
 
-void check_length(const std::string& entry, const line_source& src) {
+const char* path_unit(const options& opt) {
+  return opt.encoding == letter_encoding::utf8 ? "bytes" : "letters";
+}
+
+void check_length(const options& opt, const std::string& entry, const line_source& src) {
   // A path's letters are its arcs: bytes, for UTF-8 letters.
   if (entry.size() > max_path_letters)
-    src.fail("the entry is " + std::to_string(entry.size()) +
-             " letters long (form, ':' and annotation); lookups follow at most " +
+    src.fail("the entry is " + std::to_string(entry.size()) + " " + path_unit(opt) +
+             " long (form, ':' and annotation); lookups follow at most " +
              std::to_string(max_path_letters));
 }
 
@@ -191,7 +195,7 @@ parsed_line parse_word_line(const options& opt, std::string_view line, entry_kin
   p.entry += form;
   p.entry += ':';
   p.entry += annotation;
-  check_length(p.entry, src);
+  check_length(opt, p.entry, src);
 
   if (layout_of(opt.type) == layout::form_only)
     p.expected.assign(cols[0]);
@@ -234,8 +238,9 @@ parsed_line parse_prefix_line(const options& opt, std::string_view line, const l
   // The ':' arc that ends a complete prefix is final with nothing below.
   p.entry = "!" + prefix + ":";
   if (p.entry.size() > max_path_letters)
-    src.fail("the prefix is " + std::to_string(prefix.size()) + " letters long; at most " +
-             std::to_string(max_path_letters - 2) + " fit in a lookup's path");
+    src.fail("the prefix is " + std::to_string(prefix.size()) + " " + path_unit(opt) +
+             " long; at most " + std::to_string(max_path_letters - 2) +
+             " fit in a lookup's path");
   return p;
 }
 
@@ -275,7 +280,7 @@ parsed_line parse_raw_line(const options& opt, std::string_view line, const line
   p.entry += word;
   p.entry += ':';
   p.entry += annotation;
-  check_length(p.entry, src);
+  check_length(opt, p.entry, src);
   if (p.kind == entry_kind::prefix) return p;
 
   // An entry whose ':' ends the path is never reported by a lookup.

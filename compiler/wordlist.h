@@ -101,7 +101,10 @@ std::string to_letters(const options& opt, std::string_view utf8, const char* wh
 void check_form(const options& opt, std::string_view form_utf8, const std::string& form,
                 entry_kind kind, const line_source& src, const char* noun = "form");
 // A stored path within what a lookup follows.
-void check_length(const std::string& entry, const line_source& src);
+void check_length(const options& opt, const std::string& entry, const line_source& src);
+// What a path's length counts: "bytes" for UTF-8 letters (an arc a byte),
+// else "letters" (an arc a Latin-2 letter).
+const char* path_unit(const options& opt);
 std::string type_name(int type);
 // The TAB-separated columns of a line (one empty column for an empty line).
 std::vector<std::string_view> split_columns(std::string_view line);

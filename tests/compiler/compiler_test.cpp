@@ -401,6 +401,7 @@ struct bad_row {
   std::string file;
   uint64_t line;
   std::string message;  // a part of the message
+  vb::letter_encoding encoding = vb::letter_encoding::latin2;
 };
 
 void PrintTo(const bad_row& row, std::ostream* os) { *os << row.name; }
@@ -410,7 +411,9 @@ class BadInput : public testing::TestWithParam<bad_row> {};
 TEST_P(BadInput, NamesFileLineAndFault) {
   const bad_row& row = GetParam();
   try {
-    vb::build_in_memory(row.words, row.prefixes, row.stems, opts(row.type, row.raw));
+    vb::options o = opts(row.type, row.raw);
+    o.encoding = row.encoding;
+    vb::build_in_memory(row.words, row.prefixes, row.stems, o);
     FAIL() << "accepted";
   } catch (const vb::build_error& e) {
     EXPECT_EQ(e.file(), row.file);
@@ -427,6 +430,13 @@ const std::string wide_form = [] {
   for (int i = 0; i < 51; ++i) s += "\xC4\x8D";  // 51 letters, 102 bytes of UTF-8
   return s;
 }();
+// n letters č, 2n bytes of UTF-8.
+std::string wide(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "\xC4\x8D";
+  return s;
+}
+constexpr vb::letter_encoding utf8 = vb::letter_encoding::utf8;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInput,
@@ -446,6 +456,14 @@ INSTANTIATE_TEST_SUITE_P(
         bad_row{"nul_byte", 2, false, std::string("a\ta\tx\0y\n", 8), "", "", "<words>", 1, "NUL"},
         bad_row{"entry_past_100_letters", 2, false, long_form + "\ty\t" + std::string(30, 't') + "\n", "", "",
                 "<words>", 1, "lookups follow at most 100"},
+        // A UTF-8 dictionary's paths are bytes, so its messages count bytes.
+        bad_row{"utf8_entry_past_100_bytes", 2, false, wide(40) + "\tx\t" + std::string(30, 't') + "\n", "", "",
+                "<words>", 1, "bytes long (form, ':' and annotation); lookups follow at most 100", utf8},
+        bad_row{"utf8_prefix_past_100_bytes", 2, false, ok_lines, wide(50) + "\n", "", "<prefixes>", 1,
+                "the prefix is 100 bytes long; at most 98", utf8},
+        bad_row{"utf8_stem_too_long_behind_prefix", 2, false, ok_lines, wide(20) + "\n",
+                "ok\tok\tv\n" + wide(35) + "\ts\tv\n", "<stems>", 2,
+                "bytes long; behind the longest prefix (40 bytes)", utf8},
         bad_row{"form_past_the_query_window", 2, false, wide_form + "\t" + wide_form + "\t\n", "", "", "<words>",
                 1, "first 100"},
         bad_row{"count_too_large", 132, false, "a\t" + std::string(195, 'x') + "a\tt\n", "", "", "<words>", 1,
