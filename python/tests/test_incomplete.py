@@ -63,6 +63,17 @@ class CutAnswers(TempDir):
                     # Points at this test, not into the binding.
                     self.assertEqual(seen[0].filename, __file__)
 
+    def test_a_generator_warns_too(self) -> None:
+        lines = [(f"ženou{i}", "žena", f"N:ins:{i}") for i in range(10)]
+        with open(self.build("gen", lines, 2, "--generator"), "rb") as whole:
+            small = self.write("small-gen.dict", squeezed(whole.read(), 60))
+        with vorla.Generator(small) as g:
+            forms, seen = self.caught(lambda: g.generate("žena"))
+        self.assertEqual(forms, [(f"ženou{i}", f"N:ins:{i}") for i in range(3)])
+        self.assertEqual([str(w.message) for w in seen],
+                         ["the answer for 'žena' is incomplete (no room for more)"])
+        self.assertEqual(seen[0].filename, __file__)
+
     def test_a_whole_answer_says_nothing(self) -> None:
         with vorla.Dictionary(self.build("whole", TEN, 2)) as d:
             with warnings.catch_warnings():

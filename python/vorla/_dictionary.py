@@ -403,7 +403,8 @@ class Dictionary:
         generator; a file without metadata is taken for a guesser). A count
         above 1000 (as many as vorla lookup --guesses takes) is taken as
         1000: the library's count is a C int, and each guess asked for takes
-        room."""
+        room. A guess that spends its allowance of arcs gives the guesses
+        found so far and one IncompleteAnswerWarning."""
         if not isinstance(count, int) or count < 1:
             raise ValueError("count must be a positive int")
         count = min(count, _MAX_GUESSES)
@@ -465,7 +466,9 @@ class Dictionary:
         analyses, found many words to a library call, each in a list of its
         own. The mode is checked at once; each word when its turn comes (a
         word that is not a str raises TypeError there; an object equal to a
-        word already seen, hash and all, is taken for that word)."""
+        word already seen, hash and all, is taken for that word). Unlike
+        lookup() it gives no IncompleteAnswerWarning for a cut answer (the
+        library's batch call does not report one): analyse_many does."""
         flag = _flag(mode)
         if isinstance(words, (str, bytes)):
             raise TypeError("lookup_many takes an iterable of words, not a single word")
