@@ -332,12 +332,14 @@ class Dictionary:
     def _new_buffer(self) -> ctypes.Array[ctypes.c_char]:
         return ctypes.create_string_buffer(self._buffer_size)
 
-    def _thread_buffer(self) -> ctypes.Array[ctypes.c_char]:
+    def _thread_buffer(self) -> tuple[ctypes.Array[ctypes.c_char], ctypes.c_int]:
+        """The thread's results buffer and the int its lookups' stopped
+        bits go to."""
         local = self._local
         try:
             return local.buffer
         except AttributeError:
-            local.buffer = self._new_buffer()
+            local.buffer = (self._new_buffer(), ctypes.c_int(0))
             return local.buffer
 
     def _thread_records_buffer(self) -> _records.Buffer:
@@ -348,16 +350,16 @@ class Dictionary:
             local.records_buffer = _records.Buffer(min(self._records_size, _FIRST_RECORDS_SIZE))
             return local.records_buffer
 
-    def _find(self, query: bytes, flag: bytes, buffer: ctypes.Array[ctypes.c_char]
-              ) -> tuple[list[bytes], int]:
+    def _find(self, query: bytes, flag: bytes) -> tuple[list[bytes], int]:
         """The result strings of query, and the fsa_stopped_... bits (0 when
         the list is whole)."""
-        stopped = ctypes.c_int(0)
+        buffer, stopped = self._thread_buffer()
         busy = self._busy
         busy.append(None)
         try:
-            count = _fsa_find_flagged(self._checked_handle(), query, buffer, flag,
-                                      ctypes.byref(stopped))
+            # The c_int itself, which ctypes passes by reference: cheaper
+            # than a byref() made for each call.
+            count = _fsa_find_flagged(self._checked_handle(), query, buffer, flag, stopped)
         finally:
             busy.pop()
         if count <= 0:
@@ -387,7 +389,7 @@ class Dictionary:
         if query is None:
             self._checked_handle()
             return []
-        found, stopped = self._find(query, flag, self._thread_buffer())
+        found, stopped = self._find(query, flag)
         if stopped:
             _incomplete.warn_analyses(word, stopped, 2)
         return [r.decode("utf-8", "surrogateescape") for r in found]
@@ -455,7 +457,7 @@ class Dictionary:
         if query is None:
             self._checked_handle()
             return []
-        found, stopped = self._find(query, flag, self._thread_buffer())
+        found, stopped = self._find(query, flag)
         if stopped:
             shown = word if isinstance(word, str) else bytes(query).decode("utf-8", "replace")
             _incomplete.warn_analyses(shown, stopped, 2)
