@@ -250,7 +250,72 @@ void fsa::find_word(const unsigned char* word, int level, arc_pointer next_node,
 // Every entry below next_node, depth first, arcs in stored order; an entry
 // that ends at an arc comes before the entries that continue through it.
 void fsa::compl_rest(int depth, arc_pointer next_node, thread_specific& res) const {
-  complete_node(depth, set_next_node(next_node), res);
+  complete(depth, set_next_node(next_node), res);
+}
+
+// The one place where a completion chooses: a generation with wanted tags
+// walks only towards them, every other lookup walks everything.
+void fsa::complete(int depth, arc_pointer node, thread_specific& res) const {
+  // The first ':' behind the separator starts the tags only where the
+  // letters between them are count letters (never ':', which is below
+  // 'A'): the endings' types, not the front-adding ones, whose added
+  // letters come first, nor a file whose lemmas may hold ':', nor the
+  // prefix route's candidates. Elsewhere the decoder's test alone filters.
+  if (res.tags_wanted && res.prefix_len == 0 && (header_flags & 1) == 0 &&
+      ((type >= 1 && type <= 7 && type != 3) || type == 129 || type == 134)) {
+    complete_tagged(depth, node, -1, res);
+    return;
+  }
+  complete_node(depth, node, res);
+}
+
+// complete_node's walk, cut short where a path's tags leave the wanted
+// ones: tags are the last letters of an entry, so below the tags' ':' a
+// node has at most one arc worth following at each depth, and a paradigm
+// of a hundred forms costs about the arcs of the forms' endings. The
+// decoder still tests every entry reached (tags_are_wanted), so the walk
+// only has to keep every entry whose tags are the wanted ones.
+void fsa::complete_tagged(int depth, arc_pointer node, long matched, thread_specific& res) const {
+  if (node == dict || depth > last_candidate_position) return;
+  const size_t arc_size = size_t(goto_length) + 1;
+  const bool raw = type == 1 || type == 4 || type == 129;
+  const unsigned char* wanted = res.tags_wanted;
+  const long wanted_length = long(res.tags_wanted_length);
+  const long separator = long(res.input_len);
+  for (arc_pointer arc = node;; arc += arc_size) {
+    if (!pay_arcs(res, 1)) return;
+    const unsigned char letter = get_letter(arc);
+    long now = matched;
+    bool follow = letter != 0;
+    if (follow && matched < 0) {
+      if (letter == ':' && depth > separator) now = 0;
+    } else if (follow) {
+      // The letter's bytes in record.tags: itself when raw or ASCII, else
+      // its two UTF-8 bytes.
+      if (raw || letter < 0x80) {
+        follow = matched < wanted_length && wanted[matched] == letter;
+        now = matched + 1;
+      } else {
+        follow = matched + 1 < wanted_length && wanted[matched] == table1[letter] &&
+                 wanted[matched + 1] == table2[letter];
+        now = matched + 2;
+      }
+    }
+    if (follow) {
+      res.candidate[depth] = letter;
+      // An entry without tags (no ':' yet) has the tags "".
+      if (is_final(arc) && (now == wanted_length || (now < 0 && wanted_length == 0))) {
+        res.candidate[depth + 1] = 0;
+        if (process_result(res, size_t(depth) + 1)) ++res.results_count;
+      }
+      // Once the wanted tags are spelt whole, every longer path has more.
+      if (now != wanted_length) {
+        arc_pointer below = set_next_node(arc);
+        if (below != dict) complete_tagged(depth + 1, below, now, res);
+      }
+    }
+    if (is_last(arc)) return;
+  }
 }
 
 // compl_rest on a node rather than on the arc leading to it, so that an arc
@@ -564,7 +629,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
       // The last letter (the ':' behind the word) matched: complete each.
       for (unsigned i = begin; i < end; ++i) {
         fill_path(i, depth - 1);
-        complete_node(level + depth, steps[i].target, res);
+        complete(level + depth, steps[i].target, res);
         if (res.arcs_left == 0) return;
       }
       return;
