@@ -922,12 +922,10 @@ class VORLA_API fsa {
   VORLA_LOCAL void complete_node(int depth, arc_pointer node, thread_specific& res) const;
   /* complete_node, or, when res.tags_wanted is set, complete_tagged. */
   VORLA_LOCAL void complete(int depth, arc_pointer node, thread_specific& res) const;
-  /* complete_node for a generation with wanted tags: once a path has
-   * entered its tags (matched: the tag bytes matched so far, -1 before the
-   * tags' ':'), only the arcs that go on spelling the wanted tags are
-   * followed. */
-  VORLA_LOCAL void complete_tagged(int depth, arc_pointer node, long matched,
-                                   thread_specific& res) const;
+  /* complete_node for a generation with wanted tags: the endings all, then
+   * from each tags' ':' follow_tags. */
+  VORLA_LOCAL void complete_tagged(int depth, arc_pointer node, thread_specific& res) const;
+  VORLA_LOCAL void follow_tags(int depth, arc_pointer colon, thread_specific& res) const;
   VORLA_LOCAL void accent_word(const unsigned char* word, int level, arc_pointer next_node,
                    arc_pointer start_node2, const unsigned char* accent_table,
                    thread_specific& res) const;

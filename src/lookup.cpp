@@ -263,59 +263,10 @@ void fsa::complete(int depth, arc_pointer node, thread_specific& res) const {
   // prefix route's candidates. Elsewhere the decoder's test alone filters.
   if (res.tags_wanted && res.prefix_len == 0 && (header_flags & 1) == 0 &&
       ((type >= 1 && type <= 7 && type != 3) || type == 129 || type == 134)) {
-    complete_tagged(depth, node, -1, res);
+    complete_tagged(depth, node, res);
     return;
   }
   complete_node(depth, node, res);
-}
-
-// complete_node's walk, cut short where a path's tags leave the wanted
-// ones: tags are the last letters of an entry, so below the tags' ':' a
-// node has at most one arc worth following at each depth, and a paradigm
-// of a hundred forms costs about the arcs of the forms' endings. The
-// decoder still tests every entry reached (tags_are_wanted), so the walk
-// only has to keep every entry whose tags are the wanted ones.
-void fsa::complete_tagged(int depth, arc_pointer node, long matched, thread_specific& res) const {
-  if (node == dict || depth > last_candidate_position) return;
-  const size_t arc_size = size_t(goto_length) + 1;
-  const bool raw = type == 1 || type == 4 || type == 129;
-  const unsigned char* wanted = res.tags_wanted;
-  const long wanted_length = long(res.tags_wanted_length);
-  const long separator = long(res.input_len);
-  for (arc_pointer arc = node;; arc += arc_size) {
-    if (!pay_arcs(res, 1)) return;
-    const unsigned char letter = get_letter(arc);
-    long now = matched;
-    bool follow = letter != 0;
-    if (follow && matched < 0) {
-      if (letter == ':' && depth > separator) now = 0;
-    } else if (follow) {
-      // The letter's bytes in record.tags: itself when raw or ASCII, else
-      // its two UTF-8 bytes.
-      if (raw || letter < 0x80) {
-        follow = matched < wanted_length && wanted[matched] == letter;
-        now = matched + 1;
-      } else {
-        follow = matched + 1 < wanted_length && wanted[matched] == table1[letter] &&
-                 wanted[matched + 1] == table2[letter];
-        now = matched + 2;
-      }
-    }
-    if (follow) {
-      res.candidate[depth] = letter;
-      // An entry without tags (no ':' yet) has the tags "".
-      if (is_final(arc) && (now == wanted_length || (now < 0 && wanted_length == 0))) {
-        res.candidate[depth + 1] = 0;
-        if (process_result(res, size_t(depth) + 1)) ++res.results_count;
-      }
-      // Once the wanted tags are spelt whole, every longer path has more.
-      if (now != wanted_length) {
-        arc_pointer below = set_next_node(arc);
-        if (below != dict) complete_tagged(depth + 1, below, now, res);
-      }
-    }
-    if (is_last(arc)) return;
-  }
 }
 
 // compl_rest on a node rather than on the arc leading to it, so that an arc
@@ -339,6 +290,84 @@ void fsa::complete_node(int depth, arc_pointer node, thread_specific& res) const
       if (below != dict) complete_node(depth + 1, below, res);
     }
     if (is_last(arc)) return;
+  }
+}
+
+// complete_node's walk for a generation with wanted tags. Tags are the last
+// letters of an entry: the walk branches over the forms' endings as
+// complete_node does, and from the tags' ':' on it follows the wanted tags
+// alone, one arc a letter, so that a paradigm of a hundred forms costs
+// about the arcs of its endings. The decoder still tests every entry
+// reached (tags_are_wanted), so the walk only has to reach every entry
+// whose tags are the wanted ones.
+void fsa::complete_tagged(int depth, arc_pointer node, thread_specific& res) const {
+  if (node == dict || depth > last_candidate_position) return;
+  const size_t arc_size = size_t(goto_length) + 1;
+  const long separator = long(res.input_len);
+  for (arc_pointer arc = node;; arc += arc_size) {
+    if (!pay_arcs(res, 1)) return;
+    const unsigned char letter = get_letter(arc);
+    if (letter != 0) {
+      res.candidate[depth] = letter;
+      if (letter == ':' && depth > separator) {
+        follow_tags(depth, arc, res);
+      } else {
+        // An entry without tags (no ':' behind its ending) has the tags "".
+        if (is_final(arc) && res.tags_wanted_length == 0) {
+          res.candidate[depth + 1] = 0;
+          if (process_result(res, size_t(depth) + 1)) ++res.results_count;
+        }
+        arc_pointer below = set_next_node(arc);
+        if (below != dict) complete_tagged(depth + 1, below, res);
+      }
+    }
+    if (is_last(arc)) return;
+  }
+}
+
+// From the tags' ':' (at depth, already in the candidate) along the wanted
+// tags. Decision: a node holds one arc per letter, as every exact search
+// here takes it, so the first arc whose letter spells the next wanted bytes
+// is the only one followed; in a damaged file with two arcs of one letter
+// in a node the later one is not followed, as find_word never follows it.
+void fsa::follow_tags(int depth, arc_pointer colon, thread_specific& res) const {
+  const unsigned char* wanted = res.tags_wanted;
+  const size_t wanted_length = res.tags_wanted_length;
+  const size_t arc_size = size_t(goto_length) + 1;
+  // The letters' bytes in record.tags: themselves when raw or ASCII, else
+  // two UTF-8 bytes each.
+  const bool raw = type == 1 || type == 4 || type == 129;
+  arc_pointer arc = colon;
+  size_t matched = 0;
+  for (;;) {
+    if (matched == wanted_length) {
+      if (is_final(arc)) {
+        res.candidate[depth + 1] = 0;
+        if (process_result(res, size_t(depth) + 1)) ++res.results_count;
+      }
+      return;
+    }
+    arc_pointer node = set_next_node(arc);
+    if (node == dict || ++depth > last_candidate_position) return;
+    const unsigned char next = wanted[matched];
+    // The letter that spells next: next itself, or one whose UTF-8 lead
+    // byte is next (the second byte is checked once it is found).
+    const bool plain = raw || next < 0x80;
+    size_t scanned = 1;
+    for (arc = node;; arc += arc_size, ++scanned) {
+      const unsigned char letter = get_letter(arc);
+      if (plain ? letter == next
+                : letter >= 0x80 && table1[letter] == next && matched + 1 < wanted_length &&
+                      table2[letter] == wanted[matched + 1])
+        break;
+      if (is_last(arc)) {
+        pay_arcs(res, scanned);
+        return;
+      }
+    }
+    if (!pay_arcs(res, scanned)) return;
+    res.candidate[depth] = get_letter(arc);
+    matched += plain ? 1 : 2;
   }
 }
 
