@@ -458,18 +458,26 @@ VORLA_API size_t fsa_find_records_many(const fsa* aut, const char* words, size_t
                                        char flags, void* buffer, size_t buffer_size,
                                        const fsa_record** records, fsa_word_answer* answers);
 
+/* How fsa_generate_many reads the tag string of a query. */
+enum {
+  fsa_tags_equal = 0, /* the records whose tags are that string */
+  fsa_tags_prefix = 1 /* the records whose tags start with it ("" keeps all) */
+};
+
 /* Many generations in one call, for a generator (vorla build --generator):
  * query_count NUL-terminated UTF-8 queries back to back from queries, each
  * a lemma, or a lemma, a TAB and a tag string ("žena\tZ21\0dobrý\0"). Each
- * lemma is looked up as fsa_find_records does with the same flags; a query
- * with a TAB keeps the records whose tags are exactly the bytes after it, as
- * record.tags holds them ("" keeps the records without tags), and one
- * without keeps every record: the whole paradigm. Records, answers, the
- * return value and a buffer that fills up as fsa_find_records_many, query
- * for word. A query with tags costs about one exact lookup of the lemma:
- * the walk below it follows only the paths that spell the wanted tags, and
- * the forms of other tags are never decoded. Patterns over tags are the
- * caller's: ask for the whole paradigm and test each record's tags.
+ * lemma is looked up as fsa_find_records does with the same flags. A query
+ * without a TAB keeps every record: the whole paradigm. A query with one
+ * keeps, by tags_rule, the records whose tags are exactly the bytes after
+ * it, as record.tags holds them ("" keeps the records without tags), or
+ * whose tags start with those bytes (a pattern's literal start: "Z2" for
+ * "Z2?"). Records, answers, the return value and a buffer that fills up as
+ * fsa_find_records_many, query for word; an unknown tags_rule answers no
+ * query. A query with tags costs about one exact lookup of the lemma: the
+ * walk below it follows only the paths that spell the wanted tags, and the
+ * forms of other tags are never decoded. Patterns over tags are the
+ * caller's: ask for their literal start and test each record's tags.
  * Allocates nothing, writes nothing to standard error; thread safety as
  * fsa_find_records. NULL or an object whose load failed answers no query.
  *
@@ -477,10 +485,10 @@ VORLA_API size_t fsa_find_records_many(const fsa* aut, const char* words, size_t
  *   const char queries[] = "žena\tZ21\0žena\0";
  *   fsa_word_answer answers[2];
  *   const fsa_record* r;
- *   size_t done = fsa_generate_many(gen, queries, 2, 4, buf, size, &r, answers);
+ *   size_t done = fsa_generate_many(gen, queries, 2, 4, fsa_tags_equal, buf, size, &r, answers);
  *   r[answers[0].first].lemma is "ženou"; answers[1] counts every form of žena. */
 VORLA_API size_t fsa_generate_many(const fsa* gen, const char* queries, size_t query_count,
-                                   char flags, void* buffer, size_t buffer_size,
+                                   char flags, int tags_rule, void* buffer, size_t buffer_size,
                                    const fsa_record** records, fsa_word_answer* answers);
 
 /*
@@ -716,9 +724,11 @@ struct thread_specific {
   struct fsa_record* records;
   /* Generation only (fsa_generate_many): a record is kept when and only
    * when its tags are these tags_wanted_length bytes, as record.tags would
-   * hold them. Null keeps every record. */
+   * hold them (with tags_prefix: when they start with them). Null keeps
+   * every record. */
   const unsigned char* tags_wanted = nullptr;
   size_t tags_wanted_length = 0;
+  bool tags_prefix = false;  /* the tags need only start with those bytes */
 };
 
 /*

@@ -218,19 +218,25 @@ bool fsa::tags_are_wanted(const thread_specific& res, const layout& out,
   const unsigned char* wanted = res.tags_wanted;
   const size_t wanted_length = res.tags_wanted_length;
   if (!tags) return wanted_length == 0;
+  const unsigned char* p = tags + 1;
   size_t at = 0;
-  for (const unsigned char* p = tags + 1; p < tail_end; ++p) {
+  for (; p < tail_end && at < wanted_length; ++p) {
     const unsigned char b = *p;
     if (out.raw_tags || b < 0x80) {
-      if (at >= wanted_length || wanted[at] != b) return false;
+      if (wanted[at] != b) return false;
       at += 1;
-    } else {
-      if (at + 1 >= wanted_length || wanted[at] != table1[b] || wanted[at + 1] != table2[b])
-        return false;
-      at += 2;
+      continue;
     }
+    if (wanted[at] != table1[b]) return false;
+    if (at + 1 < wanted_length) {
+      if (wanted[at + 1] != table2[b]) return false;
+    } else if (!res.tags_prefix) {
+      return false;  // the wanted tags end inside this letter
+    }
+    at += 2;
   }
-  return at == wanted_length;
+  if (at < wanted_length) return false;
+  return res.tags_prefix || p == tail_end;
 }
 
 // One record: its strings at res.result upwards, the record itself just

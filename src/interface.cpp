@@ -177,8 +177,14 @@ size_t fsa_find_records_many(const fsa* aut, const char* words, size_t word_coun
 }
 
 size_t fsa_generate_many(const fsa* gen, const char* queries, size_t query_count, char flags,
-                         void* buffer, size_t buffer_size, const fsa_record** records,
-                         fsa_word_answer* answers) {
+                         int tags_rule, void* buffer, size_t buffer_size,
+                         const fsa_record** records, fsa_word_answer* answers) {
+  // Decision: a rule this library does not know answers nothing, as an
+  // unknown flag value does.
+  if (tags_rule != fsa_tags_equal && tags_rule != fsa_tags_prefix) {
+    *records = nullptr;
+    return 0;
+  }
   return records_many(gen, queries, query_count, buffer, buffer_size, records, answers,
                       [&](const char* query, thread_specific& res) {
     const char* tab = std::strchr(query, '\t');
@@ -194,6 +200,7 @@ size_t fsa_generate_many(const fsa* gen, const char* queries, size_t query_count
     lemma[length] = 0;
     res.tags_wanted = reinterpret_cast<const unsigned char*>(tab + 1);
     res.tags_wanted_length = std::strlen(tab + 1);
+    res.tags_prefix = tags_rule == fsa_tags_prefix;
     const int count = gen->find_records(lemma, flags, res);
     res.tags_wanted = nullptr;
     return count;

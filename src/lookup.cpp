@@ -261,7 +261,9 @@ void fsa::complete(int depth, arc_pointer node, thread_specific& res) const {
   // 'A'): the endings' types, not the front-adding ones, whose added
   // letters come first, nor a file whose lemmas may hold ':', nor the
   // prefix route's candidates. Elsewhere the decoder's test alone filters.
+  // A prefix of no bytes wants every record, as a plain completion finds them.
   if (res.tags_wanted && res.prefix_len == 0 && (header_flags & 1) == 0 &&
+      (res.tags_wanted_length > 0 || !res.tags_prefix) &&
       ((type >= 1 && type <= 7 && type != 3) || type == 129 || type == 134)) {
     complete_tagged(depth, node, res);
     return;
@@ -326,10 +328,11 @@ void fsa::complete_tagged(int depth, arc_pointer node, thread_specific& res) con
 }
 
 // From the tags' ':' (at depth, already in the candidate) along the wanted
-// tags. Decision: a node holds one arc per letter, as every exact search
-// here takes it, so the first arc whose letter spells the next wanted bytes
-// is the only one followed; in a damaged file with two arcs of one letter
-// in a node the later one is not followed, as find_word never follows it.
+// tags; with tags_prefix, once they are spelt, everything below. Decision:
+// a node holds one arc per letter, as every exact search here takes it, so
+// the first arc whose letter spells the next wanted bytes is the only one
+// followed; in a damaged file with two arcs of one letter in a node the
+// later one is not followed, as find_word never follows it.
 void fsa::follow_tags(int depth, arc_pointer colon, thread_specific& res) const {
   const unsigned char* wanted = res.tags_wanted;
   const size_t wanted_length = res.tags_wanted_length;
@@ -340,25 +343,28 @@ void fsa::follow_tags(int depth, arc_pointer colon, thread_specific& res) const 
   arc_pointer arc = colon;
   size_t matched = 0;
   for (;;) {
-    if (matched == wanted_length) {
+    if (matched >= wanted_length) {
       if (is_final(arc)) {
         res.candidate[depth + 1] = 0;
         if (process_result(res, size_t(depth) + 1)) ++res.results_count;
       }
+      if (res.tags_prefix) complete_node(depth + 1, set_next_node(arc), res);
       return;
     }
     arc_pointer node = set_next_node(arc);
     if (node == dict || ++depth > last_candidate_position) return;
     const unsigned char next = wanted[matched];
-    // The letter that spells next: next itself, or one whose UTF-8 lead
-    // byte is next (the second byte is checked once it is found).
+    // The letter that spells next: next itself, or one whose UTF-8 form
+    // starts with next and goes on with the wanted byte after it (or, in a
+    // prefix, where the wanted bytes end).
     const bool plain = raw || next < 0x80;
+    const bool last_byte = matched + 1 == wanted_length;
     size_t scanned = 1;
     for (arc = node;; arc += arc_size, ++scanned) {
       const unsigned char letter = get_letter(arc);
       if (plain ? letter == next
-                : letter >= 0x80 && table1[letter] == next && matched + 1 < wanted_length &&
-                      table2[letter] == wanted[matched + 1])
+                : letter >= 0x80 && table1[letter] == next &&
+                      (last_byte ? res.tags_prefix : table2[letter] == wanted[matched + 1]))
         break;
       if (is_last(arc)) {
         pay_arcs(res, scanned);

@@ -7,6 +7,7 @@
 // an ordinary dictionary first and generates every lemma it finds.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -224,12 +225,21 @@ bool read_query(std::string_view text, const std::string* default_pattern, query
 
 // Decision: tags equal to the pattern match too, so a tag string that holds
 // '*', '?' or '[' is found by typing it as it is.
-bool wanted(const query& q, const glob* tags, const char* record_tags) {
+// A literal pattern's records are those of its tags alone, unless the call
+// asked for tags that start with it (prefix_call).
+bool wanted(const query& q, const glob* tags, bool prefix_call, const char* record_tags) {
+  if (q.literal) return !prefix_call || q.pattern == record_tags;
   return !tags || q.pattern == record_tags || tags->matches(record_tags);
 }
 
-void write_generated(std::string& out, const query& q, const glob* tags, const fsa_record* records,
-                     int count, format how) {
+// What every tag string a pattern matches starts with: its characters up to
+// the first that is not itself.
+std::string_view literal_start(std::string_view pattern) {
+  return pattern.substr(0, std::min(pattern.find_first_of("*?[\\", 0, 4), pattern.size()));
+}
+
+void write_generated(std::string& out, const query& q, const glob* tags, bool prefix_call,
+                     const fsa_record* records, int count, format how) {
   if (how == format::json) {
     out += "{\"lemma\": ";
     append_json_string(out, q.lemma);
@@ -241,7 +251,7 @@ void write_generated(std::string& out, const query& q, const glob* tags, const f
     out += ", \"forms\": [";
     bool first = true;
     for (int i = 0; i < count; ++i) {
-      if (!wanted(q, tags, records[i].tags)) continue;
+      if (!wanted(q, tags, prefix_call, records[i].tags)) continue;
       out += first ? "{\"lemma\": " : ", {\"lemma\": ";
       first = false;
       append_json_string(out, records[i].form);
@@ -256,7 +266,7 @@ void write_generated(std::string& out, const query& q, const glob* tags, const f
   }
   bool any = false;
   for (int i = 0; i < count; ++i) {
-    if (!wanted(q, tags, records[i].tags)) continue;
+    if (!wanted(q, tags, prefix_call, records[i].tags)) continue;
     any = true;
     if (how == format::tsv) {
       // Decision: the first column is the stored lemma, which differs from
@@ -322,8 +332,11 @@ class generator {
     patterns_.clear();
     // 1. Read the queries; those the library is to answer go into one run
     //    of NUL-terminated queries, a literal pattern behind a TAB.
+    //    With any pattern among them, the library keeps the records whose
+    //    tags start with each query's literal part, and the patterns pick.
     block_.clear();
     offsets_.clear();
+    bool prefix_call = false;
     for (size_t i = 0; i < count; ++i) {
       const std::string_view line(work.text.data() + work.lines[i].first, work.lines[i].second);
       whys_[i].clear();
@@ -332,11 +345,13 @@ class generator {
       if (!q.queryable) continue;
       offsets_.push_back(block_.size());
       block_.append(q.lemma.data(), q.lemma.size());
-      if (q.literal) {
+      const std::string_view wanted_tags = q.literal ? q.pattern : literal_start(q.pattern);
+      if (q.literal || !wanted_tags.empty()) {
         block_ += '\t';
-        block_.append(q.pattern.data(), q.pattern.size());
+        block_.append(wanted_tags.data(), wanted_tags.size());
       }
       block_ += '\0';
+      prefix_call = prefix_call || tags_[i];
     }
     // 2. Answer them in order, as many a library call as the buffer holds,
     //    and write every line's answer.
@@ -351,19 +366,19 @@ class generator {
         continue;
       }
       if (!q.queryable) {
-        write_generated(work.output, q, tags_[i], nullptr, 0, how_);
+        write_generated(work.output, q, tags_[i], prefix_call, nullptr, 0, how_);
         continue;
       }
       if (asked == call_end) {
         const size_t answered =
             fsa_generate_many(gen_, block_.data() + offsets_[asked], offsets_.size() - asked, flags_,
-                              buffer_.data(), buffer_.size(), &records, answers_.data());
+                              prefix_call ? fsa_tags_prefix : fsa_tags_equal, buffer_.data(), buffer_.size(), &records, answers_.data());
         if (answered == 0) throw tool_error("the generator answered no query");
         call_first = asked;
         call_end = asked + answered;
       }
       const fsa_word_answer& a = answers_[asked - call_first];
-      write_generated(work.output, q, tags_[i], records + a.first, a.count, how_);
+      write_generated(work.output, q, tags_[i], prefix_call, records + a.first, a.count, how_);
       if (a.stopped) note(work, stopped_warning(q.lemma, a.stopped));
       ++asked;
     }
