@@ -5,6 +5,7 @@
 // the stored lemma that matched, record.lemma the form, record.tags its tags.
 // `generate` filters those by a tag pattern; `lexeme` analyses a word with
 // an ordinary dictionary first and generates every lemma it finds.
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,9 +34,9 @@ format parse_format(const std::string& value) {
   throw usage_error("unknown format '" + value + "' (text, tsv, json)");
 }
 
-// Lines of standard input, a final CR dropped. Before it waits for more
-// input it calls before_wait, so that an interactive user sees the answers
-// to the lines read so far.
+// Lines of standard input, a final CR dropped. Before it would wait for
+// more input it calls before_wait, so that an interactive user sees the
+// answers to the lines read so far.
 class line_reader {
  public:
   template <typename F>
@@ -59,7 +60,7 @@ class line_reader {
         if (!started) return false;
         break;
       }
-      before_wait();
+      if (!ready()) before_wait();
       fill();
     }
     ++number_;
@@ -69,6 +70,11 @@ class line_reader {
   unsigned long long number() const { return number_; }
 
  private:
+  // Whether more input can be read without waiting (a file always can).
+  static bool ready() {
+    pollfd descriptor{0, POLLIN, 0};
+    return poll(&descriptor, 1, 0) != 0;  // an error or hang-up: let read() tell
+  }
   void fill() {
     for (;;) {
       const ssize_t got = ::read(0, chunk_, sizeof chunk_);
