@@ -207,6 +207,8 @@ bool read_query(std::string_view text, const std::string* default_pattern, query
   const size_t tab = text.find('\t');
   q.lemma = text.substr(0, tab);
   q.has_pattern = tab != std::string_view::npos;
+  q.pattern = {};
+  q.literal = false;
   tags = nullptr;
   if (q.has_pattern) {
     q.pattern = text.substr(tab + 1);
@@ -352,7 +354,7 @@ class generator {
       offsets_.push_back(block_.size());
       block_.append(q.lemma.data(), q.lemma.size());
       const std::string_view wanted_tags = q.literal ? q.pattern : literal_start(q.pattern);
-      if (q.literal || !wanted_tags.empty()) {
+      if (q.literal || (q.has_pattern && !wanted_tags.empty())) {
         block_ += '\t';
         block_.append(wanted_tags.data(), wanted_tags.size());
       }

@@ -112,7 +112,7 @@ const command_help commands[] = {
      "standard error shows the phase and count while it works. The file ends with a\n"
      "metadata block: kind, entries, created (UTC; $SOURCE_DATE_EPOCH when set),\n"
      "builder, the --meta pairs, and a CRC-32C of header and image.\n"},
-    {"generate", "vorla generate -d GEN [-m MODE] [-f FORMAT] [--tags PATTERN] [--no-check] [QUERY...]",
+    {"generate", "vorla generate -d GEN [-m MODE] [-f FORMAT] [-j N] [--tags PATTERN] [--no-check] [QUERY...]",
      "Gives the word forms of each lemma from a generator (vorla build --generator).\n"
      "A QUERY is a lemma, or a lemma, a TAB and a tag pattern; without queries, each\n"
      "line of standard input is one.\n"
@@ -127,6 +127,7 @@ const command_help commands[] = {
      "                               LEMMA<TAB>+?<TAB> when none matches\n"
      "                         json  one line per query: {\"lemma\": ..., \"tags\": ...,\n"
      "                               \"forms\": [{\"lemma\", \"form\", \"tags\"}, ...]}\n"
+     "  -j, --jobs N           answer with N threads; the output keeps the input's order\n"
      "      --tags PATTERN     the tag pattern of queries that give none\n"
      "      --no-check         use a file whose metadata block is damaged\n"
      "  -h, --help             print this help\n"
