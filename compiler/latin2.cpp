@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/utf8.h"
+
 namespace vorla_build {
 namespace {
 
@@ -99,21 +101,12 @@ bool utf8_to_latin2(std::string_view utf8, std::string& out, std::string* what) 
       ++i;
       continue;
     }
-    // Decode one multi-byte character, so that it can be named by its code
-    // point; overlong forms, surrogates and values past U+10FFFF are invalid.
-    int extra = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
-              : lead >= 0xF0 && lead <= 0xF4 ? 3 : 0;
-    bool valid = extra > 0 && i + extra < utf8.size();
-    uint32_t code = lead & (0x7F >> (extra + 1));
-    for (int k = 1; valid && k <= extra; ++k) {
-      unsigned char next = static_cast<unsigned char>(utf8[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      code = code << 6 | (next & 0x3F);
-    }
-    if (valid && ((extra == 2 && code < 0x800) || (extra == 3 && code < 0x10000) ||
-                  (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF))
-      valid = false;
-    if (!valid) {
+    // One multi-byte character, decoded so that it can be named by its
+    // code point.
+    uint32_t code = 0;
+    const size_t length =
+        vorla_common::decode_utf8_char(reinterpret_cast<const unsigned char*>(utf8.data()) + i, utf8.size() - i, code);
+    if (length == 0) {
       if (what) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "invalid UTF-8 (byte 0x%02X at offset %zu)", lead, i);
@@ -126,13 +119,13 @@ bool utf8_to_latin2(std::string_view utf8, std::string& out, std::string* what) 
       if (what) {
         char buf[96];
         std::snprintf(buf, sizeof buf, "character U+%04X \"%.*s\" is not one of the Latin-2 letters",
-                      static_cast<unsigned>(code), extra + 1, utf8.data() + i);
+                      static_cast<unsigned>(code), int(length), utf8.data() + i);
         *what = buf;
       }
       return false;
     }
     out += static_cast<char>(b);
-    i += extra + 1;
+    i += length;
   }
   return true;
 }

@@ -17,6 +17,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/latin2.h"
+#include "common/number.h"
+#include "common/utf8.h"
+
 namespace vorla_import {
 namespace {
 
@@ -29,51 +33,20 @@ bool has(const flag_set& set, flag_t f) { return f && std::binary_search(set.beg
 // ------------------------------------------------------------ UTF-8 / UTF-32
 bool decode_utf8(const std::string& in, text& out) {
   out.clear();
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(in.data());
   for (size_t i = 0; i < in.size();) {
-    unsigned char b = static_cast<unsigned char>(in[i]);
-    char32_t c;
-    size_t n;
-    if (b < 0x80) c = b, n = 1;
-    else if ((b & 0xE0) == 0xC0) c = b & 0x1F, n = 2;
-    else if ((b & 0xF0) == 0xE0) c = b & 0x0F, n = 3;
-    else if ((b & 0xF8) == 0xF0) c = b & 0x07, n = 4;
-    else return false;
-    if (i + n > in.size()) return false;
-    for (size_t k = 1; k < n; ++k) {
-      unsigned char t = static_cast<unsigned char>(in[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      c = (c << 6) | (t & 0x3F);
-    }
-    if ((n == 2 && c < 0x80) || (n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-        (c >= 0xD800 && c <= 0xDFFF))
-      return false;
+    uint32_t c = 0;
+    const size_t length = vorla_common::decode_utf8_char(s + i, in.size() - i, c);
+    if (length == 0) return false;
     out.push_back(c);
-    i += n;
+    i += length;
   }
   return true;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
 std::string utf8_of(const text& t) {
   std::string s;
-  for (char32_t c : t) append_utf8(s, c);
+  for (char32_t c : t) vorla_common::append_utf8(s, c);
   return s;
 }
 
@@ -197,11 +170,21 @@ class parser_context {
   uint64_t line_ = 0;
 };
 
+// The number a field of digits (all_digits) spells. Decision: one too large
+// for a count is refused with the line, rather than wrapped or left to the
+// standard library's exception.
+size_t number_of(const std::string& digits, const parser_context& ctx) {
+  unsigned long long n = 0;
+  if (!vorla_common::parse_decimal(digits, SIZE_MAX, n)) ctx.fail("the number \"" + digits + "\" is too large");
+  return size_t(n);
+}
+size_t number_of(const text& digits, const parser_context& ctx) { return number_of(utf8_of(digits), ctx); }
+
 // Parses a flag field ("AB", "AaBb", "1,2", or an AF alias number).
 flag_set parse_flags(const affix_data& a, const text& field, const parser_context& ctx, bool allow_alias) {
   flag_set out;
   if (allow_alias && !a.af.empty() && all_digits(field)) {
-    unsigned long n = std::stoul(utf8_of(field));
+    size_t n = number_of(field, ctx);
     if (n == 0 || n >= a.af.size())
       ctx.fail("flag alias " + std::to_string(n) + " is not defined (AF has " +
                std::to_string(a.af.size() - 1) + ")");
@@ -291,7 +274,7 @@ std::string parse_fields(const affix_data& a, const std::vector<text>& f, size_t
   std::string out;
   if (from >= f.size()) return out;
   if (!a.am.empty() && f.size() == from + 1 && all_digits(f[from])) {
-    unsigned long n = std::stoul(utf8_of(f[from]));
+    size_t n = number_of(f[from], ctx);
     if (n == 0 || n >= a.am.size())
       ctx.fail("morphological alias " + std::to_string(n) + " is not defined (AM has " +
                std::to_string(a.am.size() - 1) + ")");
@@ -350,11 +333,9 @@ const char* const compound_directives[] = {
 // Latin-2 letters, so that the names are storable tags; any other flag (a
 // byte outside the encoding, a Cyrillic letter) by its number in brackets.
 std::string rule_flag_name(const text& written, bool undecoded, flag_t flag) {
-  static const text latin2 =
-      U"ĄŁĽŚŠŞŤŹŽŻąłľśšşťźžżŔÁÂĂÄĹĆÇČÉĘËĚÍÎĎĐŃŇÓÔŐÖŘŮÚŰÜÝŢŕáâăäĺćçčéęëěíîďđńňóôőöřůúűüýţ";
   bool storable = !undecoded && !written.empty();
   for (char32_t c : written)
-    if (c >= 0x80 && latin2.find(c) == text::npos) storable = false;
+    if (c >= 0x80 && vorla_common::latin2_letter_of(c) == 0) storable = false;
   return storable ? utf8_of(written) : "[" + std::to_string(flag) + "]";
 }
 
@@ -435,7 +416,7 @@ affix_data parse_affixes(std::istream& in, const std::string& name) {
       size_t have = is_af ? a.af.size() : a.am.size();
       if (have == 0) {
         if (f.size() < 2 || !all_digits(f[1])) ctx.fail(key + " wants the number of aliases first");
-        expected = std::stoul(utf8_of(f[1]));
+        expected = number_of(f[1], ctx);
         if (is_af) a.af.emplace_back();
         else a.am.emplace_back();
       } else {
@@ -471,7 +452,7 @@ affix_data parse_affixes(std::istream& in, const std::string& name) {
         // UTF-8) are one flag to hunspell, but keep their names.
         if (!header_shaped) ctx.fail(key + " header wants: " + key + " flag Y|N count");
         b.cross = f[2] == U"Y";
-        b.expected += std::stoul(utf8_of(f[3]));
+        b.expected += number_of(f[3], ctx);
         std::string written = rule_flag_name(f[1], undecoded[1], fl);
         if (written != b.flag_name) b.numbered = 0;
         b.flag_name = written;
@@ -766,7 +747,7 @@ hunspell_summary import_hunspell(std::istream& aff, const std::string& aff_name,
       // The first line gives the number of words.
       size_t b = line.find_first_not_of(" \t");
       if (b != std::string::npos && std::isdigit(static_cast<unsigned char>(line[b]))) {
-        total = std::stoull(line.substr(b));
+        total = number_of(line.substr(b, line.find_first_not_of("0123456789", b) - b), ctx);
         return true;
       }
     }

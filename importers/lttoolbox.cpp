@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/utf8.h"
+
 namespace vorla_import {
 
 // Decision: the lemma is the first analysis's letters, with the invariable
@@ -77,13 +79,17 @@ struct arc {
 // Decision: a path with no letter (numbers, punctuation) is no word and is
 // dropped; a lookup of such a token could only come from a pattern.
 bool has_letter(const std::string& s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) return true;
-    if (b >= 0xC0 && i + 1 < s.size()) {
-      unsigned c = (b & 0x1F) << 6 | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
-      if ((b & 0xE0) == 0xC0 && c >= 0xC0 && c <= 0x52F && c != 0xD7 && c != 0xF7) return true;
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(s.data());
+  for (size_t i = 0; i < s.size();) {
+    uint32_t c = 0;
+    const size_t length = vorla_common::decode_utf8_char(text + i, s.size() - i, c);
+    if (length == 0) {  // not UTF-8: no letter
+      ++i;
+      continue;
     }
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+    if (c >= 0xC0 && c <= 0x52F && c != 0xD7 && c != 0xF7) return true;
+    i += length;
   }
   return false;
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VORLA_PORTABLE)
 #include <nmmintrin.h>
 #define VORLA_CRC_SSE42 1
 #endif

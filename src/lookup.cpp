@@ -12,7 +12,7 @@
 // full) every traversal returns at once.
 #include "vorla.h"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VORLA_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -466,7 +466,7 @@ namespace {
 const unsigned fold_steps_max = 256;
 
 // Bit i set: letters[i] == letter, for i in 0..15.
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VORLA_PORTABLE)
 inline unsigned matches16(const unsigned char* letters, unsigned char letter) {
   const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters));
   return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8(char(letter)))));

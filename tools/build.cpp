@@ -58,13 +58,10 @@ class progress_display {
 
 // A decimal number from lo to hi; -1 otherwise.
 long parse_number(const std::string& value, long lo, long hi) {
-  long n = 0;
-  if (value.empty() || value.size() > 5) return -1;
-  for (char c : value) {
-    if (c < '0' || c > '9') return -1;
-    n = n * 10 + (c - '0');
-  }
-  return n >= lo && n <= hi ? n : -1;
+  unsigned long long n = 0;
+  return parse_decimal(value, static_cast<unsigned long long>(hi), n) && n >= static_cast<unsigned long long>(lo)
+             ? long(n)
+             : -1;
 }
 
 // Exit status when the dictionary was written but its verification failed

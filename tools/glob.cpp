@@ -3,6 +3,8 @@
 // each star.
 #include "glob.h"
 
+#include "common/utf8.h"
+
 namespace vorla_cli {
 namespace {
 
@@ -10,23 +12,13 @@ namespace {
 // every real one, one value per byte.
 const uint32_t stray_byte = 0x110000;
 
-// The character at s[i] and its length in bytes.
+// The character at s[i] and its length in bytes (1 for a stray byte).
 uint32_t next_char(std::string_view s, size_t i, size_t& length) {
-  const unsigned char b = static_cast<unsigned char>(s[i]);
+  uint32_t c = 0;
+  length = vorla_common::decode_utf8_char(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i, c);
+  if (length > 0) return c;
   length = 1;
-  if (b < 0x80) return b;
-  size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 0;
-  if (n == 0 || i + n > s.size()) return stray_byte + b;
-  uint32_t c = b & (0x7F >> n);
-  for (size_t k = 1; k < n; ++k) {
-    const unsigned char t = static_cast<unsigned char>(s[i + k]);
-    if ((t & 0xC0) != 0x80) return stray_byte + b;
-    c = c << 6 | (t & 0x3F);
-  }
-  if ((n == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)))
-    return stray_byte + b;
-  length = n;
-  return c;
+  return stray_byte + static_cast<unsigned char>(s[i]);
 }
 
 std::vector<uint32_t> chars_of(std::string_view s) {

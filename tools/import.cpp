@@ -258,10 +258,8 @@ int run_import(const std::vector<std::string>& args) {
   for (const parsed_option& option : parsed.options) {
     if (option.name == "output") output_path = option.value;
     if (option.name == "type") {
-      type = option.value.size() <= 3 && !option.value.empty() &&
-                     option.value.find_first_not_of("0123456789") == std::string::npos
-                 ? std::stoi(option.value)
-                 : 0;
+      unsigned long long number = 0;
+      type = parse_decimal(option.value, 255, number) ? int(number) : 0;
       if (!is_known_type(type))
         throw usage_error("-t wants a dictionary type, 1 to 7 or 129 to 135, not '" + option.value + "'");
     }

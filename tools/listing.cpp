@@ -339,9 +339,7 @@ int run_verify(const std::vector<std::string>& args) {
   unsigned long long limit = 10000000;
   for (const parsed_option& option : parsed.options) {
     const std::string& v = option.value;
-    if (v.empty() || v.size() > 18 || v.find_first_not_of("0123456789") != std::string::npos)
-      throw usage_error("--limit wants a number of entries, not '" + v + "'");
-    limit = std::stoull(v);
+    if (!parse_decimal(v, ~0ULL, limit)) throw usage_error("--limit wants a number of entries, not '" + v + "'");
   }
   if (parsed.operands.size() != 1) throw usage_error("verify wants one dictionary file");
   const std::string& path = parsed.operands[0];

@@ -18,7 +18,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VORLA_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -34,7 +34,7 @@
 #include <system_error>
 #include <thread>
 
-#include "answers.h"
+#include "format/fast.h"
 #include "cli.h"
 
 // The phases a profile tells apart (bench/tool-ratio --phases): reading,
@@ -119,20 +119,6 @@ struct batch {
   }
   bool empty() const { return tokens.empty() && bytes.size() == 0; }
 };
-
-bool is_utf8(std::string_view text) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
-  for (size_t i = 0; i < text.size();) {
-    if (s[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    const size_t length = utf8_char_length(s + i, text.size() - i);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
 
 // ----------------------------------------------------------------- input
 // Standard input, or the files of -i one after the other; each file's end
@@ -221,7 +207,7 @@ const cut_tables cut_table;
 // a block, and of the bytes that need a closer look (NUL, bytes above 0x7F).
 // The block is also copied to the start of a line_block, whose bytes after
 // it are a letter, so that a pair read past the odd bytes is one.
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VORLA_PORTABLE)
 const size_t cut_block = 16;
 #else
 const size_t cut_block = 8;
@@ -234,7 +220,7 @@ struct line_block {
     bytes[cut_block + 1] = 0xA1;
   }
 };
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VORLA_PORTABLE)
 inline void block_masks(const unsigned char* p, line_block& copy, unsigned& ends, unsigned& odd, unsigned& crs) {
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   _mm_store_si128(reinterpret_cast<__m128i*>(copy.bytes), x);
@@ -601,7 +587,7 @@ class analyser {
         answer.word = cleaned(answer.word);
       }
     }
-    answers::put_answer<F>(work.text, answer);
+    vorla_format::fast::put_answer<F>(work.text, answer);
     // The stream keeps the input's lines: one word a line.
     if (F == answer_format::apertium) work.text.push_back('\n');
   }
@@ -702,7 +688,7 @@ class analyser {
           look_up_as<F>(query_, answer, work);
         else
           answer.string_count = answer.record_count = 0;
-        answers::put_answer<F>(work.text, answer);
+        vorla_format::fast::put_answer<F>(work.text, answer);
       }
     }
     if (invalid) ++work.invalid_lines;
@@ -984,14 +970,10 @@ class lookup_engine {
 };
 
 unsigned parse_jobs(const std::string& value) {
-  unsigned jobs = 0;
-  bool ok = !value.empty() && value.size() <= 4;
-  for (char c : value) {
-    if (c < '0' || c > '9') ok = false;
-    jobs = jobs * 10 + unsigned(c - '0');
-  }
-  if (!ok || jobs < 1 || jobs > 256) throw usage_error("-j wants a number of threads from 1 to 256, not '" + value + "'");
-  return jobs;
+  unsigned long long jobs = 0;
+  if (!parse_decimal(value, 256, jobs) || jobs < 1)
+    throw usage_error("-j wants a number of threads from 1 to 256, not '" + value + "'");
+  return unsigned(jobs);
 }
 
 }  // namespace

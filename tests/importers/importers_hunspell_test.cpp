@@ -137,6 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "t.dic:2: FLAG num wants numbers separated by ',': \"1,x\""},
         bad_case{"undefined_alias", "AF 1\nAF A\n", "1\nb/5\n", "t.dic:2: flag alias 5 is not defined (AF has 1)"},
         bad_case{"alias_count", "AF 2\nAF A\n", "1\nb\n", "t.aff: AF announces 2 aliases but has 1"},
+        bad_case{"rule_count_too_large", "SFX A Y 99999999999999999999999\n", "1\na/A\n",
+                 "t.aff:1: the number \"99999999999999999999999\" is too large"},
+        bad_case{"word_count_too_large", "", "99999999999999999999999\na\n",
+                 "t.dic:1: the number \"99999999999999999999999\" is too large"},
         bad_case{"invalid_utf8", "SET UTF-8\n", "1\nk\xC3\n", "t.dic:2: the line is not valid UTF-8"}),
     [](const testing::TestParamInfo<bad_case>& info) { return std::string(info.param.name); });
 

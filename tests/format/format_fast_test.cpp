@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "answers.h"
+#include "format/fast.h"
 
 namespace {
 
-using vorla_cli::answers::json_plain;
-using vorla_cli::answers::json_plain_bytes;
+using vorla_format::fast::json_plain;
+using vorla_format::fast::json_plain_bytes;
 
 // s placed at offset in a buffer whose bytes behind it are filler.
 bool plain_at(const std::string& s, size_t offset, char filler) {
@@ -86,7 +86,7 @@ TEST(JsonPlain, AgreesWithTheByteCheck) {
 // The stream formats' escapes, sixteen bytes at once, against the byte loop,
 // for each table (apertium words and text between them, cg quotes).
 TEST(Escapes, AgreeWithTheByteLoop) {
-  using vorla_cli::answers::escapes;
+  using vorla_format::fast::escapes;
   std::mt19937 random(7);
   const char alphabet[] = "ab^$/<>@\\[]{}*\"\xc5\xbe .";
   const unsigned char* const tables[] = {escapes.apertium[0], escapes.apertium[1], escapes.cg_quoted};
@@ -97,8 +97,8 @@ TEST(Escapes, AgreeWithTheByteLoop) {
     std::string spared = s + std::string(16, '^');  // bytes behind it that would need an escape
     for (const unsigned char* table : tables) {
       char fast[64], slow[64];
-      const char* fast_end = vorla_cli::answers::put_escaped_spare(fast, std::string_view(spared.data(), s.size()), table);
-      const char* slow_end = vorla_cli::answers::put_escaped(slow, s, table);
+      const char* fast_end = vorla_format::fast::put_escaped_spare(fast, std::string_view(spared.data(), s.size()), table);
+      const char* slow_end = vorla_format::fast::put_escaped(slow, s, table);
       ASSERT_EQ(std::string(fast, size_t(fast_end - fast)), std::string(slow, size_t(slow_end - slow))) << s;
     }
   }
@@ -114,18 +114,18 @@ TEST(Copies, StopAtTheEndOfWhatTheyCopy) {
     source.append(16, 'z');  // the bytes to spare
     std::vector<char> out(n + 32, '-');
     const char* s = source.data();
-    char* end = vorla_cli::put_string(out.data(), s);
+    char* end = vorla_format::put_string(out.data(), s);
     EXPECT_EQ(size_t(end - out.data()), n);
     EXPECT_EQ(std::string(out.data(), n), std::string(n, 'q'));
     EXPECT_EQ(s, source.data() + n + 1);
     const std::string spared = std::string(n, 'p') + std::string(16, 'z');
-    end = vorla_cli::put_spare(out.data(), spared.data(), n);
+    end = vorla_format::put_spare(out.data(), spared.data(), n);
     EXPECT_EQ(size_t(end - out.data()), n);
     EXPECT_EQ(std::string(out.data(), n), std::string(n, 'p'));
     char small[8];
     for (size_t k = 0; k <= sizeof small && k <= n; ++k) {
       std::fill(small, small + sizeof small, '-');
-      EXPECT_EQ(vorla_cli::put_bytes(small, source.data(), k), small + k);
+      EXPECT_EQ(vorla_format::put_bytes(small, source.data(), k), small + k);
       EXPECT_EQ(std::string(small, sizeof small), std::string(k, 'q') + std::string(sizeof small - k, '-'));
     }
   }
@@ -147,7 +147,7 @@ struct packed_answer {
   std::string bytes;
   std::vector<fsa_record> records;
   std::string word;
-  vorla_cli::word_answer answer;
+  vorla_format::word_answer answer;
 };
 
 void pack(const std::string& word, const std::vector<record_spec>& specs, char filler, packed_answer& p) {
@@ -191,18 +191,18 @@ TEST(PackedRecords, WrittenAsStringByString) {
        {"pre" "a", "a", "c", nullptr, "pre", "a", 3},  // the prefix route
        {"a", "d", "e", nullptr, nullptr, nullptr, 0}},
   };
-  using vorla_cli::answer_format;
+  using vorla_format::answer_format;
   for (char filler : {'\0', '<', '\t', 'z'})
     for (const std::vector<record_spec>& specs : answers) {
       packed_answer p;
       pack("w^rd", specs, filler, p);
       for (answer_format how : {answer_format::tsv, answer_format::json, answer_format::lemma,
                                 answer_format::apertium, answer_format::cg}) {
-        vorla_cli::text_buffer packed, each;
-        vorla_cli::format_word(packed, how, p.answer);
-        vorla_cli::word_answer unpacked = p.answer;
+        vorla_format::text_buffer packed, each;
+        vorla_format::format_word(packed, how, p.answer);
+        vorla_format::word_answer unpacked = p.answer;
         unpacked.records_packed = false;
-        vorla_cli::format_word(each, how, unpacked);
+        vorla_format::format_word(each, how, unpacked);
         ASSERT_EQ(std::string(packed.data(), packed.size()), std::string(each.data(), each.size()))
             << specs[0].lemma << ":" << specs[0].tags << " format " << int(how);
       }

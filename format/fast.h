@@ -1,14 +1,19 @@
-// answers.h: the formats of vorla lookup's answers, one inline function a
-// format, so that the lookup loop of each format (tools/lookup.cpp) is
-// compiled whole around it: the tool's own work per word is a few dozen
-// instructions beside the library's lookup. format_word (cli.h) is the same
-// formats chosen at run time.
+// fast.h: the fast versions of the answer formats that `vorla lookup`
+// uses, one inline function a format, so that the lookup loop of each
+// format (tools/lookup.cpp) is compiled whole around it: the tool's own
+// work per word is a few dozen instructions beside the library's lookup.
+// format_word (format.h) is the same formats chosen at run time.
+//
+// Each has a plain twin in plain.h that writes the same bytes; tests/format
+// compares them on a table of tricky answers. Change the plain one first,
+// then this one, and let the test show that they still agree.
 //
 // Each format makes room once for a line (or a whole answer) and writes it
 // through a pointer; the strings' lengths come from where the next string
-// starts (word_answer.records_packed) rather than from scanning them.
-#ifndef VORLA_TOOLS_ANSWERS_H
-#define VORLA_TOOLS_ANSWERS_H
+// starts (word_answer.records_packed) rather than from scanning them. Every
+// string read has 16 bytes to spare behind it (buffer.h).
+#ifndef VORLA_FORMAT_FAST_H
+#define VORLA_FORMAT_FAST_H
 
 #include <cstdint>
 #include <cstdio>
@@ -16,42 +21,18 @@
 #include <string>
 #include <string_view>
 
-#include "cli.h"
+#include "format/format.h"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VORLA_PORTABLE)
 #include <emmintrin.h>
 #endif
 
-namespace vorla_cli {
-namespace answers {
+namespace vorla_format {
+namespace fast {
 
 // The formats are compiled into their loops whole, whatever the compiler
 // would choose on its own.
 #define VORLA_INLINE inline __attribute__((always_inline))
-
-// The lemma to show: the stored form where the layout rebuilds none.
-inline std::string_view lemma_of(const fsa_record& r) { return *r.lemma ? r.lemma : r.form; }
-
-// The tags to show. Decision: in the label types (3 and 131) the label
-// stands where the tags would, as the entries there carry no tags.
-inline std::string_view tags_of(const fsa_record& r) {
-  return *r.tags || !r.label ? std::string_view(r.tags) : std::string_view(r.label);
-}
-
-// The characters the apertium stream reserves; escaped with '\' in words,
-// lemmas and tags. Decision: in the text between words '*' stays as it is,
-// as the stream's own analyser writes it there.
-inline bool apertium_reserved(unsigned char c, bool in_word) {
-  switch (c) {
-    case '^': case '$': case '/': case '<': case '>': case '@': case '\\':
-    case '[': case ']': case '{': case '}':
-      return true;
-    case '*':
-      return in_word;
-    default:
-      return false;
-  }
-}
 
 // What the formats' escaping loops read, one byte at a time, from a table
 // rather than through a switch.
@@ -75,7 +56,7 @@ struct escape_tables {
                      : b >= 0xC2 && b <= 0xDF                        ? json_lead
                      : b >= 0x80 && b <= 0xBF                        ? json_continuation
                                                                      : json_other;
-      cg_quoted[b] = b == '"' || b == '\\';
+      cg_quoted[b] = cg_quoted_byte(static_cast<unsigned char>(b));
     }
   }
 };
@@ -95,7 +76,7 @@ inline char* put_escaped(char* d, std::string_view text, const unsigned char* ta
 // The reserved bytes of the stream formats, sixteen at a time: the bits of
 // the bytes of x that put_escaped may escape with its table (a field with
 // none marked is copied whole, else it goes through the byte loop).
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VORLA_PORTABLE)
 // Apertium: a superset of them, cheaper than a compare for each: with bit 5 set ('['
 // '\\' ']' '^' become '{' '|' '}' '~', '@' becomes '`'), every reserved byte
 // is one of 0x24 0x2A 0x2F 0x3C 0x3E 0x60 and 0x7B..0x7E. It also marks
@@ -119,7 +100,7 @@ inline unsigned cg_quoted_bits(__m128i x) {
 // whole, without a branch on each byte (the byte loop mispredicts its end
 // once a string, which costs more time than its instructions).
 inline char* put_escaped_spare(char* d, std::string_view text, const unsigned char* table) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VORLA_PORTABLE)
   if (text.size() <= 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
     const unsigned marked = table == escapes.cg_quoted ? cg_quoted_bits(x) : apertium_maybe_bits(x);
@@ -140,11 +121,6 @@ inline void append_apertium(text_buffer& out, std::string_view text, bool in_wor
 // The lemma of a reading, inside its quotes.
 inline void append_cg_quoted(text_buffer& out, std::string_view text) {
   append_escaped(out, text, escapes.cg_quoted);
-}
-
-// Tags already written as "<n><ma><sg>".
-inline bool bracketed(std::string_view tags) {
-  return tags.size() >= 2 && tags.front() == '<' && tags.back() == '>';
 }
 
 // how_name's text, its length known.
@@ -232,7 +208,7 @@ VORLA_INLINE const char* packed_tags_end(const word_answer& a, int i) {
 // with the NUL between them made sep; returns d + n. Sixteen bytes at a
 // time, as put_spare (the same bytes to spare behind s and d).
 inline char* put_joined(char* d, const char* s, size_t n, char sep) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VORLA_PORTABLE)
   const __m128i with = _mm_set1_epi8(sep);
   for (size_t i = 0;; i += 16) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
@@ -280,7 +256,7 @@ inline bool json_plain_bytes(const char* text, const char* stop) {
 // instructions here. Reads 16 bytes from text (a copy in a text_buffer's
 // room, with its slack); those past stop are masked off.
 inline bool json_plain(const char* text, const char* stop) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VORLA_PORTABLE)
   const size_t size = size_t(stop - text);
   if (size <= 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
@@ -514,7 +490,7 @@ VORLA_INLINE void put_apertium(text_buffer& out, const word_answer& a) {
   }
   out.set_end(d);
   for (int i = 0; i < a.record_count; ++i) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VORLA_PORTABLE)
     // "lemma\0tags" of up to 16 bytes with tags not in brackets and
     // nothing to escape (nearly all): checked and copied at once, the NUL
     // made the '<' before the tags.
@@ -601,7 +577,7 @@ VORLA_INLINE void put_answer(text_buffer& out, const word_answer& a) {
   if constexpr (F == answer_format::cg) put_cg(out, a);
 }
 
-}  // namespace answers
-}  // namespace vorla_cli
+}  // namespace fast
+}  // namespace vorla_format
 
 #endif

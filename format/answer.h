@@ -1,0 +1,88 @@
+// answer.h: what an answer format reads: one word and the records (and, for
+// some formats, the string results) the lookup gave for it, the names of
+// the formats, and what each record shows as its lemma and tags.
+#ifndef VORLA_FORMAT_ANSWER_H
+#define VORLA_FORMAT_ANSWER_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "vorla.h"
+
+namespace vorla_format {
+
+// The formats of the lookup's answers. text keeps the string results of
+// fsa_find; the others read the records of fsa_find_records (json both).
+enum class answer_format { text, tsv, json, lemma, apertium, cg };
+// The format named name; false when there is none.
+bool parse_answer_format(const std::string& name, answer_format& how);
+const char* answer_format_names();  // "text, tsv, json, lemma, apertium, cg"
+constexpr bool needs_strings(answer_format how) {
+  return how == answer_format::text || how == answer_format::json;
+}
+constexpr bool needs_records(answer_format how) { return how != answer_format::text; }
+
+// One word and what the lookup found for it.
+// The plain formats (plain.h) read its strings as NUL-terminated strings
+// and nothing more. The fast ones (fast.h) copy them sixteen bytes at a
+// time, so for them the word and the strings lie in buffers with 16 bytes
+// to spare behind them (buffer.h; the analyser's buffers are made so).
+struct word_answer {
+  std::string_view word;  // well-formed UTF-8 (the analyser cleans what is not)
+  // string_count results back to back (text, json), in a buffer of
+  // strings_size bytes.
+  const char* strings = nullptr;
+  int string_count = 0;
+  size_t strings_size = 0;
+  const fsa_record* records = nullptr;  // the records (all formats but text)
+  int record_count = 0;
+  // The records are those of fsa_find_records, whose strings lie back to
+  // back in record order (so a string's length is where the next starts);
+  // else (guesses) each is measured.
+  bool records_packed = false;
+  // Running text, for json: the word's line (from 1) and byte offsets in it.
+  bool placed = false;
+  unsigned long long line = 0;
+  size_t start = 0, end = 0;
+};
+
+// "as-written", "case", "accents", "prefix", "guess"; "unknown" for any
+// other value.
+const char* how_name(int how);
+
+// The lemma a format shows: the stored form where the layout rebuilds none.
+inline std::string_view lemma_of(const fsa_record& r) { return *r.lemma ? r.lemma : r.form; }
+
+// The tags a format shows. Decision: in the label types (3 and 131) the
+// label stands where the tags would, as the entries there carry no tags.
+inline std::string_view tags_of(const fsa_record& r) {
+  return *r.tags || !r.label ? std::string_view(r.tags) : std::string_view(r.label);
+}
+
+// The characters the apertium stream reserves; escaped with '\' in words,
+// lemmas and tags. Decision: in the text between words '*' stays as it is,
+// as the stream's own analyser writes it there.
+inline bool apertium_reserved(unsigned char c, bool in_word) {
+  switch (c) {
+    case '^': case '$': case '/': case '<': case '>': case '@': case '\\':
+    case '[': case ']': case '{': case '}':
+      return true;
+    case '*':
+      return in_word;
+    default:
+      return false;
+  }
+}
+
+// The characters escaped with '\' inside a cg reading's quotes.
+inline bool cg_quoted_byte(unsigned char c) { return c == '"' || c == '\\'; }
+
+// Tags already written as "<n><ma><sg>".
+inline bool bracketed(std::string_view tags) {
+  return tags.size() >= 2 && tags.front() == '<' && tags.back() == '>';
+}
+
+}  // namespace vorla_format
+
+#endif

@@ -1,0 +1,176 @@
+#include "format/plain.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/json.h"
+
+namespace vorla_format {
+namespace plain {
+namespace {
+
+void add_apertium_escaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    if (apertium_reserved(static_cast<unsigned char>(c), true)) out += '\\';
+    out += c;
+  }
+}
+
+void add_cg_quoted(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    if (cg_quoted_byte(static_cast<unsigned char>(c))) out += '\\';
+    out += c;
+  }
+}
+
+// A guess's score as the formats show it: four significant digits.
+std::string score_text(double score) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", score);
+  return text;
+}
+
+}  // namespace
+
+void text(std::string& out, const word_answer& a) {
+  if (a.string_count == 0 && a.record_count > 0 && a.records[0].how == fsa_how_guess) {
+    for (int i = 0; i < a.record_count; ++i) {
+      const fsa_record& r = a.records[i];
+      out.append(a.word).append("\t").append(r.lemma).append(":").append(r.tags);
+      out.append("\tguess\t").append(score_text(r.score)).append("\n");
+    }
+    out += '\n';
+    return;
+  }
+  if (a.string_count == 0) out.append(a.word).append("\t+?\n");
+  // The results lie back to back, each ending in its NUL; one may be empty.
+  const char* result = a.strings;
+  for (int i = 0; i < a.string_count; ++i) {
+    out.append(a.word).append("\t").append(result).append("\n");
+    result += std::strlen(result) + 1;
+  }
+  out += '\n';
+}
+
+void tsv(std::string& out, const word_answer& a) {
+  if (a.record_count == 0) out.append(a.word).append("\t+?\t\t\t\n");
+  for (int i = 0; i < a.record_count; ++i) {
+    const fsa_record& r = a.records[i];
+    out.append(a.word).append("\t");
+    out.append(lemma_of(r)).append("\t");
+    out.append(tags_of(r)).append("\t");
+    out.append(r.form).append("\t");
+    out.append(how_name(r.how)).append("\n");
+  }
+}
+
+void lemma(std::string& out, const word_answer& a) {
+  out.append(a.word);
+  if (a.record_count == 0) out.append("\t+?");
+  for (int i = 0; i < a.record_count; ++i) {
+    const std::string_view lemma = lemma_of(a.records[i]);
+    bool seen = false;
+    for (int j = 0; j < i && !seen; ++j) seen = lemma_of(a.records[j]) == lemma;
+    if (!seen) out.append("\t").append(lemma);
+  }
+  out += '\n';
+}
+
+void json(std::string& out, const word_answer& a) {
+  using vorla_common::append_json_string;
+  out.append("{\"word\": ");
+  append_json_string(out, a.word);
+  if (a.placed) {
+    out.append(", \"line\": ").append(std::to_string(a.line));
+    out.append(", \"start\": ").append(std::to_string(a.start));
+    out.append(", \"end\": ").append(std::to_string(a.end));
+  }
+  out.append(", \"results\": [");
+  const char* result = a.strings;
+  for (int i = 0; i < a.string_count; ++i) {
+    if (i) out.append(", ");
+    append_json_string(out, result);
+    result += std::strlen(result) + 1;
+  }
+  out.append("], \"analyses\": [");
+  for (int i = 0; i < a.record_count; ++i) {
+    const fsa_record& r = a.records[i];
+    if (i) out.append(", ");
+    out.append("{\"form\": ");
+    append_json_string(out, r.form);
+    out.append(", \"lemma\": ");
+    append_json_string(out, r.lemma);
+    out.append(", \"tags\": ");
+    append_json_string(out, r.tags);
+    out.append(", \"how\": \"").append(how_name(r.how)).append("\"");
+    if (r.label) out.append(", \"label\": "), append_json_string(out, r.label);
+    if (r.prefix) out.append(", \"prefix\": "), append_json_string(out, r.prefix);
+    if (r.stem) out.append(", \"stem\": "), append_json_string(out, r.stem);
+    if (r.how == fsa_how_guess) out.append(", \"score\": ").append(score_text(r.score));
+    out.append("}");
+  }
+  out.append("]}\n");
+}
+
+void apertium(std::string& out, const word_answer& a) {
+  out += '^';
+  add_apertium_escaped(out, a.word);
+  if (a.record_count == 0) {
+    out.append("/*");
+    add_apertium_escaped(out, a.word);
+  }
+  for (int i = 0; i < a.record_count; ++i) {
+    const fsa_record& r = a.records[i];
+    const std::string_view tags = tags_of(r);
+    out += '/';
+    add_apertium_escaped(out, lemma_of(r));
+    if (bracketed(tags)) {
+      out.append(tags);  // already the stream's own "<n><sg>"
+    } else if (!tags.empty()) {
+      out += '<';
+      add_apertium_escaped(out, tags);
+      out += '>';
+    }
+  }
+  out += '$';
+}
+
+void cg(std::string& out, const word_answer& a) {
+  out.append("\"<").append(a.word).append(">\"\n");
+  if (a.record_count == 0) {
+    out.append("\t\"");
+    add_cg_quoted(out, a.word);
+    out.append("\" ?\n");
+  }
+  for (int i = 0; i < a.record_count; ++i) {
+    const fsa_record& r = a.records[i];
+    std::string_view tags = tags_of(r);
+    out.append("\t\"");
+    add_cg_quoted(out, lemma_of(r));
+    out.append("\"");
+    if (bracketed(tags)) {
+      // "<n><ma><sg>" -> " n ma sg"
+      tags = tags.substr(1, tags.size() - 2);
+      for (size_t at; (at = tags.find("><")) != std::string_view::npos; tags.remove_prefix(at + 2))
+        out.append(" ").append(tags.substr(0, at));
+      out.append(" ").append(tags);
+    } else if (!tags.empty()) {
+      out.append(" ").append(tags);
+    }
+    out += '\n';
+  }
+}
+
+void answer(std::string& out, answer_format how, const word_answer& a) {
+  switch (how) {
+    case answer_format::text: return text(out, a);
+    case answer_format::tsv: return tsv(out, a);
+    case answer_format::lemma: return lemma(out, a);
+    case answer_format::json: return json(out, a);
+    case answer_format::apertium: return apertium(out, a);
+    case answer_format::cg: return cg(out, a);
+  }
+}
+
+}  // namespace plain
+}  // namespace vorla_format
