@@ -19,9 +19,9 @@ each tool's output to /dev/null, rounds interleaved, best and median:
 A peer that is not installed (apt-get install lttoolbox lttoolbox-dev hfst
 apertium-pol-szl) is skipped with a message.
 
-The Dask path, on ../shared/data/cs-tokens.txt repeated 8 times, cut with
-text=True, on LocalClusters of 1, 2, 4 and 8 worker processes with one thread
-each: count_bag (a pair of counts per partition) and analyse_bag reduced to
+The Dask path, on ../shared/data/cs-tokens.txt repeated, cut with
+text=True (--repeat 32 copies, --partitions-per-worker 2), on LocalClusters
+of 1, 2, 4 and 8 worker processes with one thread each: count_bag (a pair of counts per partition) and analyse_bag reduced to
 counts on the workers; the same in one process without Dask; `vorla lookup
 --text -f tsv` for scale; and the scheduler's cost per task (empty tasks).
 
@@ -169,8 +169,10 @@ def python_generate(gen: str, path: str) -> None:
 
 
 # ------------------------------------------------------------------- Dask
-def dask_rows(rounds: int, workers: list[int]) -> dict:
+def dask_rows(rounds: int, workers: list[int], repeat: int, per_worker: int) -> dict:
     data = os.environ.get("VORLA_BENCH_DATA", os.path.join(REPO, "..", "shared", "data"))
+    if not os.path.isdir(data) and "VORLA_BENCH_DATA" not in os.environ:
+        log(f"no {data}: set $VORLA_BENCH_DATA to the folder of cs-tokens.txt")
     tokens_file = os.path.join(data, "cs-tokens.txt")
     if not os.path.exists(tokens_file):
         log(f"skipped the Dask rows: no {tokens_file}")
@@ -196,12 +198,13 @@ def dask_rows(rounds: int, workers: list[int]) -> dict:
             run(["xz", "-dc", os.path.join(data, "cs.tsv.xz")], stdout=out)
         run([TOOL, "build", "-o", dictionary, tsv], stdout=subprocess.DEVNULL)
         os.remove(tsv)
-    corpus = os.path.join(WORK, "corpus-x8.txt")
+    corpus = os.path.join(WORK, f"corpus-x{repeat}.txt")
     with open(tokens_file, "rb") as f, open(corpus, "wb") as out:
-        out.write(f.read() * 8)
+        out.write(f.read() * repeat)
     with open(corpus, encoding="utf-8") as f:
         lines = f.read().splitlines(keepends=True)
-    out: dict = {"tokens": None, "rows": {}, "per_task": {}}
+    out: dict = {"tokens": None, "rows": {}, "per_task": {}, "repeat": repeat,
+                 "partitions_per_worker": per_worker}
 
     def tally(records: list) -> list:
         return [(len(records), sum(1 for _, analyses in records if analyses))]
@@ -234,8 +237,14 @@ def dask_rows(rounds: int, workers: list[int]) -> dict:
                           local_directory=local, silence_logs=logging.ERROR) as cluster, \
                 Client(cluster) as client:
             client.wait_for_workers(n)
-            partitions = 8 * n
+            partitions = per_worker * n
             blocksize = os.path.getsize(corpus) // partitions + 1
+
+            def forgotten() -> None:
+                # The next round has the same task names: wait until the
+                # scheduler has forgotten these, or it would hand back results.
+                while client.run_on_scheduler(lambda dask_scheduler: len(dask_scheduler.tasks)):
+                    time.sleep(0.02)
 
             def count_run() -> float:
                 bag = vd.count_bag(dask.bag.read_text(corpus, blocksize=blocksize), dictionary,
@@ -244,20 +253,26 @@ def dask_rows(rounds: int, workers: list[int]) -> dict:
                 pairs = bag.compute()
                 seconds = time.perf_counter() - start
                 assert sum(t for t, _ in pairs) == out["tokens"]
+                forgotten()
                 return seconds
 
             def records_run() -> float:
                 bag = vd.analyse_bag(dask.bag.read_text(corpus, blocksize=blocksize), dictionary,
                                      text=True).map_partitions(tally)
                 start = time.perf_counter()
-                bag.compute()
-                return time.perf_counter() - start
+                pairs = bag.compute()
+                seconds = time.perf_counter() - start
+                assert sum(t for t, _ in pairs) == out["tokens"]
+                forgotten()
+                return seconds
 
             def empty_tasks() -> float:
                 bag = dask.bag.from_sequence(range(400), npartitions=400).map_partitions(len)
                 start = time.perf_counter()
                 bag.compute()
-                return (time.perf_counter() - start) / 400
+                seconds = (time.perf_counter() - start) / 400
+                forgotten()
+                return seconds
 
             count_run()
             records_run()  # the loads and imports on every worker
@@ -288,6 +303,13 @@ def summary(results: dict) -> str:
         for name, secs in dk["rows"].items():
             lines.append(f"| {name} | {t / min(secs):,.0f} | {t / statistics.median(secs):,.0f} |")
         lines.append("")
+        base = {kind: min(dk["rows"][f"1 workers, {kind}"]) for kind in
+                ("count_bag", "analyse_bag + counts") if f"1 workers, {kind}" in dk["rows"]}
+        for name, secs in dk["rows"].items():
+            n, _, kind = name.partition(" workers, ")
+            if n.isdigit() and kind in base:
+                lines.append(f"- {name}: efficiency {base[kind] / min(secs) / int(n):.2f}")
+        lines.append("")
         lines.append("Scheduler cost per task (empty tasks): " + ", ".join(
             f"{n} workers {cost * 1000:.2f} ms" for n, cost in dk["per_task"].items()))
     return "\n".join(lines)
@@ -301,6 +323,8 @@ def main() -> int:
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--workers", default="1,2,4,8")
     parser.add_argument("--skip-dask", action="store_true")
+    parser.add_argument("--repeat", type=int, default=32, help="copies of the token stream")
+    parser.add_argument("--partitions-per-worker", type=int, default=2)
     parser.add_argument("--skip-generation", action="store_true")
     args = parser.parse_args()
     if not os.path.exists(TOOL):
@@ -311,7 +335,8 @@ def main() -> int:
     if not args.skip_generation:
         results["generation"] = polish(args.rounds)
     if not args.skip_dask:
-        results["dask"] = dask_rows(args.rounds, [int(w) for w in args.workers.split(",")])
+        results["dask"] = dask_rows(args.rounds, [int(w) for w in args.workers.split(",")],
+                                    args.repeat, args.partitions_per_worker)
     results["load_average_end"] = os.getloadavg()[0]
     os.makedirs(WORK, exist_ok=True)
     with open(os.path.join(WORK, "results.json"), "w") as f:
