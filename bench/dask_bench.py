@@ -67,19 +67,20 @@ def find_dictionary(data_dir: str) -> tuple[str, str]:
     if not os.path.exists(ours) and os.path.exists(made_by_bench_run):
         return made_by_bench_run, "type 2, made by bench/run from cs.tsv.xz"
     if not os.path.exists(ours):
-        compiler = find_executable(os.path.join("compiler", "vorla-build"))
-        if not compiler:
-            sys.exit("dask_bench: no vorla-build to compile the dictionary with")
+        tool = find_executable(os.path.join("tools", "vorla"))
+        if not tool:
+            sys.exit("dask_bench: no vorla tool to compile the dictionary with")
         os.makedirs(WORK, exist_ok=True)
         wordlist = os.path.join(WORK, "cs.tsv")
         log("decompressing cs.tsv.xz and compiling it (a minute or so)")
         with open(wordlist, "wb") as out:
             subprocess.run(["xz", "-dc", os.path.join(data_dir, "cs.tsv.xz")], stdout=out,
                            check=True)
-        subprocess.run([compiler, "-t", "2", "-o", ours + ".part", wordlist], check=True)
+        subprocess.run([tool, "build", "-t", "2", "-o", ours + ".part", wordlist], check=True,
+                       stdout=subprocess.DEVNULL)
         os.replace(ours + ".part", ours)
         os.remove(wordlist)
-    return ours, "type 2, compiled by vorla-build from cs.tsv.xz"
+    return ours, "type 2, compiled by vorla build from cs.tsv.xz"
 
 
 def resident_mb() -> float:

@@ -19,6 +19,13 @@ For each list (form TAB lemma TAB tags, e.g. from bench/apertium_list.py):
      adjective form has up to 13 analyses). The same for the baseline: the most frequent rule (letters cut
      and added at the end) at the longest ending seen in training, ranked by
      count, no case classes, no front letters, no backing off.
+  5. Capitalised common words: the held-out forms written in lower case,
+     guessed once as they are and once with a capital first letter (as at a
+     sentence start); the share whose first guess has a right lemma, for
+     each spelling. Forms whose capitalised spelling is a training form
+     (a name such as "Brzegiem" beside the held-out "brzegiem") are left
+     out: a lookup would find them, never guess. And the held-out
+     capitalised forms (names): top-1 lemma and right lemma in the first ten.
 """
 import argparse
 import collections
@@ -104,6 +111,28 @@ def score(guesses_of, test):
             "ceiling": sum(min(len(a), 10) for a in test.values()) / analyses}
 
 
+def capitalised_score(guesses_of, test, train_forms):
+    lower = capital = n = 0
+    names = name_top1 = name_ten = 0
+    for form, answers in test.items():
+        if form[0].isupper():
+            lemmas = {lemma for lemma, _ in answers}
+            guesses = guesses_of(form)
+            names += 1
+            name_top1 += bool(guesses) and guesses[0][0] in lemmas
+            name_ten += any(lemma in lemmas for lemma, _ in guesses[:10])
+        if not form[0].islower() or form[0].upper() + form[1:] in train_forms:
+            continue
+        lemmas = {lemma for lemma, _ in answers}
+        n += 1
+        plain = guesses_of(form)
+        lower += bool(plain) and plain[0][0] in lemmas
+        capitalised = guesses_of(form[0].upper() + form[1:])
+        capital += bool(capitalised) and capitalised[0][0] in lemmas
+    return {"forms": n, "lower_top1": lower / max(n, 1), "capital_top1": capital / max(n, 1),
+            "names": names, "name_top1": name_top1 / max(names, 1), "name_ten": name_ten / max(names, 1)}
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--vorla", required=True)
@@ -165,6 +194,7 @@ def main():
             t0 = time.perf_counter()
             mine = score(ours, test)
             mine["seconds"] = time.perf_counter() - t0
+            capitals = capitalised_score(ours, test, {r[0] for r in train})
             lib.fsa_delete(g)
         longest = args.ending if args.ending is not None else 9
         table = baseline_model(train, longest)
@@ -177,6 +207,10 @@ def main():
             print(f"  {label:8}  guessed {figures['guessed']:.4f}  top-1 lemma {figures['top1_lemma']:.4f}"
                   f"  lemma+tags in first ten: forms {figures['form_in_first_ten']:.4f},"
                   f" analyses {figures['in_first_ten']:.4f} (at most {figures['ceiling']:.4f})")
+        print(f"  capitalised common words ({capitals['forms']} held-out lower-case forms): top-1 lemma"
+              f" {capitals['lower_top1']:.4f} as written, {capitals['capital_top1']:.4f} capitalised")
+        print(f"  names ({capitals['names']} held-out capitalised forms): top-1 lemma {capitals['name_top1']:.4f},"
+              f" right lemma in first ten {capitals['name_ten']:.4f}")
         sys.stdout.flush()
 
 

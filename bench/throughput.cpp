@@ -37,7 +37,6 @@
 #define VORLA_HAVE_CALLGRIND 1
 #endif
 
-#include "../src/crc32c.h"
 #include "vorla.h"
 #include "workload.h"
 
@@ -329,22 +328,21 @@ void run_load(const std::string& path, int reps) {
     if (verdict != fsa_sound) std::fprintf(stderr, "fsa_verify: fault %d\n", verdict);
     fsa_delete(d);
 
-    // The two ways of computing the block's CRC-32C, over the file's bytes.
+    // The block's CRC-32C over the file's bytes, as the library computes it:
+    // with the SSE4.2 instruction when the processor has it, else with the
+    // tables (its tests compare the two ways).
     std::string bytes(size, '\0');
     const int fd = open(path.c_str(), O_RDONLY);
     if (read(fd, &bytes[0], size) != ssize_t(size)) std::fprintf(stderr, "short read\n");
     close(fd);
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     start = clock_type::now();
-    volatile uint32_t sink = vorla_crc::crc_portable(~0u, p, size);
-    tables.push_back(seconds_since(start));
-#ifdef VORLA_CRC_SSE42
-    if (__builtin_cpu_supports("sse4.2")) {
-      start = clock_type::now();
-      sink = vorla_crc::crc_sse42(~0u, p, size);
-      instruction.push_back(seconds_since(start));
-    }
+    volatile uint32_t sink = fsa_crc32c(0, bytes.data(), size);
+#if defined(__x86_64__) || defined(__i386__)
+    const bool sse42 = __builtin_cpu_supports("sse4.2");
+#else
+    const bool sse42 = false;
 #endif
+    (sse42 ? instruction : tables).push_back(seconds_since(start));
     (void)sink;
   }
   const double r = median(raw), c = median(construct), v = median(check);
@@ -359,7 +357,7 @@ void run_load(const std::string& path, int reps) {
   emit("load.integrity_ms", i * 1e3);
   emit("load.integrity_over_raw", i / r);
   emit("load.construct_and_integrity_over_raw", (c + i) / r);
-  emit("crc.tables_gb_per_s", double(size) / median(tables) / 1e9);
+  if (!tables.empty()) emit("crc.tables_gb_per_s", double(size) / median(tables) / 1e9);
   if (!instruction.empty()) emit("crc.sse42_gb_per_s", double(size) / median(instruction) / 1e9);
 }
 

@@ -12,7 +12,6 @@
 //  4. Drain that one grouped by key, for the size of the result area.
 //  5. Lay the automaton out and put the header in front.
 //  6. Append the metadata block.
-#include <sys/stat.h>
 #include <vorla.h>
 
 #include <algorithm>
@@ -191,9 +190,6 @@ unsigned thread_count(unsigned asked) {
   return cores ? cores : 1;
 }
 
-// The compiler's own metadata keys; the user's may not reuse them.
-const char* const own_keys[] = {"kind", "entries", "created", "builder", "multiword-forms"};
-
 // Which Latin-2 letters the library's tokenizer takes as the start of a word
 // and inside one, asked of the tokenizer itself so the two cannot differ.
 struct word_letters {
@@ -243,20 +239,7 @@ class pipeline {
     if (opt.kind != "analyser" && opt.kind != "generator" && opt.kind != "guesser")
       throw build_error("", 0, "unknown dictionary kind \"" + opt.kind +
                                    "\" (known: analyser, generator, guesser)");
-    for (size_t i = 0; i < opt.metadata.size(); ++i) {
-      const std::string& key = opt.metadata[i].first;
-      try {
-        check_metadata_pair(key, opt.metadata[i].second);
-      } catch (const std::runtime_error& e) {
-        throw build_error("", 0, e.what());
-      }
-      for (const char* own : own_keys)
-        if (key == own)
-          throw build_error("", 0, "the metadata key \"" + key + "\" is written by the compiler");
-      for (size_t k = 0; k < i; ++k)
-        if (opt.metadata[k].first == key)
-          throw build_error("", 0, "the metadata key \"" + key + "\" is given twice");
-    }
+    check_user_metadata(opt.metadata);
     if (!is_known_type(opt.type))
       throw build_error("", 0, "unknown dictionary type " + std::to_string(opt.type) +
                                    " (known: 1 to 7 and 129 to 135)");
@@ -562,19 +545,11 @@ std::string pipeline::finish(summary& sum) {
                                  " bytes, more than the loader accepts (" +
                                  std::to_string(vorla_max_results_size_cap) + ")");
 
-  // 5. Layout and header.
+  // 5. The header, the layout and the metadata block.
   if (progress_) progress_(phase::writing, unique);
-  image_stats st;
-  std::string image;
-  try {
-    image = image_bytes(a, opt_.goto_length, &st);
-  } catch (const std::runtime_error& e) {
-    throw build_error("", 0, e.what());
-  }
   header_fields h;
   h.type = opt_.type;
-  h.goto_length = st.goto_length;
-  h.version_minor = opt_.version_minor;
+  h.goto_length = opt_.goto_length;
   // Decision: max_result is the longest stored path, the '!' or '^' of a
   // branch entry included (what the listing prints as one line), and
   // max_results_count the most entries under one stored "form:".
@@ -583,33 +558,28 @@ std::string pipeline::finish(summary& sum) {
   h.max_results_count = static_cast<uint16_t>(std::min<uint64_t>(most_same_form, 65535));
   h.max_results_size = static_cast<uint32_t>(area);
   // Decision: records end a lemma at the tail's first ':' (tags often hold
-  // ':'); when lemmas hold ':' and no tags do, the header tells the reader
+  // ':'); when lemmas hold ':' and no tags do, the metadata tells the reader
   // to end it at the last one instead. With both, no reader can tell.
-  h.flags = lemma_colon_ && !tags_colon_ ? 1 : 0;
+  const bool colon_in_lemma = lemma_colon_ && !tags_colon_;
   sum.colon_in_lemma_and_tags = lemma_colon_ && tags_colon_;
+  metadata_pairs pairs = {{"kind", opt_.kind},
+                          {"entries", std::to_string(unique)},
+                          {"created", created_time()},
+                          {"builder", VORLA_VERSION}};
+  if (opt_.kind == "analyser") pairs.push_back({"multiword-forms", std::to_string(multiword_forms_)});
+  if (colon_in_lemma) pairs.push_back({"colon-in-lemma", "1"});
+  pairs.insert(pairs.end(), opt_.metadata.begin(), opt_.metadata.end());
+  image_stats st;
+  std::string file = dictionary_bytes(a, h, pairs, &st);
 
   sum.nodes = a.node_count();
   sum.arcs = a.arc_count();
   sum.next_node_arcs = st.next_node_arcs;
-  sum.image_bytes = image.size();
+  sum.image_bytes = st.image_size;
   sum.goto_length = st.goto_length;
   sum.max_result = h.max_result;
   sum.max_results_count = h.max_results_count;
   sum.max_results_size = h.max_results_size;
-  std::string file = header_bytes(h) + image;
-  // 6. The metadata block behind the image.
-  std::vector<std::pair<std::string, std::string>> pairs = {
-      {"kind", opt_.kind},
-      {"entries", std::to_string(unique)},
-      {"created", created_time()},
-      {"builder", VORLA_VERSION}};
-  if (opt_.kind == "analyser") pairs.push_back({"multiword-forms", std::to_string(multiword_forms_)});
-  pairs.insert(pairs.end(), opt_.metadata.begin(), opt_.metadata.end());
-  try {
-    append_metadata(file, pairs);
-  } catch (const std::runtime_error& e) {
-    throw build_error("", 0, e.what());
-  }
   sum.file_bytes = file.size();
   sum.warnings = warnings_;
   return file;
@@ -623,24 +593,6 @@ std::ifstream open_input(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   if (!in) throw build_error(name, 0, std::string("cannot open the file: ") + std::strerror(errno));
   return in;
-}
-
-// Decision: an output that is one of the inputs (the same file, also
-// through a link) is refused before anything is read: the build would
-// replace the list it reads.
-void refuse_output_among_inputs(const std::string& output, const std::vector<std::string>& inputs,
-                                const std::string& prefixes, const std::string& stems) {
-  struct stat out;
-  if (::stat(output.c_str(), &out) != 0) return;  // a new file is no input
-  std::vector<std::string> all = inputs;
-  all.push_back(prefixes);
-  all.push_back(stems);
-  for (const std::string& name : all) {
-    struct stat in;
-    if (!name.empty() && ::stat(name.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-      throw build_error("", 0, "the output " + output + " is the input " + name +
-                                   "; the build would replace the list it reads");
-  }
 }
 
 }  // namespace
@@ -695,7 +647,10 @@ summary build_file(const std::vector<std::string>& inputs, const std::string& pr
   auto t0 = std::chrono::steady_clock::now();
   pipeline p(opt, progress);
   if (is_generator(opt)) check_generator_options(opt, !prefixes_file.empty(), !stems_file.empty());
-  refuse_output_among_inputs(output_path, inputs, prefixes_file, stems_file);
+  std::vector<std::string> all_inputs = inputs;
+  all_inputs.push_back(prefixes_file);
+  all_inputs.push_back(stems_file);
+  refuse_output_among_inputs(output_path, all_inputs);
   // Opened before the work, so that an output that cannot be written is
   // found at once, not after the build.
   atomic_file out(output_path);

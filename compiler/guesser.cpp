@@ -41,6 +41,14 @@
 // ending in "zaciekawieniem" (reversed in the key), a candidate of share
 // 2^(-9/8) = 0.46 ('J'), cut 1 letter ('B'), add "e", tags <n><nt><sg><ins>.
 //
+// Each ending of a capitalised class also has one entry "#" CAP LOWER (it
+// sorts before the candidates): the RANK letters of the share of the
+// training forms with that ending (either class) that are of this class,
+// and of those that are lower-case. "1awa" ":" "#OB" reads: of the forms
+// ending in "awa", 2^(-14/8) = 0.30 are capitalised, 2^(-1/8) = 0.92
+// lower-case (shares rounded to eight steps an octave, so they need not add
+// up to 1).
+//
 // Pruning: an ending of lower-case forms whose candidates, in the order a guess ranks them (count
 // down, then byte order), are exactly those of the ending one letter shorter
 // tells a guess nothing new and is not stored; the guess then stops at the
@@ -122,12 +130,34 @@ char rank_letter(double share) {
   return static_cast<char>('A' + std::max(0L, std::min(q, 190L)));
 }
 
-// One ending's candidate: payload is CUT ADD ':' TAGS ':' '\0' CASE FRONT, the
-// count letter's place held by a NUL until it is known.
-struct candidate {
-  std::string payload;
-  uint32_t count;
-  char letter;  // RANK: rank_letter(share)
+// One line as counted: its key (case class and reversed ending of the
+// longest length, in the key arena), its candidate (an interned payload:
+// CUT ADD ':' TAGS ':' '\0' CASE FRONT, the count letter's place held by a
+// NUL until it is known), and the form's first letters, for the shares of
+// rules with front letters. Every ending of the line is a prefix of its
+// key, so once the lines are sorted by key, the lines of one ending lie
+// side by side and one sweep counts every ending.
+struct counted_line {
+  uint32_t key_offset;
+  uint32_t payload;
+  uint8_t key_length;
+  uint8_t head_length;
+  char head[max_front];
+};
+
+// A candidate of one ending, ranked: RANK letter, then the payload's bytes.
+struct ranked_candidate {
+  char letter;
+  uint32_t payload;
+};
+
+// An ending whose candidates are ranked and whose storing waits for its
+// parent's ranking (an ending of lower-case forms that ranks as the ending
+// one letter shorter is not stored).
+struct pending_ending {
+  std::string key;
+  std::vector<ranked_candidate> ranking;
+  uint64_t seen;
 };
 
 class guesser_pipeline {
@@ -136,10 +166,11 @@ class guesser_pipeline {
     if (opt.longest_ending < 0 || opt.longest_ending > 30)
       throw build_error("", 0, "the longest ending must be 0 to 30 letters, not " +
                                    std::to_string(opt.longest_ending));
+    check_user_metadata(opt.metadata);
   }
 
   void read(line_source& src) {
-    std::string line, form, lemma, tags, why, head, tail, key;
+    std::string line, form, lemma, tags, why, head, tail, payload;
     while (src.next(line)) {
       ++sum_.lines;
       size_t tab1 = line.find('\t');
@@ -163,187 +194,271 @@ class guesser_pipeline {
         continue;
       }
       rule_of(form, lemma, head, tail);
-      std::string payload = head + tags + ':' + '\0' + tail;
-      if (1 + std::min<size_t>(form.size(), opt_.longest_ending) + 1 + payload.size() >
-          max_path_letters) {
+      payload.assign(head);
+      payload += tags;
+      payload += ':';
+      payload += '\0';
+      payload += tail;
+      const size_t longest = std::min<size_t>(form.size(), size_t(opt_.longest_ending));
+      if (1 + longest + 1 + payload.size() > max_path_letters) {
         ++sum_.skipped;
         continue;
       }
-      forms_.push_back(form);
-      key.assign(1, opt_.case_classes ? case_class(form) : '0');
-      const size_t longest = std::min<size_t>(form.size(), size_t(opt_.longest_ending));
-      for (size_t k = 0;; ++k) {
-        ++counts_[key + '\0' + payload];
-        if (k == longest) break;
-        key += static_cast<char>(lower_latin2(static_cast<unsigned char>(form[form.size() - 1 - k])));
-      }
+      counted_line c;
+      auto interned = payload_ids_.emplace(payload, uint32_t(payloads_.size()));
+      if (interned.second) payloads_.push_back(payload);
+      c.payload = interned.first->second;
+      c.key_offset = uint32_t(keys_.size());
+      c.key_length = uint8_t(1 + longest);
+      keys_.push_back(opt_.case_classes ? case_class(form) : '0');
+      for (size_t k = 0; k < longest; ++k)
+        keys_.push_back(static_cast<char>(lower_latin2(static_cast<unsigned char>(form[form.size() - 1 - k]))));
+      if (keys_.size() > UINT32_MAX - 64) src.fail("too many lines for one guesser");
+      c.head_length = uint8_t(std::min(form.size(), max_front));
+      std::memcpy(c.head, form.data(), c.head_length);
+      lines_.push_back(c);
     }
   }
 
   std::string finish(guesser_summary& sum);
 
  private:
+  std::string_view key_of(const counted_line& c) const {
+    return std::string_view(keys_.data() + c.key_offset, c.key_length);
+  }
+  void close_ending(size_t depth, size_t end);
+  void store(const pending_ending& e);
+  uint64_t lower_seen(std::string_view ending) const;
+
   guesser_options opt_;
   guesser_summary sum_;
-  std::unordered_map<std::string, uint32_t> counts_;
-  std::vector<std::string> forms_;  // every form counted, for the front shares
+  std::vector<counted_line> lines_;
+  std::string keys_;
+  std::unordered_map<std::string, uint32_t> payload_ids_;
+  std::vector<std::string> payloads_;
+  // The sweep: for each depth d (key prefix of d bytes) on the current
+  // line's key, where its lines begin, its candidates' counts so far, and
+  // its endings one letter longer that wait for its ranking.
+  struct open_ending {
+    size_t begin = 0;
+    std::unordered_map<uint32_t, uint32_t> counts;
+    std::vector<pending_ending> longer;
+  };
+  std::vector<open_ending> open_;
+  std::string current_key_;
+  // What is stored: entries, each a length byte then its bytes, sorted at
+  // the end; and for each stored key, a hash of its fully folded letters
+  // with the bytes an ordinary lookup could write for its entries.
+  std::string entry_bytes_;
+  std::vector<uint64_t> entry_offsets_;
+  std::vector<std::pair<uint64_t, uint64_t>> folded_bytes_;
+  size_t longest_entry_ = 0;
 };
 
-std::string guesser_pipeline::finish(guesser_summary& sum) {
+// The lower-case class's lines with this ending (class letter excluded):
+// they lie side by side in the sorted lines.
+uint64_t guesser_pipeline::lower_seen(std::string_view ending) const {
+  std::string key = '0' + std::string(ending);
+  auto before = [&](const counted_line& c, const std::string& k) {
+    std::string_view own = key_of(c).substr(0, k.size());
+    return own < k;
+  };
+  auto first = std::lower_bound(lines_.begin(), lines_.end(), key, before);
+  auto after = [&](const std::string& k, const counted_line& c) {
+    return k < key_of(c).substr(0, k.size());
+  };
+  auto last = std::upper_bound(first, lines_.end(), key, after);
+  return uint64_t(last - first);
+}
+
+void guesser_pipeline::store(const pending_ending& e) {
+  const std::string& key = e.key;
+  uint64_t bytes = 0;
+  auto add = [&](const std::string& entry) {
+    entry_offsets_.push_back(entry_bytes_.size());
+    entry_bytes_ += static_cast<char>(entry.size());
+    entry_bytes_ += entry;
+    longest_entry_ = std::max(longest_entry_, entry.size());
+    // What an ordinary lookup could write for it: two bytes a letter.
+    bytes += 2 * entry.size() + 1;
+  };
+  // A capitalised class's ending also says what share of the training
+  // forms with that ending are capitalised, and what share lower-case:
+  // a guess for a capitalised word weighs the two classes' rules by them.
+  if (key[0] != '0') {
+    const uint64_t lower = lower_seen(std::string_view(key).substr(1));
+    const double all = double(e.seen + lower);
+    add(key + ":#" + rank_letter(double(e.seen) / all) +
+        (lower ? rank_letter(double(lower) / all) : char('A' + 190)));
+  }
+  std::string entry;
+  for (const ranked_candidate& c : e.ranking) {
+    const std::string& payload = payloads_[c.payload];
+    entry.assign(key);
+    entry += ':';
+    entry += c.letter;
+    const size_t nul = payload.find('\0');
+    entry.append(payload, 0, nul);
+    entry.append(payload, nul + 1, std::string::npos);
+    add(entry);
+  }
+  uint64_t folded = 1469598103934665603ULL;  // FNV-1a; a collision only adds room
+  for (char c : key) folded = (folded ^ fold_fully(static_cast<unsigned char>(c))) * 1099511628211ULL;
+  folded_bytes_.push_back({folded, bytes});
+}
+
+// The ending of depth bytes of the current key, whose lines are
+// lines_[open_[depth].begin, end): its candidates ranked; its longer
+// endings, waiting for this ranking, stored or pruned; itself handed to
+// the ending one letter shorter (or, for a class's empty ending, stored).
+void guesser_pipeline::close_ending(size_t depth, size_t end) {
+  open_ending& here = open_[depth];
+  pending_ending e;
+  e.key = current_key_.substr(0, depth);
+  e.seen = end - here.begin;
+  ++sum_.endings;
   // 1. Each candidate's share. A rule without front letters: its count over
   //    the ending's count. A rule with front letters f fits only words that
   //    start with f: its count over the count of the ending's forms that
   //    start with f, so that for such a word it competes on equal terms.
-  std::unordered_map<std::string, uint64_t> seen_of;                   // key -> lines
-  std::unordered_map<std::string, std::vector<std::string>> fronts_of;  // key -> fronts used
-  for (auto& kv : counts_) {
-    size_t nul = kv.first.find('\0');
-    std::string key = kv.first.substr(0, nul);
-    seen_of[key] += kv.second;
-    std::string front = kv.first.substr(kv.first.find('\0', nul + 1) + 2);
-    if (!front.empty()) {
-      auto& fronts = fronts_of[key];
-      if (std::find(fronts.begin(), fronts.end(), front) == fronts.end()) fronts.push_back(front);
-    }
+  std::vector<std::pair<std::string_view, uint64_t>> fronts;
+  for (const auto& kv : here.counts) {
+    const std::string& payload = payloads_[kv.first];
+    std::string_view front = std::string_view(payload).substr(payload.find('\0') + 2);
+    if (front.empty()) continue;
+    bool known = false;
+    for (const auto& f : fronts) known = known || f.first == front;
+    if (!known) fronts.push_back({front, 0});
   }
-  std::unordered_map<std::string, uint64_t> front_seen;  // key '\1' front -> lines
-  std::string ending;
-  for (const std::string& form : forms_) {
-    ending.assign(1, opt_.case_classes ? case_class(form) : '0');
-    const size_t longest = std::min<size_t>(form.size(), size_t(opt_.longest_ending));
-    for (size_t k = 0;; ++k) {
-      auto fronts = fronts_of.find(ending);
-      if (fronts != fronts_of.end())
-        for (const std::string& front : fronts->second)
-          if (form.compare(0, front.size(), front) == 0) ++front_seen[ending + '\1' + front];
-      if (k == longest) break;
-      ending += static_cast<char>(lower_latin2(static_cast<unsigned char>(form[form.size() - 1 - k])));
-    }
-  }
-  forms_.clear();
-  forms_.shrink_to_fit();
-
-  // 2. Group the candidates by ending, each group in the order a guess ranks
-  //    it: share down, then byte order.
-  std::vector<std::pair<std::string, candidate>> all;
-  all.reserve(counts_.size());
-  for (auto& kv : counts_) {
-    size_t nul = kv.first.find('\0');
-    std::string k = kv.first.substr(0, nul);
-    std::string payload = kv.first.substr(nul + 1);
-    std::string front = payload.substr(payload.find('\0') + 2);
-    uint64_t base = front.empty() ? seen_of[k] : front_seen[k + '\1' + front];
+  if (!fronts.empty())
+    for (size_t i = here.begin; i < end; ++i)
+      for (auto& f : fronts)
+        if (lines_[i].head_length >= f.first.size() &&
+            std::memcmp(lines_[i].head, f.first.data(), f.first.size()) == 0)
+          ++f.second;
+  e.ranking.reserve(here.counts.size());
+  for (const auto& kv : here.counts) {
+    const std::string& payload = payloads_[kv.first];
+    std::string_view front = std::string_view(payload).substr(payload.find('\0') + 2);
+    uint64_t base = e.seen;
+    if (!front.empty())
+      for (const auto& f : fronts)
+        if (f.first == front) base = f.second;
     if (base < kv.second) base = kv.second;
-    all.push_back({k, candidate{payload, kv.second, rank_letter(double(kv.second) / double(base))}});
+    e.ranking.push_back({rank_letter(double(kv.second) / double(base)), kv.first});
   }
-  counts_.clear();
-  std::sort(all.begin(), all.end(), [](const auto& x, const auto& y) {
-    if (x.first != y.first) return x.first < y.first;
-    if (x.second.letter != y.second.letter)
-      return static_cast<unsigned char>(x.second.letter) < static_cast<unsigned char>(y.second.letter);
-    return x.second.payload < y.second.payload;
+  // 2. In the order a guess ranks them: share down, then byte order.
+  std::sort(e.ranking.begin(), e.ranking.end(), [&](const ranked_candidate& x, const ranked_candidate& y) {
+    if (x.letter != y.letter)
+      return static_cast<unsigned char>(x.letter) < static_cast<unsigned char>(y.letter);
+    return payloads_[x.payload] < payloads_[y.payload];
   });
-  // Group g of ending key: all[begin[g] .. begin[g + 1]).
-  std::vector<size_t> begin;
-  std::unordered_map<std::string, size_t> group_of;
-  for (size_t i = 0; i < all.size(); ++i)
-    if (i == 0 || all[i].first != all[i - 1].first) {
-      group_of[all[i].first] = begin.size();
-      begin.push_back(i);
-    }
-  begin.push_back(all.size());
-  sum_.endings = begin.size() - 1;
-
-  // 3. Prune the endings that rank as their parent does (see the top).
-  auto same_ranking = [&](size_t g, size_t p) {
-    if (begin[g + 1] - begin[g] != begin[p + 1] - begin[p]) return false;
-    for (size_t i = begin[g], j = begin[p]; i < begin[g + 1]; ++i, ++j)
-      if (all[i].second.payload != all[j].second.payload || all[i].second.letter != all[j].second.letter)
-        return false;
-    return true;
-  };
-  std::vector<std::string> entries;
-  std::unordered_map<std::string, uint64_t> folded_bytes;
-  for (size_t g = 0; g + 1 < begin.size(); ++g) {
-    const std::string& key = all[begin[g]].first;
-    uint64_t seen = 0;
-    for (size_t i = begin[g]; i < begin[g + 1]; ++i) seen += all[i].second.count;
+  // 3. The longer endings: stored unless rare, or (lower-case ones) ranking
+  //    as this one does (see the top).
+  for (const pending_ending& longer : here.longer) {
     // Rare endings (seen fewer than min_count times) are left to the shorter
     // ones; the empty ending and those of one letter always stay.
-    if (key.size() > 2 && seen < uint64_t(opt_.min_count)) {
+    if (longer.key.size() > 2 && longer.seen < uint64_t(opt_.min_count)) {
       ++sum_.pruned;
       continue;
     }
     // Decision: endings of the capitalised classes are never pruned: a
-    // capitalised word compares how long an ending its own class and the
-    // lower-case class know, which pruning would hide (and they are few).
-    if (key.size() >= 2 && key[0] == '0') {
-      auto parent = group_of.find(key.substr(0, key.size() - 1));
-      if (parent != group_of.end() && same_ranking(g, parent->second)) {
-        ++sum_.pruned;
-        continue;
-      }
+    // capitalised word reads the shares of its own class's ending, which
+    // pruning would hide (and they are few).
+    bool same = longer.key[0] == '0' && longer.ranking.size() == e.ranking.size();
+    for (size_t i = 0; same && i < e.ranking.size(); ++i)
+      same = longer.ranking[i].payload == e.ranking[i].payload && longer.ranking[i].letter == e.ranking[i].letter;
+    if (same) {
+      ++sum_.pruned;
+      continue;
     }
-    std::string folded;
-    for (char c : key) folded += static_cast<char>(fold_fully(static_cast<unsigned char>(c)));
-    for (size_t i = begin[g]; i < begin[g + 1]; ++i) {
-      std::string payload = all[i].second.payload;
-      payload.erase(payload.find('\0'), 1);
-      std::string entry = key + ':' + all[i].second.letter + payload;
-      // What an ordinary lookup could write for it: two bytes a letter.
-      folded_bytes[folded] += 2 * entry.size() + 1;
-      entries.push_back(std::move(entry));
-    }
+    store(longer);
   }
-  all.clear();
-  std::sort(entries.begin(), entries.end());
+  here.longer.clear();
+  // 4. Its counts join the shorter ending's; a class's empty ending has none
+  //    and is stored at once.
+  if (depth == 1) {
+    store(e);
+  } else {
+    open_ending& shorter = open_[depth - 1];
+    for (const auto& kv : here.counts) shorter.counts[kv.first] += kv.second;
+    shorter.longer.push_back(std::move(e));
+  }
+  here.counts.clear();
+}
+
+std::string guesser_pipeline::finish(guesser_summary& sum) {
+  // The lines by key; then one sweep, every ending closed once the lines
+  // with it are past.
+  std::sort(lines_.begin(), lines_.end(), [&](const counted_line& x, const counted_line& y) {
+    return key_of(x) < key_of(y);
+  });
+  open_.resize(size_t(opt_.longest_ending) + 2);
+  size_t depth = 0;  // endings open: depths 1..depth of current_key_
+  for (size_t i = 0; i <= lines_.size(); ++i) {
+    std::string_view key = i < lines_.size() ? key_of(lines_[i]) : std::string_view();
+    size_t common = 0;
+    while (common < depth && common < key.size() && current_key_[common] == key[common]) ++common;
+    for (; depth > common; --depth) close_ending(depth, i);
+    if (i == lines_.size()) break;
+    current_key_.assign(key);
+    for (; depth < key.size(); ++depth) open_[depth + 1].begin = i;
+    ++open_[depth].counts[lines_[i].payload];
+  }
+  lines_.clear();
+  lines_.shrink_to_fit();
+  keys_.clear();
+  keys_.shrink_to_fit();
+  payload_ids_.clear();
+  payloads_.clear();
+  payloads_.shrink_to_fit();
+  open_.clear();
+
+  // The entries in byte order.
+  const char* bytes = entry_bytes_.data();
+  std::sort(entry_offsets_.begin(), entry_offsets_.end(), [bytes](uint64_t x, uint64_t y) {
+    return std::string_view(bytes + x + 1, static_cast<unsigned char>(bytes[x])) <
+           std::string_view(bytes + y + 1, static_cast<unsigned char>(bytes[y]));
+  });
+  std::sort(folded_bytes_.begin(), folded_bytes_.end());
+  uint64_t area = 1, run = 0;
+  for (size_t i = 0; i < folded_bytes_.size(); ++i) {
+    run = (i > 0 && folded_bytes_[i].first == folded_bytes_[i - 1].first ? run : 0) + folded_bytes_[i].second;
+    area = std::max(area, run + 1);
+  }
+  folded_bytes_.clear();
+  folded_bytes_.shrink_to_fit();
 
   // 4. The automaton, the image and the header, as for any dictionary.
   automaton_builder builder;
-  size_t longest = 0;
-  for (const std::string& e : entries) {
-    builder.add(e);
-    longest = std::max(longest, e.size());
-  }
+  builder.reserve(entry_offsets_.size());
+  for (uint64_t offset : entry_offsets_)
+    builder.add(std::string_view(bytes + offset + 1, static_cast<unsigned char>(bytes[offset])));
+  const size_t entries = entry_offsets_.size();
+  entry_offsets_.clear();
+  entry_offsets_.shrink_to_fit();
+  entry_bytes_.clear();
+  entry_bytes_.shrink_to_fit();
   automaton a = builder.finish();
-  uint64_t area = 1;
-  for (const auto& kv : folded_bytes) area = std::max(area, kv.second + 1);
   if (area > vorla_max_results_size_cap) area = vorla_max_results_size_cap;
-  image_stats st;
-  std::string image;
-  try {
-    image = image_bytes(a, opt_.goto_length, &st);
-  } catch (const std::runtime_error& e) {
-    throw build_error("", 0, e.what());
-  }
   header_fields h;
   h.type = 2;
-  h.goto_length = st.goto_length;
-  h.version_minor = opt_.version_minor;
-  h.max_result = static_cast<uint16_t>(longest);
+  h.goto_length = opt_.goto_length;
+  h.max_result = static_cast<uint16_t>(longest_entry_);
   h.max_results_count = 0;
   h.max_results_size = static_cast<uint32_t>(area);
 
-  sum_.entries = entries.size();
+  // The metadata block: what the file is, for readers that tell kinds apart.
+  metadata_pairs pairs = {
+      {"kind", "guesser"}, {"entries", std::to_string(entries)}, {"builder", VORLA_VERSION}};
+  pairs.insert(pairs.end(), opt_.metadata.begin(), opt_.metadata.end());
+  image_stats st;
+  std::string file = dictionary_bytes(a, h, pairs, &st);
+
+  sum_.entries = entries;
   sum_.nodes = a.node_count();
   sum_.arcs = a.arc_count();
   sum_.goto_length = st.goto_length;
-  std::string file = header_bytes(h) + image;
-  // The metadata block: what the file is, for readers that tell kinds apart.
-  std::vector<std::pair<std::string, std::string>> pairs = {
-      {"kind", "guesser"}, {"entries", std::to_string(entries.size())}, {"builder", VORLA_VERSION}};
-  for (const auto& pair : opt_.metadata) {
-    for (const char* own : {"kind", "entries", "created", "builder"})
-      if (pair.first == own)
-        throw build_error("", 0, "the metadata key \"" + pair.first + "\" is written by the compiler");
-    check_metadata_pair(pair.first, pair.second);
-    pairs.push_back(pair);
-  }
-  try {
-    append_metadata(file, pairs);
-  } catch (const std::runtime_error& e) {
-    throw build_error("", 0, e.what());
-  }
   sum_.file_bytes = file.size();
   sum = sum_;
   return file;
@@ -355,6 +470,10 @@ guesser_summary build_guesser_file(const std::vector<std::string>& inputs,
                                    const guesser_options& opt, const std::string& output_path) {
   auto t0 = std::chrono::steady_clock::now();
   guesser_pipeline p(opt);
+  refuse_output_among_inputs(output_path, inputs);
+  // Opened before the work, so that an output that cannot be written is
+  // found at once, not after the counting.
+  atomic_file out(output_path);
   for (const std::string& name : inputs) {
     std::ifstream in(name, std::ios::binary);
     if (!in) throw build_error(name, 0, std::string("cannot open the file: ") + std::strerror(errno));
@@ -363,7 +482,6 @@ guesser_summary build_guesser_file(const std::vector<std::string>& inputs,
   }
   guesser_summary sum;
   std::string bytes = p.finish(sum);
-  atomic_file out(output_path);
   out.write(bytes);
   out.commit();
   sum.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -139,6 +139,16 @@ parsed_line parse_main_line(const options& opt, std::string_view line, const lin
   return opt.raw ? parse_raw_line(opt, line, src) : parse_word_line(opt, line, entry_kind::word, src);
 }
 
+bool accepts_word_line(const options& opt, std::string_view line, std::string* why) {
+  try {
+    parse_word_line(opt, line, entry_kind::word, line_source("", 0));
+    return true;
+  } catch (const build_error& error) {
+    if (why) *why = error.message();
+    return false;
+  }
+}
+
 parsed_line parse_word_line(const options& opt, std::string_view line, entry_kind kind,
                             const line_source& src) {
   std::vector<std::string_view> cols = split_columns(line);

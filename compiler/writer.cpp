@@ -4,6 +4,7 @@
 #include <vorla.h>
 
 #include "common/utf8.h"
+#include "vorla_compiler.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,8 +26,10 @@ std::string header_bytes(const header_fields& h) {
   out[2] = 's';
   out[3] = 'a';
   out[4] = 5;    // automaton format version
-  out[5] = static_cast<char>(h.flags);  // flags for the records decoder
-  out[6] = ':';  // annotation separator; lookups always use ':'
+  // Bytes 5 and 6 (filler, annotation separator) mean nothing to a reader;
+  // they hold what other builders write there.
+  out[5] = '_';
+  out[6] = '+';
   out[7] = static_cast<char>(h.goto_length);
   out[8] = static_cast<char>(h.type);
   out[9] = 1;  // dictionary format major version
@@ -205,6 +208,7 @@ std::string image_bytes(const automaton& a, int goto_length, image_stats* stats)
   if (stats) {
     stats->goto_length = g;
     stats->next_node_arcs = next_node_arcs;
+    stats->image_size = img.size();
   }
   return img;
 }
@@ -234,11 +238,13 @@ void check_metadata_pair(const std::string& key, const std::string& value) {
 void append_metadata(std::string& file,
                      const std::vector<std::pair<std::string, std::string>>& pairs) {
   if (file.size() < 20) throw std::logic_error("append_metadata: no header");
-  file[5] = static_cast<char>(static_cast<unsigned char>(file[5]) | 2);  // a block follows
+  file[10] = static_cast<char>(vorla_kind_latin2);  // version_minor: a block ends this file
+  file[11] = static_cast<char>(vorla_mark);
   std::string block = "VORLA-MD";
   put_le(block, 1, 4);                    // block version
   put_le(block, file.size() - 20, 8);     // image length
-  put_le(block, fsa_crc32c(0, file.data(), file.size()), 4);
+  // The header without bytes 5 and 6, which mean nothing, then the image.
+  put_le(block, fsa_crc32c(fsa_crc32c(0, file.data(), 5), file.data() + 7, file.size() - 7), 4);
   put_le(block, pairs.size(), 4);
   for (const auto& pair : pairs) {
     check_metadata_pair(pair.first, pair.second);
@@ -339,6 +345,59 @@ void atomic_file::commit() {
   if (::rename(temp_.c_str(), target_.c_str()) != 0)
     throw std::runtime_error("cannot rename " + temp_ + " to " + target_ + ": " + errno_text());
   committed_ = true;
+}
+
+
+bool is_reserved_metadata_key(const std::string& key) {
+  for (const char* own : {"kind", "entries", "created", "builder", "multiword-forms", "colon-in-lemma"})
+    if (key == own) return true;
+  return false;
+}
+
+void check_user_metadata(const metadata_pairs& pairs) {
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const std::string& key = pairs[i].first;
+    try {
+      check_metadata_pair(key, pairs[i].second);
+    } catch (const std::runtime_error& e) {
+      throw build_error("", 0, e.what());
+    }
+    if (is_reserved_metadata_key(key))
+      throw build_error("", 0, "the metadata key \"" + key + "\" is written by the compiler");
+    for (size_t k = 0; k < i; ++k)
+      if (pairs[k].first == key) throw build_error("", 0, "the metadata key \"" + key + "\" is given twice");
+  }
+}
+
+std::string dictionary_bytes(const automaton& a, header_fields& header, const metadata_pairs& pairs,
+                             image_stats* stats) {
+  image_stats laid_out;
+  std::string image;
+  try {
+    image = image_bytes(a, header.goto_length, &laid_out);
+  } catch (const std::runtime_error& e) {
+    throw build_error("", 0, e.what());
+  }
+  header.goto_length = laid_out.goto_length;
+  std::string file = header_bytes(header) + image;
+  try {
+    append_metadata(file, pairs);
+  } catch (const std::runtime_error& e) {
+    throw build_error("", 0, e.what());
+  }
+  if (stats) *stats = laid_out;
+  return file;
+}
+
+void refuse_output_among_inputs(const std::string& output, const std::vector<std::string>& inputs) {
+  struct stat out;
+  if (::stat(output.c_str(), &out) != 0) return;  // a new file is no input
+  for (const std::string& name : inputs) {
+    struct stat in;
+    if (!name.empty() && ::stat(name.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+      throw build_error("", 0, "the output " + output + " is the input " + name +
+                                   "; the build would replace the list it reads");
+  }
 }
 
 }  // namespace vorla_build

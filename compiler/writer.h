@@ -1,5 +1,6 @@
-// writer.h: the header and image bytes of a dictionary, and the atomic write
-// of a file.
+// writer.h: the write step every dictionary ends with, analysers,
+// generators and guessers alike: the image and header bytes, the metadata
+// block with the compiler's reserved keys, and the atomic write of a file.
 //
 // Image layout, offsets from the end of the 20-byte header:
 //   0                  an unused arc slot (goto_length + 1 bytes of zero): a
@@ -25,11 +26,10 @@ namespace vorla_build {
 struct header_fields {
   int type = 0;
   int goto_length = 0;
-  uint16_t version_minor = 0;
+  uint16_t version_minor = 0;  // append_metadata writes vorla's mark over it
   uint16_t max_result = 0;
   uint16_t max_results_count = 0;
   uint32_t max_results_size = 0;
-  unsigned char flags = 0;  // byte 5: bit 0, lemmas may hold ':' (the tags hold none)
 };
 
 // The 20 header bytes.
@@ -38,6 +38,7 @@ std::string header_bytes(const header_fields& h);
 struct image_stats {
   int goto_length = 0;
   uint64_t next_node_arcs = 0;  // arcs written 2 bytes long
+  uint64_t image_size = 0;      // bytes of the image
 };
 
 // Lays the automaton out and returns the image. goto_length 0 picks the
@@ -46,8 +47,9 @@ struct image_stats {
 std::string image_bytes(const automaton& a, int goto_length, image_stats* stats);
 
 // The metadata block (layout in src/metadata.cpp and docs/format.md):
-// sets the header's "a block follows" flag (bit 1 of byte 5) in
-// file, which holds the header and the image, and appends the block with
+// writes vorla's mark (vorla_minor_latin2: "a block ends this file") into
+// the header's version_minor in file, which holds the header and the
+// image, and appends the block with
 // the pairs in the order given and the CRC-32C of header and image. Keys
 // and values hold no NUL (check_metadata_pair).
 void append_metadata(std::string& file,
@@ -56,6 +58,32 @@ void append_metadata(std::string& file,
 // Throws std::runtime_error unless key is non-empty and holds no '=' and no
 // control character, and key and value are UTF-8 without NUL.
 void check_metadata_pair(const std::string& key, const std::string& value);
+
+using metadata_pairs = std::vector<std::pair<std::string, std::string>>;
+
+// True for the keys the compiler writes itself (kind, entries, created,
+// builder, multiword-forms, colon-in-lemma): one list for every kind of dictionary, though
+// each writes only some of them.
+bool is_reserved_metadata_key(const std::string& key);
+
+// The user's pairs (--meta), checked before any work: each sound
+// (check_metadata_pair), none reserved, none given twice. Throws
+// build_error.
+void check_user_metadata(const metadata_pairs& pairs);
+
+// The bytes of a dictionary file: the automaton's image laid out with
+// header.goto_length (0: the smallest width that fits, which is then
+// written back into header), the 20 header bytes in front of it, and the
+// metadata block behind it with pairs in the order given (the compiler's
+// own, then the user's). Throws build_error when the width given cannot
+// hold the image's targets.
+std::string dictionary_bytes(const automaton& a, header_fields& header, const metadata_pairs& pairs,
+                             image_stats* stats);
+
+// Decision: an output that is one of the inputs (the same file, also
+// through a link) is refused before anything is read: the build would
+// replace the list it reads. Throws build_error; "" inputs are skipped.
+void refuse_output_among_inputs(const std::string& output, const std::vector<std::string>& inputs);
 
 // A file written as an unnamed file in the target's folder and put in place
 // only by commit() (linked under a temporary name and renamed over the

@@ -78,6 +78,16 @@ inline bool apertium_reserved(unsigned char c, bool in_word) {
 // The characters escaped with '\' inside a cg reading's quotes.
 inline bool cg_quoted_byte(unsigned char c) { return c == '"' || c == '\\'; }
 
+// The tag behind a guessed reading in the apertium stream and in cg
+// cohorts, so that later steps can tell guesses from the dictionary's
+// analyses: "^glosu/glos<n><gen><guess>$", "\t\"glos\" n gen <guess>".
+// Decision: one tag in angle brackets in both, since each stream's tools
+// read such a tag as one more tag of the reading (in cg, a secondary tag,
+// the place for such marks) and a rule can select or remove on it; an
+// unknown word's marks ("*" and "?") would hide that a guess was made.
+inline constexpr char guess_tag[] = "<guess>";
+inline constexpr size_t guess_tag_size = sizeof guess_tag - 1;
+
 // Tags already written as "<n><ma><sg>".
 inline bool bracketed(std::string_view tags) {
   return tags.size() >= 2 && tags.front() == '<' && tags.back() == '>';

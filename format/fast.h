@@ -398,10 +398,11 @@ VORLA_INLINE void put_tsv(text_buffer& out, const word_answer& a) {
   }
 }
 
-// WORD, then its distinct lemmas in stored order.
+// WORD, then its distinct lemmas in stored order; guesses (a word the
+// dictionary lacks) behind the unknown word's "+?".
 VORLA_INLINE void put_lemma(text_buffer& out, const word_answer& a) {
   out.append(a.word);
-  if (a.record_count == 0) out.append("\t+?");
+  if (a.record_count == 0 || a.records[0].how == fsa_how_guess) out.append("\t+?");
   for (int i = 0; i < a.record_count; ++i) {
     const std::string_view lemma = text_of(a, i).lemma;
     bool seen = false;
@@ -497,7 +498,7 @@ VORLA_INLINE void put_apertium(text_buffer& out, const word_answer& a) {
     const fsa_record& rec = a.records[i];
     if (const char* const tags_end = packed_tags_end(a, i)) {
       const size_t joined = size_t(tags_end - rec.lemma);
-      if (joined <= 16 && tags_end > rec.tags && *rec.tags != '<') {
+      if (joined <= 16 && tags_end > rec.tags && *rec.tags != '<' && rec.how != fsa_how_guess) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec.lemma));
         if ((apertium_maybe_bits(x) & ((1u << joined) - 1)) == 0) {
           d = out.room(joined + 2);
@@ -511,7 +512,7 @@ VORLA_INLINE void put_apertium(text_buffer& out, const word_answer& a) {
     }
 #endif
     const record_text r = text_of(a, i);
-    d = out.room(2 * (r.lemma.size() + r.tags.size()) + 3);
+    d = out.room(2 * (r.lemma.size() + r.tags.size()) + 3 + guess_tag_size);
     *d++ = '/';
     d = put_escaped_spare(d, r.lemma, reserved);
     if (bracketed(r.tags)) {
@@ -521,6 +522,7 @@ VORLA_INLINE void put_apertium(text_buffer& out, const word_answer& a) {
       d = put_escaped_spare(d, r.tags, reserved);
       *d++ = '>';
     }
+    if (a.records[i].how == fsa_how_guess) d = put_bytes(d, guess_tag, guess_tag_size);
     out.set_end(d);
   }
   out.push_back('$');
@@ -544,7 +546,7 @@ VORLA_INLINE void put_cg(text_buffer& out, const word_answer& a) {
     const record_text r = text_of(a, i);
     std::string_view tags = r.tags;
     // Room for the tags with a space for every byte (each "><" becomes one).
-    d = out.room(2 * r.lemma.size() + tags.size() + 6);
+    d = out.room(2 * r.lemma.size() + tags.size() + 6 + 1 + guess_tag_size);
     d = put_bytes(d, "\t\"", 2);
     d = put_escaped_spare(d, r.lemma, escapes.cg_quoted);
     *d++ = '"';
@@ -560,6 +562,10 @@ VORLA_INLINE void put_cg(text_buffer& out, const word_answer& a) {
     } else if (!tags.empty()) {
       *d++ = ' ';
       d = put_spare(d, tags);
+    }
+    if (a.records[i].how == fsa_how_guess) {
+      *d++ = ' ';
+      d = put_bytes(d, guess_tag, guess_tag_size);
     }
     *d++ = '\n';
     out.set_end(d);

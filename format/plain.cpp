@@ -66,7 +66,7 @@ void tsv(std::string& out, const word_answer& a) {
 
 void lemma(std::string& out, const word_answer& a) {
   out.append(a.word);
-  if (a.record_count == 0) out.append("\t+?");
+  if (a.record_count == 0 || a.records[0].how == fsa_how_guess) out.append("\t+?");
   for (int i = 0; i < a.record_count; ++i) {
     const std::string_view lemma = lemma_of(a.records[i]);
     bool seen = false;
@@ -131,6 +131,7 @@ void apertium(std::string& out, const word_answer& a) {
       add_apertium_escaped(out, tags);
       out += '>';
     }
+    if (r.how == fsa_how_guess) out.append(guess_tag);
   }
   out += '$';
 }
@@ -157,6 +158,7 @@ void cg(std::string& out, const word_answer& a) {
     } else if (!tags.empty()) {
       out.append(" ").append(tags);
     }
+    if (r.how == fsa_how_guess) out.append(" ").append(guess_tag);
     out += '\n';
   }
 }

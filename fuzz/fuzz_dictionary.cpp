@@ -38,6 +38,7 @@ int expected_status(const std::string& file) {
   if (file.compare(0, 4, "\\fsa") != 0) return 5;
   if (int8_t(file[9]) != 1) return 6;
   if (int8_t(file[4]) != 5) return 61;
+  if (uint8_t(file[11]) == vorla_mark && uint8_t(file[10]) != vorla_kind_latin2) return 13;
   const int goto_length = uint8_t(file[7]) & 0x0F;
   if (goto_length < 1 || goto_length > 8) return 8;
   if (file.size() - header_size < 2 * size_t(goto_length + 1)) return 9;
@@ -109,6 +110,19 @@ struct listing_cost {
     return total;
   }
 };
+
+// A lookup's strings and records (lemma, tags), for comparing two objects.
+std::vector<std::string> answers_of(fsa* dict, const std::string& query, unsigned char flags) {
+  std::vector<char> buffer(fsa_buffer_size(dict));
+  std::vector<std::string> out;
+  const int n = fsa_find(dict, query.c_str(), buffer.data(), char(flags));
+  for (const char* s = buffer.data(); out.size() < size_t(n); s += std::strlen(s) + 1) out.push_back(s);
+  std::vector<char> records(fsa_records_buffer_size(dict));
+  const fsa_record* r = nullptr;
+  const int m = fsa_find_records(dict, query.c_str(), char(flags), records.data(), records.size(), &r, nullptr);
+  for (int i = 0; i < m; ++i) out.push_back(std::string(r[i].lemma) + "\t" + r[i].tags);
+  return out;
+}
 
 // Counts the bytes and lines the listing writes.
 class output_counter : public std::streambuf {
@@ -208,6 +222,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::sort(queries.begin(), queries.end());
   queries.erase(std::unique(queries.begin(), queries.end()), queries.end());
+
+  // Header bytes 5 and 6 mean nothing: the file with both inverted loads,
+  // checks and answers alike.
+  {
+    std::string twin_bytes = file;
+    twin_bytes[5] = char(~twin_bytes[5]);
+    twin_bytes[6] = char(~twin_bytes[6]);
+    fsa* twin;
+    {
+      fz::temp_file twin_file(twin_bytes);
+      fz::quiet q;
+      twin = fsa_new(twin_file.path());
+    }
+    FZ_CHECK(fsa_state(twin) == 0, "bytes 5 and 6 changed the load status");
+    char twin_what[64];
+    FZ_CHECK(fsa_check_integrity(twin, twin_what, sizeof twin_what) == integrity,
+             "bytes 5 and 6 changed the integrity check");
+    for (const std::string& q : queries)
+      for (unsigned char flags = 0; flags <= 4; ++flags)
+        FZ_CHECK(answers_of(dict, q, flags) == answers_of(twin, q, flags),
+                 "bytes 5 and 6 changed an answer, query=" + fz::hex(q));
+    fsa_delete(twin);
+  }
   // Each query runs in every flag value through find(); the C iteration
   // runs once per query, in a flag value that rotates over the five served.
   for (size_t i = 0; i < queries.size(); ++i) {

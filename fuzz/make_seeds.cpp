@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "dict_bytes.h"
 #include "sample_dicts.h"
@@ -90,6 +91,37 @@ void dictionary_seeds() {
     put(t, "results-size-over-cap", vt::dictionary(h, good.substr(20)));
     h.max_results_size = 0xFFFFFFFFu;
     put(t, "results-size-wraps", vt::dictionary(h, good.substr(20)));
+  }
+
+  // Header bytes 5 and 6 as other builders write them ('_' and '+'), and
+  // all ones, in types whose tags are copied raw from the lemma's end, with
+  // tails holding several ':' and Latin-2 bytes; with and without a block,
+  // with the block's colon-in-lemma pair, cut inside the block (vorla's
+  // mark kept), and vorla's mark with a kind no reader knows yet.
+  {
+    const std::vector<vt::bytes> colons = {"ivgs:A\xB9:\xBB" "5:\xBCx", "walks:Bed:\xE9" "a:\xBB" "x",
+                                           "unwalks:CBed:a:b:\xE1"};
+    for (unsigned type : {1u, 2u, 129u}) {
+      vt::header h;
+      h.filler = '_';
+      h.annot_sep = '+';
+      const vt::bytes bare = vt::trie_file(colons, type, vt::layout(), h);
+      put(t, "bytes56-builders-type" + std::to_string(type), bare);
+      put(t, "bytes56-builders-block-type" + std::to_string(type), vt::with_block(bare, {{"kind", "analyser"}}));
+      h.filler = h.annot_sep = 0xFF;
+      put(t, "bytes56-ones-type" + std::to_string(type), vt::trie_file(colons, type, vt::layout(), h));
+    }
+    vt::header h;
+    h.filler = '_';
+    h.annot_sep = '+';
+    const vt::bytes bare = vt::trie_file({"kota:C:\xE1:subst", "kot:A:t:x"}, 1, vt::layout(), h);
+    const vt::bytes block = vt::with_block(bare, {{"kind", "analyser"}, {"colon-in-lemma", "1"}});
+    put(t, "bytes56-colon-in-lemma", block);
+    put(t, "mark-block-cut", block.substr(0, bare.size() + 10));
+    vt::bytes later = bare;
+    later[10] = 'U';
+    later[11] = 'V';
+    put(t, "mark-later-kind", later);
   }
 
   // A cycle: "a" leads back to the root, so "aaaa...:" never ends.

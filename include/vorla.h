@@ -29,6 +29,8 @@
  *     11  max_results_size above vorla_max_results_size_cap
  *     12  the type byte is none of the fourteen dictionary types (the line
  *         reads "Invalid dictionary file (cannot interpret file of type N)")
+ *     13  the header carries vorla's mark with a kind of dictionary this
+ *         library does not read (one made by a later vorla; see below)
  *
  *   The file is mapped read-only, not copied: processes on one machine that
  *   load the same dictionary share one copy of it (only the page holding the
@@ -118,7 +120,7 @@
  *   fsa_metadata_pair reads the pairs. The vorla tool and the Python binding
  *   check it at load and refuse a damaged or truncated file.
  *
- * Safety on any file. The loader makes cheap checks (codes 8 to 12, no pass
+ * Safety on any file. The loader makes cheap checks (codes 8 to 13, no pass
  *   over the image). Every traversal stays inside the image whatever its arcs
  *   say: a target outside the image reads as an empty node, a node cannot run
  *   past the end, no path is followed beyond 101 letters (100 in the listing),
@@ -166,6 +168,19 @@
  * crafted file could force on the folding search. */
 #define vorla_max_arcs_per_lookup 4000000u
 
+/* vorla's mark in the header's version_minor (bytes 10 and 11), which the
+ * format defines as a minor version and accepts with any value. Every file
+ * vorla build writes has byte 11 = vorla_mark 'V' and byte 10 = its kind:
+ *   vorla_kind_latin2 'L'  Latin-2 letters, and a metadata block ends the file
+ * A file with the mark and another kind byte is refused (status 13): it was
+ * written by a later vorla for a kind this library does not read. A file
+ * without the mark is read as the format says, whatever its bytes 10 and 11.
+ * No builder's own minor version reaches 0x5600 (22016 revisions of format
+ * 1). Header bytes 5 and 6 are never read. */
+#define vorla_mark 0x56u
+#define vorla_kind_latin2 0x4Cu
+#define vorla_minor_latin2 ((vorla_mark << 8) | vorla_kind_latin2) /* 22092 */
+
 #ifdef __cplusplus
 class fsa;
 extern "C" {
@@ -188,6 +203,12 @@ VORLA_API fsa* fsa_new_quiet(const char* dict_name, char* message, size_t messag
 
 /* The load status of the object (table above); 0 means loaded. NULL gives -1. */
 VORLA_API int fsa_state(const fsa* aut);
+
+/* The dictionary type of a loaded object: its header's type byte, one of
+ * 1..7 and 129..135 (it decides what the results hold: see "The result
+ * list"). -1 for NULL or an object whose load failed. Reads nothing but the
+ * object; safe across threads. */
+VORLA_API int fsa_dictionary_type(const fsa* aut);
 
 /* Destroys an object made by fsa_new, loaded or not. Accepts NULL. */
 VORLA_API void fsa_delete(fsa* aut);
@@ -275,17 +296,17 @@ typedef struct fsa_figures {
 /* Results of fsa_check_integrity. */
 enum {
   fsa_integrity_sound = 0,      /* the block is whole and both checksums match */
-  fsa_integrity_absent = 1,     /* the file has no metadata block (and says none) */
+  fsa_integrity_absent = 1,     /* the file has no metadata block (and no vorla mark) */
   fsa_integrity_damaged = 2,    /* a checksum, length or mark does not match */
-  fsa_integrity_truncated = 3,  /* the header announces a block the file does not end with */
+  fsa_integrity_truncated = 3,  /* the header's mark announces a block the file does not end with */
   fsa_integrity_not_loaded = 4  /* the object's load failed, or NULL */
 };
 
 /* Checks the metadata block that the compiler appends to a dictionary file
  * (after the image, where no arc leads; lookups ignore it): its marks and
  * length, its own checksum, and the CRC-32C of the header and the image it
- * records. A file cut short is told by the header's flag (byte 5, bit 1),
- * which the compiler sets when it appends a block. Returns one of the
+ * records. A file cut short is told by the header's mark (vorla_minor_latin2
+ * in version_minor), which the compiler writes when it appends a block. Returns one of the
  * values above and, when what is not NULL, writes one line (no newline,
  * NUL-terminated, cut to what_size bytes) saying what was found: "checksum
  * of header and image matches", "no metadata block", or what failed. Reads
@@ -648,10 +669,15 @@ VORLA_API size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length
  * stem NULL, score = the guess's share of the training forms with the
  * ending that gave it (for a rule that removes front letters, of those that
  * start with them), guesses from shorter endings scaled down so that scores
- * never rise. 0 and *records NULL when nothing fits the word, the word
- * is empty or not Latin-2, or holds ':'. When stopped is not NULL it gets 0,
- * or fsa_stopped_full when the buffer held fewer than max_guesses (or fewer
- * strings), fsa_stopped_arcs when the guess spent its bounded work.
+ * never rise. A capitalised word also gets the guesses of its lower-case
+ * spelling (lemmas in lower case), both lists' scores weighted by the
+ * shares of capitalised and lower-case training forms with its ending, and
+ * merged; only a rule learnt from capitalised forms keeps the capital in
+ * the lemma. 0 and *records NULL when nothing fits the word, the word has
+ * no letter ("2024"), is empty or not Latin-2, or holds ':'. When stopped
+ * is not NULL it gets 0, or fsa_stopped_full when the buffer held fewer
+ * than max_guesses (or fewer strings), fsa_stopped_arcs when the guess
+ * spent its bounded work.
  * Allocates nothing, writes nothing to standard error, only reads the
  * object: threads may guess at once on one guesser, each with its own
  * buffer. NULL or an object whose load failed gives 0. */
@@ -659,7 +685,7 @@ VORLA_API int fsa_guess(const fsa* guesser, const char* word, int max_guesses, v
                         size_t buffer_size, const fsa_record** records, int* stopped);
 
 /* Bytes of a buffer that holds any max_guesses guesses (0 for max_guesses
- * <= 0): about 800 bytes a guess. */
+ * <= 0): about 1 KB a guess. */
 VORLA_API size_t fsa_guess_buffer_size(int max_guesses);
 
 #ifdef __cplusplus
@@ -800,9 +826,8 @@ class VORLA_API fsa {
   size_t image_size;            /* bytes of the image, without the guard */
   bool forms_are_words;         /* every stored form is one word of running text
                                    (metadata "multiword-forms" 0): no longest match */
-  unsigned char header_flags;   /* header byte 5: bit 0, a lemma may hold ':' (records
-                                   then end the lemma at the tail's last ':'); bit 1, a
-                                   metadata block ends the file */
+  bool lemma_colon_last;         /* lemmas may hold ':' and tags none (metadata
+                                   "colon-in-lemma" 1): a lemma ends at the tail's last ':' */
   char empty_list;              /* the empty string the cursor starts on */
   arc_pointer* listing_path;    /* nodes on the listing's current path, while it runs */
   arc_pointer root_arc[256];    /* first root arc for each letter, or null */
@@ -975,6 +1000,9 @@ class VORLA_API fsa {
    * stored form spelled by text from start that ends beyond run_end, or 0. */
   VORLA_LOCAL size_t longest_form(const unsigned char* text, size_t length, size_t start,
                                   size_t run_end, bool lower_first) const;
+
+  /* The type byte, read out by fsa_dictionary_type (interface.cpp). */
+  friend int fsa_dictionary_type(const fsa*);
 
   /* Guessing (guess.cpp), reached through fsa_guess. */
   friend int fsa_guess(const fsa*, const char*, int, void*, size_t, const fsa_record**, int*);

@@ -20,7 +20,7 @@ names=$(
       sed 's/ *($//; s/.*[ *]//'
     printf '%s\n' "$code" | grep -o '\bfsa_[a-z_]* *=' | sed 's/ *=$//'      # enumerators
     printf '%s\n' "$code" | grep -o '} *fsa_[a-z_]* *;' | sed 's/[} ;]//g'   # struct types
-    printf '%s\n' "$code" | grep -o '#define vorla_[a-z_]*' | sed 's/#define //'
+    printf '%s\n' "$code" | grep -o '#define vorla_[a-z_0-9]*' | sed 's/#define //'
   } | LC_ALL=C sort -u)
 [ -n "$names" ] || { echo "FAIL: no names found in $header"; exit 1; }
 

@@ -19,8 +19,8 @@ struct piece {
 };
 
 // Where the lemma ends in a tail "ending:tags": at its first ':', or, in a
-// dictionary whose lemmas may hold ':' (header flag), at its last. Null when
-// the tail holds none (no tags).
+// dictionary whose lemmas may hold ':' (its metadata says so), at its last.
+// Null when the tail holds none (no tags).
 const unsigned char* lemma_end(const unsigned char* tail, const unsigned char* tail_end,
                                bool colon_in_lemma) {
   // Tails are a few letters: a plain loop beats a call.
@@ -177,7 +177,7 @@ bool fsa::process_result(thread_specific& res, size_t candidate_length) const {
   // bytes, and the string differed from the record's lemma).
   const unsigned char* tail_end = cand + end;
   const unsigned char* raw_from =
-      out.raw_tags ? lemma_end(out.tail, tail_end, header_flags & 1) : nullptr;
+      out.raw_tags ? lemma_end(out.tail, tail_end, lemma_colon_last) : nullptr;
   const unsigned char* converted_end = raw_from ? raw_from : tail_end;
 
   // Room: a byte becomes at most two, and the list's closing NUL must still
@@ -214,7 +214,7 @@ bool fsa::process_result(thread_specific& res, size_t candidate_length) const {
 // the tail holds none), compared with the wanted ones without writing them.
 bool fsa::tags_are_wanted(const thread_specific& res, const layout& out,
                           const unsigned char* tail_end) const {
-  const unsigned char* tags = lemma_end(out.tail, tail_end, header_flags & 1);
+  const unsigned char* tags = lemma_end(out.tail, tail_end, lemma_colon_last);
   const unsigned char* wanted = res.tags_wanted;
   const size_t wanted_length = res.tags_wanted_length;
   if (!tags) return wanted_length == 0;
@@ -246,7 +246,7 @@ bool fsa::append_record(thread_specific& res, const layout& out,
                         const unsigned char* tail_end) const {
   const unsigned char* cand = res.candidate;
   const size_t word_len = res.input_len;
-  const unsigned char* tags = lemma_end(out.tail, tail_end, header_flags & 1);
+  const unsigned char* tags = lemma_end(out.tail, tail_end, lemma_colon_last);
   const unsigned char* lemma_stop = tags ? tags : tail_end;
 
   // Room: the record, six NULs at most, and every piece at two bytes a

@@ -56,7 +56,9 @@ const size_t strings_per_guess = 2 * (2 * size_t(max_word_length) + max_path) + 
 
 // One ranked candidate: the annotation's bytes (NUL-terminated) and weight.
 struct slot {
-  double weight;
+  double weight;  // the stored share
+  double score;   // the guess's score in its list
+  bool lowered;   // a lower-case class's rule, for the word's lower-case spelling
   unsigned char annotation[max_path + 1];
 };
 
@@ -204,6 +206,40 @@ bool find_tied(const unsigned char* annotation, void* context) {
 
 }  // namespace
 
+namespace {
+
+// A letter of Latin-2: an ASCII letter or one of the 80 accented letters
+// (row 0 of the folding table takes those to their ASCII base letter), or
+// sharp s.
+bool is_letter(const unsigned char* fold_row, unsigned char b) {
+  const unsigned char base = fold_row[b];
+  return (base >= 'a' && base <= 'z') || (base >= 'A' && base <= 'Z') || b == 0xDF;
+}
+
+// What the training list says about capitalised forms of one ending: the
+// share that the capitalised class's forms and the lower-case class's forms
+// have among all forms with that ending, read from the ending's "#" entry
+// (it sorts before every candidate). False when the ending has none (a
+// guesser built before such entries were written).
+struct class_shares {
+  bool known;
+  double capitalised;
+  double lower;
+};
+
+bool read_shares(const unsigned char* annotation, void* context) {
+  class_shares& c = *static_cast<class_shares*>(context);
+  if (annotation[0] == '#' && annotation[1] >= 'A' && annotation[2] >= 'A' &&
+      annotation[1] - 'A' <= 190 && annotation[2] - 'A' <= 190) {
+    c.known = true;
+    c.capitalised = share_of(annotation[1] - 'A');
+    c.lower = share_of(annotation[2] - 'A');
+  }
+  return false;  // the first annotation is the only one that can be it
+}
+
+}  // namespace
+
 int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_size,
                const fsa_record** records, int* stopped) const {
   if (stopped) *stopped = 0;
@@ -227,19 +263,27 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
     }
   }
   if (length == 0) return 0;
-  for (size_t i = 0; i < length; ++i)
+  bool has_letter = false;
+  for (size_t i = 0; i < length; ++i) {
     if (letters[i] == ':') return 0;  // a key never holds one
+    if (is_letter(table, letters[i])) has_letter = true;
+  }
+  // Decision: a token without a letter ("2024", "601-234-567") is never
+  // guessed: endings of words say nothing about numbers, and every rule
+  // would make up a lemma for one.
+  if (!has_letter) return 0;
   letters[length] = 0;
   auto upper = [this](unsigned char b) { return tablelc[b] != b; };
   unsigned char word_class = '0';
   if (upper(letters[0])) word_class = length >= 2 && upper(letters[1]) ? '2' : '1';
 
-  // The buffer: records first, then 2 slots a guess, then the strings; as
-  // many guesses as the buffer holds whole.
+  // The buffer: records first, then 3 slots a guess (two lists of
+  // candidates and the scratch of one ending), then the strings; as many
+  // guesses as the buffer holds whole.
   uintptr_t base = reinterpret_cast<uintptr_t>(buffer);
   uintptr_t aligned = (base + alignof(double) - 1) & ~uintptr_t(alignof(double) - 1);
   size_t front = aligned - base;
-  const size_t per_guess = sizeof(fsa_record) + 2 * sizeof(slot) + strings_per_guess;
+  const size_t per_guess = sizeof(fsa_record) + 3 * sizeof(slot) + strings_per_guess;
   if (buffer_size <= front) {
     if (stopped) *stopped = fsa_stopped_full;
     return 0;
@@ -252,14 +296,12 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
     return 0;
   }
   fsa_record* out = reinterpret_cast<fsa_record*>(aligned);
-  slot* taken = reinterpret_cast<slot*>(out + capacity);
-  slot* ranked = taken + capacity;
+  slot* taken = reinterpret_cast<slot*>(out + capacity);  // 2 * capacity
+  slot* ranked = taken + 2 * capacity;
   unsigned char* text = reinterpret_cast<unsigned char*>(ranked + capacity);
   unsigned char* text_end = static_cast<unsigned char*>(buffer) + buffer_size;
 
   size_t arcs_left = guess_arc_budget;
-  int count = 0;
-  double scores[max_word_length + 1];
   const size_t arc_size = size_t(goto_length) + 1;
   // 2. The walk: colons[k] is the ':' arc of the stored ending of k letters;
   //    returns the longest stored ending's length, -1 for none.
@@ -284,33 +326,22 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
     }
     return deepest;
   };
-  arc_pointer own_colons[max_word_length + 1], lower_colons[max_word_length + 1];
-  const int own_deepest = walk(word_class, own_colons);
-  const int lower_deepest = word_class != '0' ? walk('0', lower_colons) : -1;
-  // 4. A capitalised word: its own class, unless the lower-case class knows
-  //    a longer ending of it (a sentence's first word, or a name ending like
-  //    common words); the other one when the first gives nothing. The
-  //    word's letters stay as they are either way.
-  // Decision: the longer ending wins, measured on held-out capitalised
-  // forms; lemmas keep the word's capital (names), so a capitalised common
-  // word gets a capitalised lemma.
-  const bool lower_first = lower_deepest > own_deepest;
-  for (int attempt = 0; attempt < 2 && count == 0; ++attempt) {
-    const bool use_lower = attempt == 0 ? lower_first : !lower_first;
-    if (use_lower && word_class == '0') break;
-    arc_pointer* colons = use_lower ? lower_colons : own_colons;
-    const int deepest = use_lower ? lower_deepest : own_deepest;
-    // 3. From the longest ending down, until the list is full.
+
+  // 3. One class's guesses into taken, best first: from the longest ending
+  //    down, until capacity. first_level gets the ending that gave the first.
+  auto guess_class = [&](const arc_pointer* colons, int deepest, const unsigned char* word,
+                           slot* taken, int capacity, int* first_level) {
+    int count = 0;
     double floor = 1;
-    int first_level = -1;  // the ending that gave the first guess
+    *first_level = -1;  // the ending that gave the first guess
     for (int k = deepest;
-         k >= 0 && count < capacity && (first_level < 0 || k >= first_level - fill_levels); --k) {
+         k >= 0 && count < capacity && (*first_level < 0 || k >= *first_level - fill_levels); --k) {
       if (!colons[k]) continue;
-      ranking r{letters, length, taken, count, ranked, capacity - count, 0};
+      ranking r{word, length, taken, count, ranked, capacity - count, 0};
       if (!walk_level(colons[k], rank_candidate, &r, &arcs_left) && stopped)
         *stopped |= fsa_stopped_arcs;
       if (r.count == 0) continue;
-      if (first_level < 0) first_level = k;
+      if (*first_level < 0) *first_level = k;
       // Decision: a tie at the top of the longest ending (often 1 against 1)
       // goes to the tied candidate that ranks first at the next shorter
       // stored ending, which has seen more words (measured: +0.3 points of
@@ -337,35 +368,120 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
       for (int i = 0; i < r.count; ++i) {
         taken[count] = ranked[i];
         double score = scale * ranked[i].weight;
-        if (count > 0 && score > scores[count - 1]) score = scores[count - 1];
-        scores[count] = score;
+        if (count > 0 && score > taken[count - 1].score) score = taken[count - 1].score;
+        taken[count].score = score;
         ++count;
       }
-      floor = scores[count - 1];
+      floor = taken[count - 1].score;
       if (arcs_left == 0) break;
+    }
+    return count;
+  };
+
+  // 4. A capitalised word is a name or a common word written with a capital
+  //    (a sentence's first word). The lower-case class's rules go to its
+  //    lower-case spelling (the first letter lower-cased; every letter for
+  //    a word in capitals), so their lemmas are lower-case; the
+  //    capitalised class's rules go to the word as written and keep its
+  //    capital where the training lemma did (proper-noun rules). The two
+  //    lists are merged, each guess's score weighted by the share its
+  //    class has among the training forms with the ending that gave the
+  //    capitalised class's first guess.
+  arc_pointer own_colons[max_word_length + 1] = {}, lower_colons[max_word_length + 1] = {};
+  int own_first = -1, lower_first = -1;
+  int lower_count = 0, own_count = 0;
+  unsigned char lowered[max_word_length + 1];
+  const unsigned char* lower_word = letters;
+  if (word_class != '0') {
+    bool all_capitals = true;
+    for (size_t i = 0; i < length; ++i)
+      if (is_letter(table, letters[i]) && !upper(letters[i])) all_capitals = false;
+    for (size_t i = 0; i <= length; ++i)
+      lowered[i] = (i == 0 || all_capitals) ? tablelc[letters[i]] : letters[i];
+    lower_word = lowered;
+    const int lower_deepest = walk('0', lower_colons);
+    lower_count = guess_class(lower_colons, lower_deepest, lowered, taken, capacity, &lower_first);
+  }
+  slot* own = taken + lower_count;
+  const int own_deepest = walk(word_class, own_colons);
+  own_count = guess_class(own_colons, own_deepest, letters, own, capacity, &own_first);
+
+  // The merged list, best first, in ranked (capacity slots); own guesses
+  // are marked so that their rules go to the word as written.
+  int count = 0;
+  if (word_class == '0') {
+    count = own_count;
+    for (int i = 0; i < count; ++i) ranked[i] = own[i], ranked[i].lowered = false;
+  } else {
+    for (int i = 0; i < lower_count; ++i) taken[i].lowered = true;
+    for (int i = 0; i < own_count; ++i) own[i].lowered = false;
+    // The two lists are weighed by the shares that the "#" entry of the
+    // ending that gave the capitalised class's first guess holds: of the
+    // training forms with that ending, how many are capitalised and how many
+    // lower-case.
+    // Decision: the shares alone, with no allowance for sentence starts
+    // (which the list cannot tell): measured on held-out Polish, capitalised
+    // common words keep 0.916 top-1 lemma against 0.918 in lower case, and
+    // names get their lemma in the first ten guesses 0.78 of the time; the
+    // class that knows the longer ending leading outright instead gave the
+    // same for common words and 0.38 for names.
+    // Decision: a guesser without the shares (an older file) lets the class
+    // that knows the longer ending lead, as such files were meant.
+    class_shares shares{false, 0.5, 0.5};
+    if (own_first >= 0) walk_level(own_colons[own_first], read_shares, &shares, &arcs_left);
+    const double no_share = share_of(190);
+    slot* lead = own;
+    slot* follow = taken;
+    int lead_count = own_count, follow_count = lower_count;
+    if (own_count == 0 || (lower_count > 0 && !shares.known && lower_first > own_first)) {
+      lead = taken, lead_count = lower_count, follow = own, follow_count = own_count;
+    } else if (lower_count > 0 && shares.known && shares.lower > no_share) {
+      // Both lists weighted, best first: merged, the lower-case class first
+      // on equal scores.
+      const double both = shares.lower + shares.capitalised;
+      for (int i = 0; i < lower_count; ++i) taken[i].score *= shares.lower / both;
+      for (int i = 0; i < own_count; ++i) own[i].score *= shares.capitalised / both;
+      int a = 0, b = 0;
+      while (count < capacity && (a < lower_count || b < own_count)) {
+        const bool take_lower = b == own_count || (a < lower_count && taken[a].score >= own[b].score);
+        ranked[count++] = take_lower ? taken[a++] : own[b++];
+      }
+      lead_count = follow_count = 0;
+    }
+    // One list leads: the other follows it, scaled by its last score, as a
+    // shorter ending's guesses follow a longer one's.
+    for (int i = 0; i < lead_count && count < capacity; ++i) ranked[count++] = lead[i];
+    const double floor = count > 0 ? ranked[count - 1].score : 1;
+    for (int i = 0; i < follow_count && count < capacity; ++i) {
+      ranked[count] = follow[i];
+      ranked[count].score *= floor;
+      ++count;
     }
   }
   if (count == capacity && capacity < max_guesses && stopped) *stopped |= fsa_stopped_full;
 
-  // 5. The records and their strings.
+  // 5. The records and their strings; a guess that repeats an earlier one's
+  //    lemma and tags (one rule from both classes) is left out.
   int written = 0;
   for (int i = 0; i < count; ++i) {
     annotation_parts p;
-    split_annotation(taken[i].annotation, p);
+    split_annotation(ranked[i].annotation, p);
+    const unsigned char* source = ranked[i].lowered ? lower_word : letters;
     // Room for the form, the lemma and the tags, converted, with NULs.
     const size_t need = 2 * (length + length + p.add_len + p.tags_len) + 3;
     if (size_t(text_end - text) < need) {
       if (stopped) *stopped |= fsa_stopped_full;
       break;
     }
-    fsa_record& r = out[written++];
+    unsigned char* const start = text;
+    fsa_record& r = out[written];
     r.form = reinterpret_cast<const char*>(text);
     my_strncpy(text, letters, length);
     *text++ = 0;
     r.lemma = reinterpret_cast<const char*>(text);
     const size_t kept_begin = p.front_len, kept_end = length - size_t(p.cut);
     for (size_t j = kept_begin; j < kept_end; ++j) {
-      unsigned char b = letters[j];
+      unsigned char b = source[j];
       if (j == kept_begin && p.case_op == 'L') b = tablelc[b];
       put_converted(text, b);
     }
@@ -374,11 +490,19 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
     r.tags = reinterpret_cast<const char*>(text);
     my_strncpy(text, p.tags, p.tags_len);
     *text++ = 0;
+    bool repeated = false;
+    for (int j = 0; j < written && !repeated; ++j)
+      repeated = std::strcmp(out[j].lemma, r.lemma) == 0 && std::strcmp(out[j].tags, r.tags) == 0;
+    if (repeated) {
+      text = start;
+      continue;
+    }
     r.label = nullptr;
     r.prefix = nullptr;
     r.stem = nullptr;
     r.how = fsa_how_guess;
-    r.score = scores[i] > 1 ? 1 : scores[i];
+    r.score = ranked[i].score > 1 ? 1 : ranked[i].score;
+    ++written;
   }
   *records = written ? out : nullptr;
   return written;
@@ -396,5 +520,5 @@ extern "C" int fsa_guess(const fsa* guesser, const char* word, int max_guesses, 
 
 extern "C" size_t fsa_guess_buffer_size(int max_guesses) {
   if (max_guesses <= 0) return 0;
-  return alignof(double) + size_t(max_guesses) * (sizeof(fsa_record) + 2 * sizeof(slot) + strings_per_guess);
+  return alignof(double) + size_t(max_guesses) * (sizeof(fsa_record) + 3 * sizeof(slot) + strings_per_guess);
 }

@@ -153,9 +153,8 @@ int fsa::read_fsa(const char* dict_file_name) {
   type = header.type;
   version_minor = uint16_t(read_le(header.version_minor, 2));
   goto_length = header.goto_length & 0x0F;
-  // Decision: the byte after the automaton version carries flags for the
-  // records decoder; the lookups and the listing do not read it.
-  header_flags = header.filler;
+  // Decision: filler and annot_sep (bytes 5 and 6) are never read: other
+  // builders write '_' and '+' there, and no answer may depend on them.
 
   // 10. The image: mapped with the guard behind it, or, where the file
   //     cannot be mapped, read with one read into a block with the guard.
@@ -186,7 +185,13 @@ int fsa::read_fsa(const char* dict_file_name) {
   // later read; none of them looks at more than the header and the size.
   const char* fault = nullptr;
   int status = 0;
-  if (goto_length < 1 || goto_length > 8) {
+  // Decision: a kind of vorla dictionary this library does not know (a
+  // later one, whose arcs it might misread) is refused before anything
+  // else is believed; only vorla writes its mark (vorla.h, vorla_mark).
+  if (header.version_minor[1] == vorla_mark && header.version_minor[0] != vorla_kind_latin2) {
+    fault = "Invalid dictionary file (a kind of vorla dictionary this library does not read): ";
+    status = 13;
+  } else if (goto_length < 1 || goto_length > 8) {
     fault = "Invalid dictionary file (goto_length outside 1..8): ";
     status = 8;
   } else if (image_bytes < 2 * size_t(goto_length + 1)) {
@@ -261,7 +266,7 @@ fsa::fsa(const char* dict_name, char* message, size_t message_size, bool quiet)
       start2(nullptr),
       image_size(0),
       forms_are_words(false),
-      header_flags(0),
+      lemma_colon_last(false),
       empty_list(0),
       listing_path(nullptr),
       fold_root_arcs(nullptr),
@@ -298,6 +303,10 @@ fsa::fsa(const char* dict_name, char* message, size_t message_size, bool quiet)
   // count get the walk.
   const char* multiword = fsa_metadata_value(this, "multiword-forms");
   forms_are_words = multiword && std::strcmp(multiword, "0") == 0;
+  // Only a sound block says that lemmas may hold ':'; without one the
+  // lemma ends at the tail's first ':', as the format has it.
+  const char* colon_in_lemma = fsa_metadata_value(this, "colon-in-lemma");
+  lemma_colon_last = colon_in_lemma && std::strcmp(colon_in_lemma, "1") == 0;
 }
 
 // The image is a mapping that starts with the header, or a block of the heap.

@@ -16,6 +16,8 @@ fsa* fsa_new_quiet(const char* dict_name, char* message, size_t message_size) {
 
 int fsa_state(const fsa* aut) { return aut ? aut->state : -1; }
 
+int fsa_dictionary_type(const fsa* aut) { return aut && aut->state == 0 ? aut->type : -1; }
+
 void fsa_delete(fsa* aut) { delete aut; }
 
 unsigned fsa_buffer_size(const fsa* aut) {

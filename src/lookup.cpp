@@ -262,7 +262,7 @@ void fsa::complete(int depth, arc_pointer node, thread_specific& res) const {
   // letters come first, nor a file whose lemmas may hold ':', nor the
   // prefix route's candidates. Elsewhere the decoder's test alone filters.
   // A prefix of no bytes wants every record, as a plain completion finds them.
-  if (res.tags_wanted && res.prefix_len == 0 && (header_flags & 1) == 0 &&
+  if (res.tags_wanted && res.prefix_len == 0 && !lemma_colon_last &&
       (res.tags_wanted_length > 0 || !res.tags_prefix) &&
       ((type >= 1 && type <= 7 && type != 3) || type == 129 || type == 134)) {
     complete_tagged(depth, node, res);

@@ -9,7 +9,8 @@
 //   0      8  start mark "VORLA-MD"
 //   8      4  block version, 1
 //   12     8  image length: the image's bytes before the block
-//   20     4  CRC-32C of the 20 header bytes followed by those image bytes
+//   20     4  CRC-32C of the header without bytes 5 and 6 (its 18 bytes that
+//              mean something) followed by those image bytes
 //   24     4  pair count N
 //   28        N pairs: key length K (4), K key bytes, NUL,
 //                      value length V (4), V value bytes, NUL
@@ -17,9 +18,10 @@
 //   L-8    4  end mark "VMDE"
 //   L-4    4  L, the block's own length, found from the end of the file
 //
-// Bit 1 of the header's flags byte (byte 5, which the loader does not check) says
-// that a block follows; it is how a file cut short, whose end no longer
-// holds the block, is told from a file that never had one.
+// vorla's mark in the header's version_minor (vorla_minor_latin2, which no
+// other builder writes: vorla.h) says that a block follows; it is how a file
+// cut short, whose end no longer holds the block, is told from a file that
+// never had one.
 #include <cstdint>
 #include <cstring>
 
@@ -33,7 +35,6 @@ const unsigned char end_mark[4] = {'V', 'M', 'D', 'E'};
 const uint32_t block_version = 1;
 const size_t fixed_front = 28;  // up to the first pair
 const size_t fixed_back = 12;   // block checksum, end mark, length
-const unsigned flag_has_block = 2;
 
 uint32_t le32(const unsigned char* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -93,7 +94,7 @@ struct metadata_reader {
     }
     const unsigned char* image = aut->dict;
     const size_t image_size = aut->image_size;
-    const bool announced = aut->header_bytes[5] & flag_has_block;
+    const bool announced = aut->version_minor == vorla_minor_latin2;
     // The image proper keeps at least its first arc slot and start arc.
     const size_t least_image = 2 * size_t(aut->goto_length + 1);
     const size_t room = image_size > least_image ? image_size - least_image : 0;
@@ -126,7 +127,9 @@ struct metadata_reader {
       return;
     }
     if (!announced) {
-      why << "the header does not announce the metadata block the file ends with";
+      // A file of vorla before its mark, or one whose mark was wiped.
+      why << "the header does not announce the metadata block the file ends with (an older vorla's "
+             "file? rebuild it)";
       return;
     }
     const uint32_t stored = le32(block + size - fixed_back);
@@ -188,9 +191,11 @@ struct metadata_reader {
     metadata_reader r(aut);
     if (r.status == fsa_integrity_sound) {
       const uint32_t stored = le32(r.block + 20);
-      const uint32_t computed =
-          vorla_crc::crc32c(vorla_crc::crc32c(0, aut->header_bytes, sizeof aut->header_bytes), aut->dict,
-                 aut->image_size - r.size);
+      // Decision: bytes 5 and 6 mean nothing, so the checksum leaves them
+      // out: a file whose bytes there another program rewrote is not damaged.
+      uint32_t computed = vorla_crc::crc32c(0, aut->header_bytes, 5);
+      computed = vorla_crc::crc32c(computed, aut->header_bytes + 7, sizeof aut->header_bytes - 7);
+      computed = vorla_crc::crc32c(computed, aut->dict, aut->image_size - r.size);
       if (stored != computed) {
         r.status = fsa_integrity_damaged;
         r.why << "the checksum of header and image does not match (stored ";

@@ -1,5 +1,5 @@
 // vorla build: word lists into a dictionary file, through the compiler's
-// library (compiler/vorla_compiler.h).
+// library (compiler/include/vorla_compiler.h).
 #include <unistd.h>
 
 #include <chrono>
@@ -64,8 +64,7 @@ long parse_number(const std::string& value, long lo, long hi) {
              : -1;
 }
 
-// Exit status when the dictionary was written but its verification failed
-// (as the compiler's driver vorla-build has it).
+// Exit status when the dictionary was written but its verification failed.
 const int exit_verify_failed = 3;
 
 // vorla build --guesser: the ending statistics of the word lists.
@@ -88,23 +87,7 @@ int build_guesser(const std::vector<std::string>& inputs, const vorla_build::gue
 }  // namespace
 
 int run_build(const std::vector<std::string>& args) {
-  parsed_args parsed = parse_args(args, {{'t', "type", true},
-                                         {0, "raw", false},
-                                         {0, "prefixes", true},
-                                         {0, "stems", true},
-                                         {0, "verify", false},
-                                         {0, "generator", false},
-                                         {0, "minor", true},
-                                         {0, "goto", true},
-                                         {'j', "jobs", true},
-                                         {0, "tmpdir", true},
-                                         {0, "meta", true},
-                                         {0, "meta-file", true},
-                                         {0, "guesser", false},
-                                         {0, "ending", true},
-                                         {0, "no-case-classes", false},
-                                         {0, "min-count", true},
-                                         {'o', "output", true}});
+  parsed_args parsed = parse_args(args, command_named("build"));
   vorla_build::options opt;  // Decision: type 2 (lemma:tags) unless -t says otherwise
   bool verify = false, guesser = false;
   int longest_ending = -1;
@@ -117,10 +100,6 @@ int run_build(const std::vector<std::string>& args) {
       if (!is_known_type(opt.type))
         throw usage_error("-t wants a dictionary type, 1 to 7 or 129 to 135, not '" +
                           option.value + "'");
-    } else if (option.name == "minor") {
-      long minor = parse_number(option.value, 0, 65535);
-      if (minor < 0) throw usage_error("--minor wants a number from 0 to 65535, not '" + option.value + "'");
-      opt.version_minor = uint16_t(minor);
     } else if (option.name == "goto") {
       long width = parse_number(option.value, 1, 8);
       if (width < 0) throw usage_error("--goto wants a goto_length from 1 to 8, not '" + option.value + "'");
@@ -189,7 +168,6 @@ int run_build(const std::vector<std::string>& args) {
     g.longest_ending = longest_ending >= 0 ? longest_ending : g.longest_ending;
     g.min_count = min_count >= 0 ? min_count : g.min_count;
     g.case_classes = case_classes;
-    g.version_minor = opt.version_minor;
     g.goto_length = opt.goto_length;
     g.metadata = opt.metadata;
     return build_guesser(parsed.operands, g, output_path);

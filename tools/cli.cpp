@@ -1,5 +1,6 @@
-// The pieces the subcommands share: options, output, text helpers, and
+// The pieces the subcommands share: output, text helpers, and
 // finding the dictionary.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,54 +15,6 @@
 
 namespace vorla_cli {
 
-// ------------------------------------------------------------------ options
-parsed_args parse_args(const std::vector<std::string>& args, const std::vector<option_spec>& specs) {
-  parsed_args parsed;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      parsed.operands.insert(parsed.operands.end(), args.begin() + long(i) + 1, args.end());
-      break;
-    }
-    if (arg.size() < 2 || arg[0] != '-') {
-      parsed.operands.push_back(arg);
-      continue;
-    }
-    const option_spec* matched = nullptr;
-    std::string value;
-    bool has_inline_value = false;
-    if (arg[1] == '-') {
-      std::string name = arg.substr(2);
-      size_t equals = name.find('=');
-      if (equals != std::string::npos) {
-        value = name.substr(equals + 1);
-        name.resize(equals);
-        has_inline_value = true;
-      }
-      for (const option_spec& s : specs)
-        if (s.long_name && name == s.long_name) matched = &s;
-      if (!matched) throw usage_error("unknown option '--" + name + "'");
-      if (has_inline_value && !matched->takes_value)
-        throw usage_error("option '--" + name + "' takes no value");
-    } else {
-      for (const option_spec& s : specs)
-        if (s.short_name && arg[1] == s.short_name) matched = &s;
-      if (!matched) throw usage_error("unknown option '" + arg.substr(0, 2) + "'");
-      if (arg.size() > 2) {
-        if (!matched->takes_value) throw usage_error("unknown option '" + arg + "'");
-        value = arg.substr(2);
-        has_inline_value = true;
-      }
-    }
-    const std::string name = matched->long_name ? matched->long_name : std::string(1, matched->short_name);
-    if (matched->takes_value && !has_inline_value) {
-      if (i + 1 == args.size()) throw usage_error("option '" + arg + "' needs a value");
-      value = args[++i];
-    }
-    parsed.options.push_back({name, value});
-  }
-  return parsed;
-}
 
 // ------------------------------------------------------------------- output
 void write_all(int fd, const char* data, size_t size) {
@@ -187,10 +140,34 @@ std::string resolve_dictionary(const std::string& option_value) {
   throw tool_error(message);
 }
 
+namespace {
+
+// Why a file cannot be opened for reading, in a few words; "" when it can
+// (then the loader failed for another reason, which its line gives).
+std::string open_failure_reason(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "it is a folder";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return "";
+  }
+  switch (errno) {
+    case ENOENT: return "no such file";
+    case EACCES: case EPERM: return "no permission to read it";
+    default: return std::strerror(errno);
+  }
+}
+
+}  // namespace
+
 dictionary::dictionary(const std::string& path, block_check check) : handle(fsa_new(path.c_str())) {
   if (fsa_state(handle) != 0) {
+    // The library's line says that the file cannot be opened; the tool adds
+    // why, which the library does not tell.
+    const std::string reason = fsa_state(handle) == 2 ? open_failure_reason(path) : "";
     fsa_delete(handle);
-    throw tool_error("");
+    throw tool_error(reason.empty() ? "" : path + ": " + reason);
   }
   if (check == unchecked) return;
   integrity found = check_integrity(handle);

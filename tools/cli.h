@@ -1,7 +1,7 @@
 // cli.h: what the subcommands of the `vorla` tool share: errors that decide
-// the exit status, the option parser, buffered output, which tokens can be
-// queried, and finding and loading the dictionary. The text helpers of
-// common/ and the answer formats of format/ are named here too.
+// the exit status, the options (options.h), buffered output, which tokens
+// can be queried, and finding and loading the dictionary. The text helpers
+// of common/ and the answer formats of format/ are named here too.
 #ifndef VORLA_TOOLS_CLI_H
 #define VORLA_TOOLS_CLI_H
 
@@ -21,6 +21,7 @@
 #include "common/number.h"
 #include "common/utf8.h"
 #include "format/format.h"
+#include "options.h"
 #include "vorla.h"
 
 namespace vorla_cli {
@@ -48,28 +49,6 @@ struct tool_error : std::runtime_error {
 // reader has read enough (`vorla list d | head`) has not failed. SIGPIPE is
 // ignored so that this arrives as an error code, never as a signal.
 struct closed_pipe {};
-
-// ------------------------------------------------------------------ options
-struct option_spec {
-  char short_name;        // 0 when there is none
-  const char* long_name;  // without the leading "--"; nullptr when there is none
-  bool takes_value;
-};
-
-struct parsed_option {
-  std::string name;   // the long name, or the short letter as a string
-  std::string value;  // empty for an option without a value
-};
-
-struct parsed_args {
-  std::vector<parsed_option> options;  // in command-line order
-  std::vector<std::string> operands;
-};
-
-// Options may stand anywhere among the operands; "--" ends them. Forms:
-// -x VALUE, -xVALUE, --long VALUE, --long=VALUE. Throws usage_error for an
-// unknown option or a missing value.
-parsed_args parse_args(const std::vector<std::string>& args, const std::vector<option_spec>& specs);
 
 // ------------------------------------------------------------------- output
 // Buffered writes to a file descriptor. Throws closed_pipe on EPIPE and

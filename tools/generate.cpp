@@ -5,9 +5,6 @@
 // the stored lemma that matched, record.lemma the form, record.tags its tags.
 // `generate` filters those by a tag pattern; `lexeme` analyses a word with
 // an ordinary dictionary first and generates every lemma it finds.
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -20,6 +17,7 @@
 
 #include "cli.h"
 #include "glob.h"
+#include "input.h"
 #include "job_pool.h"
 
 namespace vorla_cli {
@@ -33,64 +31,6 @@ format parse_format(const std::string& value) {
   if (value == "json") return format::json;
   throw usage_error("unknown format '" + value + "' (text, tsv, json)");
 }
-
-// Lines of standard input, a final CR dropped. Before it would wait for
-// more input it calls before_wait, so that an interactive user sees the
-// answers to the lines read so far.
-class line_reader {
- public:
-  template <typename F>
-  bool next(std::string& line, F before_wait) {
-    line.clear();
-    bool started = false;  // some bytes of this line, or its line end, were read
-    for (;;) {
-      if (pos_ < size_) {
-        started = true;
-        const void* end = std::memchr(chunk_ + pos_, '\n', size_ - pos_);
-        const size_t stop = end ? size_t(static_cast<const char*>(end) - chunk_) : size_;
-        line.append(chunk_ + pos_, stop - pos_);
-        pos_ = stop;
-        if (end) {
-          ++pos_;
-          break;
-        }
-        continue;
-      }
-      if (at_end_) {
-        if (!started) return false;
-        break;
-      }
-      if (!ready()) before_wait();
-      fill();
-    }
-    ++number_;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-  }
-  unsigned long long number() const { return number_; }
-
- private:
-  // Whether more input can be read without waiting (a file always can).
-  static bool ready() {
-    pollfd descriptor{0, POLLIN, 0};
-    return poll(&descriptor, 1, 0) != 0;  // an error or hang-up: let read() tell
-  }
-  void fill() {
-    for (;;) {
-      const ssize_t got = ::read(0, chunk_, sizeof chunk_);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw tool_error(std::string("cannot read standard input: ") + std::strerror(errno));
-      pos_ = 0;
-      size_ = size_t(got);
-      at_end_ = got == 0;
-      return;
-    }
-  }
-  char chunk_[1 << 16];
-  size_t pos_ = 0, size_ = 0;
-  bool at_end_ = false;
-  unsigned long long number_ = 0;
-};
 
 // The records of one lookup, into a buffer kept for the whole run.
 class record_finder {
@@ -137,10 +77,11 @@ void require_generator(fsa* d, const std::string& path, const char* role) {
                      "; build one with 'vorla build --generator')");
 }
 
-// Refuses a generator where an analysing dictionary belongs.
+// Refuses a generator or a guesser where an analysing dictionary belongs.
 void refuse_generator(fsa* d, const std::string& path, const char* role) {
-  if (kind_of(d) == "generator")
-    throw tool_error(path + " is a generator, not an analysing dictionary (" + role + ")");
+  const std::string kind = kind_of(d);
+  if (kind == "generator" || kind == "guesser")
+    throw tool_error(path + " is a " + kind + ", not an analysing dictionary (" + role + ")");
 }
 
 // ---------------------------------------------------------------- generate
@@ -537,12 +478,7 @@ const size_t batch_queries = 256;
 }  // namespace
 
 int run_generate(const std::vector<std::string>& args) {
-  parsed_args parsed = parse_args(args, {{'d', "dictionary", true},
-                                         {'m', "mode", true},
-                                         {'f', "format", true},
-                                         {'j', "jobs", true},
-                                         {0, "tags", true},
-                                         {0, "no-check", false}});
+  parsed_args parsed = parse_args(args, command_named("generate"));
   std::string path, default_pattern;
   bool has_default_pattern = false;
   block_check check = checked;
@@ -637,11 +573,7 @@ int run_generate(const std::vector<std::string>& args) {
 }
 
 int run_lexeme(const std::vector<std::string>& args) {
-  parsed_args parsed = parse_args(args, {{'d', "dictionary", true},
-                                         {'g', "generator", true},
-                                         {'m', "mode", true},
-                                         {'f', "format", true},
-                                         {0, "no-check", false}});
+  parsed_args parsed = parse_args(args, command_named("lexeme"));
   std::string dictionary_option, generator_path;
   block_check check = checked;
   char flags = 0;

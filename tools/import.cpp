@@ -12,16 +12,33 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <sstream>
 
 #include "cli.h"
+#include "common/latin2.h"
+#include "common/utf8.h"
 #include "hunspell.h"
-#include "latin2.h"
 #include "lttoolbox.h"
-#include "wordlist.h"
+#include "vorla_compiler.h"
 
 namespace vorla_cli {
 namespace {
+
+// True when text is well-formed UTF-8 of ASCII and the 80 Latin-2 letters
+// only, the characters a dictionary stores.
+bool is_latin2_text(const std::string& text) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    uint32_t code_point = 0;
+    const size_t length = vorla_common::decode_utf8_char(s + i, text.size() - i, code_point);
+    if (length == 0 || vorla_common::latin2_letter_of(code_point) == 0) return false;
+    i += length;
+  }
+  return true;
+}
 
 // The temporary file being written, removed when a signal ends the run
 // (a destructor would not run then).
@@ -91,7 +108,7 @@ class list_file {
 // outside ISO-8859-2, ':' in the form) are told apart first for the counts.
 class entry_filter {
  public:
-  entry_filter(output& out, int type) : out_(out), src_("<import>", empty_) { opt_.type = type; }
+  entry_filter(output& out, int type) : out_(out) { opt_.type = type; }
 
   void operator()(const vorla_import::word_entry& e) {
     ++seen_;
@@ -102,10 +119,7 @@ class entry_filter {
       ++dropped_separator_;
       return;
     }
-    std::string why;
-    if (!vorla_build::utf8_to_latin2(e.form, scratch_, &why) ||
-        !vorla_build::utf8_to_latin2(e.lemma, scratch_, &why) ||
-        !vorla_build::utf8_to_latin2(e.tags, scratch_, &why)) {
+    if (!is_latin2_text(e.form) || !is_latin2_text(e.lemma) || !is_latin2_text(e.tags)) {
       ++dropped_latin2_;
       return;
     }
@@ -114,11 +128,10 @@ class entry_filter {
       return;
     }
     line_.assign(e.form).append(1, '\t').append(e.lemma).append(1, '\t').append(e.tags);
-    try {
-      vorla_build::parse_word_line(opt_, line_, vorla_build::entry_kind::word, src_);
-    } catch (const vorla_build::build_error& error) {
+    std::string why;
+    if (!vorla_build::accepts_word_line(opt_, line_, &why)) {
       if (dropped_other_++ == 0)
-        first_other_ = "\"" + (e.form.size() > 40 ? e.form.substr(0, 40) + "..." : e.form) + "\": " + error.message();
+        first_other_ = "\"" + (e.form.size() > 40 ? e.form.substr(0, 40) + "..." : e.form) + "\": " + why;
       return;
     }
     line_ += '\n';
@@ -132,10 +145,8 @@ class entry_filter {
 
  private:
   output& out_;
-  std::istringstream empty_;
-  vorla_build::line_source src_;
   vorla_build::options opt_;
-  std::string line_, scratch_;
+  std::string line_;
 };
 
 // "1,234,567".
@@ -251,7 +262,7 @@ int import_lttoolbox(const parsed_args& parsed, const std::string& output_path, 
 }  // namespace
 
 int run_import(const std::vector<std::string>& args) {
-  parsed_args parsed = parse_args(args, {{'o', "output", true}, {0, "tags", true}, {'t', "type", true}});
+  parsed_args parsed = parse_args(args, command_named("import"));
   std::string output_path;
   int type = 2;
   vorla_import::hunspell_tags tags = vorla_import::hunspell_tags::automatic;

@@ -15,15 +15,12 @@
 // stored form never spans a line end), so the main thread does no more
 // than find line ends, and the cutting is spread over the pool; with one
 // thread a line is cut in the same pass that looks its word up.
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 #if defined(__SSE2__) && !defined(VORLA_PORTABLE)
 #include <emmintrin.h>
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <condition_variable>
@@ -36,6 +33,7 @@
 
 #include "format/fast.h"
 #include "cli.h"
+#include "input.h"
 
 // The phases a profile tells apart (bench/tool-ratio --phases): reading,
 // cutting, analysing a batch and writing it stay calls of their own, once a
@@ -118,66 +116,6 @@ struct batch {
     closed_bytes = 0;
   }
   bool empty() const { return tokens.empty() && bytes.size() == 0; }
-};
-
-// ----------------------------------------------------------------- input
-// Standard input, or the files of -i one after the other; each file's end
-// also ends its last line.
-class input_files {
- public:
-  explicit input_files(const std::vector<std::string>& paths) {
-    if (paths.empty()) {
-      fds_.push_back(0);
-      names_.push_back("standard input");
-    }
-    // Every file is opened first, so a missing one stops the run before any
-    // output.
-    for (const std::string& path : paths) {
-      if (path == "-") {  // standard input, among the files
-        fds_.push_back(0);
-        names_.push_back("standard input");
-        continue;
-      }
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) {
-        close_all();
-        throw tool_error("cannot open " + path + ": " + std::strerror(errno));
-      }
-      fds_.push_back(fd);
-      names_.push_back(path);
-    }
-  }
-  ~input_files() { close_all(); }
-  input_files(const input_files&) = delete;
-  input_files& operator=(const input_files&) = delete;
-
-  // Reads into data; 0 at the end of the current file (then call next()).
-  VORLA_PHASE size_t read(unsigned char* data, size_t size) {
-    for (;;) {
-      ssize_t got = ::read(fds_[current_], data, size);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0)
-        throw tool_error("cannot read " + names_[current_] + ": " + std::strerror(errno));
-      return size_t(got);
-    }
-  }
-  // Moves to the next file; false when there is none.
-  bool next() { return ++current_ < fds_.size(); }
-  // Whether more bytes of the current file can be read without waiting.
-  bool ready() const {
-    pollfd descriptor{fds_[current_], POLLIN, 0};
-    return poll(&descriptor, 1, 0) != 0;  // an error or hang-up: let read() tell
-  }
-
- private:
-  void close_all() {
-    for (int fd : fds_)
-      if (fd != 0) ::close(fd);
-    fds_.clear();
-  }
-  std::vector<int> fds_;
-  std::vector<std::string> names_;
-  size_t current_ = 0;
 };
 
 // Two bytes read as one number (in the machine's byte order), for a table.
@@ -468,8 +406,17 @@ struct job {
   text_buffer text;
   std::string warnings;  // lines for standard error
   unsigned long long invalid_lines = 0;
+  unsigned long long spaced_misses = 0;  // lines holding a space, without analyses
+  unsigned long long utf8_lines = 0;     // -e latin2 lines that read as UTF-8 letters
   bool flush_after = false;  // an interactive user waits for these answers
   bool done = false;         // analysed, not yet written
+};
+
+// What the lines of a whole run add up to, for the notes at its end.
+struct line_counts {
+  unsigned long long invalid = 0;        // not valid UTF-8
+  unsigned long long spaced_misses = 0;  // holding a space, without analyses (not --text)
+  unsigned long long utf8 = 0;           // -e latin2 lines that are UTF-8 beyond ASCII
 };
 
 // The bytes to spare behind every string the formats read (word_answer).
@@ -500,6 +447,8 @@ class analyser {
     work.text.clear();
     work.warnings.clear();
     work.invalid_lines = 0;
+    work.spaced_misses = 0;
+    work.utf8_lines = 0;
     if (!text_mode_ && latin2_) return analyse_words_converted(work);
     switch (how_) {
       case answer_format::text: return analyse_as<answer_format::text>(work);
@@ -587,9 +536,24 @@ class analyser {
         answer.word = cleaned(answer.word);
       }
     }
+    if (answer.string_count == 0 && answer.record_count == 0) note_miss(answer.word, work);
     vorla_format::fast::put_answer<F>(work.text, answer);
     // The stream keeps the input's lines: one word a line.
     if (F == answer_format::apertium) work.text.push_back('\n');
+  }
+
+  // A line that found nothing: counted when it holds a space, for the hint
+  // that --text reads running text.
+  static void note_miss(std::string_view word, job& work) {
+    if (word.find(' ') != std::string_view::npos) ++work.spaced_misses;
+  }
+
+  // -e latin2 input that is valid UTF-8 with letters beyond ASCII is most
+  // likely UTF-8 read with the wrong encoding: counted, for one warning.
+  static void note_latin2_line(std::string_view line, job& work) {
+    bool beyond_ascii = false;
+    for (unsigned char b : line) beyond_ascii = beyond_ascii || b >= 0x80;
+    if (beyond_ascii && is_utf8(line)) ++work.utf8_lines;
   }
 
   // Latin-2 words: each converted to UTF-8 first.
@@ -597,10 +561,12 @@ class analyser {
     const batch& input = work.tokens;
     word_answer answer = blank_answer();
     const auto answer_converted = [&](std::string_view word) {
+      note_latin2_line(word, work);
       converted_.clear();
       for (unsigned char b : word) append_utf8_of_latin2(converted_, b);
       answer.word = spared(converted_);
       look_up(converted_.c_str(), is_queryable(answer.word), answer, work);
+      if (answer.string_count == 0 && answer.record_count == 0) note_miss(answer.word, work);
       format_word(work.text, how_, answer);
       // The stream keeps the input's lines: one word a line.
       if (how_ == answer_format::apertium) work.text.push_back('\n');
@@ -641,6 +607,7 @@ class analyser {
   template <answer_format F>
   void analyse_line(std::string_view line, unsigned long long number, size_t column, job& work) {
     if (latin2_) {
+      note_latin2_line(line, work);
       converted_.clear();
       for (unsigned char b : line) append_utf8_of_latin2(converted_, b);
       line = spared(converted_);
@@ -830,9 +797,9 @@ class lookup_engine {
     submitted_cv_.notify_one();
   }
 
-  // Waits for every batch to be written; returns the number of lines that
-  // were not valid UTF-8.
-  unsigned long long finish() {
+  // Waits for every batch to be written; returns what the lines' counts
+  // say for the notes at the end.
+  line_counts finish() {
     if (!threads_.empty()) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -845,7 +812,7 @@ class lookup_engine {
       if (error_) std::rethrow_exception(error_);
     }
     out_.flush();
-    return invalid_lines_;
+    return counts_;
   }
 
  private:
@@ -893,7 +860,9 @@ class lookup_engine {
 
   VORLA_PHASE void write(job& work) {
     out_.write(work.text.data(), work.text.size());
-    invalid_lines_ += work.invalid_lines;
+    counts_.invalid += work.invalid_lines;
+    counts_.spaced_misses += work.spaced_misses;
+    counts_.utf8 += work.utf8_lines;
     if (!work.warnings.empty()) {
       // Decision: a warning follows the answers before it on standard
       // output, so that both streams read in order on one terminal.
@@ -953,7 +922,7 @@ class lookup_engine {
   std::vector<job> jobs_;
   std::vector<std::unique_ptr<analyser>> analysers_;  // one per analysing thread
   std::vector<std::thread> threads_;                  // the writer, then the pool
-  unsigned long long invalid_lines_ = 0;              // written by the writer only
+  line_counts counts_;                                // written by the writer only
 
   // Guarded by mutex_. Batches are counted from the start: number n lives
   // in jobs_[n % jobs_.size()].
@@ -979,16 +948,7 @@ unsigned parse_jobs(const std::string& value) {
 }  // namespace
 
 int run_lookup(const std::vector<std::string>& args) {
-  parsed_args parsed = parse_args(args, {{'d', "dictionary", true},
-                                         {'m', "mode", true},
-                                         {'f', "format", true},
-                                         {'j', "jobs", true},
-                                         {'e', "encoding", true},
-                                         {'i', "input", true},
-                                         {0, "guesser", true},
-                                         {0, "guesses", true},
-                                         {0, "text", false},
-                                         {0, "no-check", false}});
+  parsed_args parsed = parse_args(args, command_named("lookup"));
   lookup_settings settings;
   std::string dictionary_option, guesser_path;
   std::vector<std::string> inputs;
@@ -998,17 +958,7 @@ int run_lookup(const std::vector<std::string>& args) {
       if (option.value.empty()) throw usage_error("-d wants a dictionary file");
       dictionary_option = option.value;
     } else if (option.name == "mode") {
-      static const std::pair<const char*, char> modes[] = {
-          {"exact", 0}, {"as-written", 4}, {"accents", 1}, {"case", 2}, {"accents-case", 3}};
-      bool known = false;
-      for (const auto& mode : modes)
-        if (option.value == mode.first) {
-          settings.flags = mode.second;
-          known = true;
-        }
-      if (!known)
-        throw usage_error("unknown mode '" + option.value +
-                          "' (exact, as-written, accents, case, accents-case)");
+      settings.flags = parse_mode(option.value);
     } else if (option.name == "format") {
       if (!parse_answer_format(option.value, settings.how))
         throw usage_error("unknown format '" + option.value + "' (" + answer_format_names() + ")");
@@ -1032,13 +982,8 @@ int run_lookup(const std::vector<std::string>& args) {
       if (option.value.empty()) throw usage_error("--guesser wants a guesser file");
       guesser_path = option.value;
     } else if (option.name == "guesses") {
-      unsigned n = 0;
-      bool ok = !option.value.empty() && option.value.size() <= 4;
-      for (char c : option.value) {
-        if (c < '0' || c > '9') ok = false;
-        n = n * 10 + unsigned(c - '0');
-      }
-      if (!ok || n < 1 || n > 1000)
+      unsigned long long n = 0;
+      if (!parse_decimal(option.value, 1000, n) || n < 1)
         throw usage_error("--guesses wants a number from 1 to 1000, not '" + option.value + "'");
       settings.max_guesses = int(n);
     }
@@ -1046,7 +991,11 @@ int run_lookup(const std::vector<std::string>& args) {
   if (!inputs.empty() && !parsed.operands.empty())
     throw usage_error("words on the command line and -i files do not go together");
 
-  dictionary dict(resolve_dictionary(dictionary_option), check ? checked : unchecked);
+  const std::string dictionary_path = resolve_dictionary(dictionary_option);
+  dictionary dict(dictionary_path, check ? checked : unchecked);
+  const char* dictionary_kind = fsa_metadata_value(dict.handle, "kind");
+  if (dictionary_kind && std::strcmp(dictionary_kind, "guesser") == 0)
+    throw tool_error(dictionary_path + " is a guesser, not an analysing dictionary (lookup -d; give it with --guesser)");
   // Decision: a generator (its metadata says so) is looked up as asked, with
   // one warning: its keys are lemmas and its answers forms with their tags.
   if (const char* kind = fsa_metadata_value(dict.handle, "kind"))
@@ -1059,6 +1008,11 @@ int run_lookup(const std::vector<std::string>& args) {
   std::unique_ptr<dictionary> guesser;
   if (!guesser_path.empty()) {
     guesser.reset(new dictionary(guesser_path, check ? checked : unchecked));
+    // A file without metadata cannot tell, and is taken as it is.
+    const char* kind = fsa_metadata_value(guesser->handle, "kind");
+    if (kind && std::strcmp(kind, "guesser") != 0)
+      throw tool_error(guesser_path + " is " + (std::strcmp(kind, "analyser") == 0 ? "an " : "a ") + kind +
+                       ", not a guesser (lookup --guesser; build one with 'vorla build --guesser')");
     settings.guesser = guesser->handle;
   }
   output out(1);
@@ -1095,13 +1049,29 @@ int run_lookup(const std::vector<std::string>& args) {
     for (batch* tokens; (tokens = lookups.next()) && input.fill(*tokens, waiting);)
       lookups.submit(waiting);
   }
-  const unsigned long long invalid = lookups.finish();
-  if (invalid > 0) {
+  const line_counts counts = lookups.finish();
+  if (counts.invalid > 0) {
     // Decision: words holding bytes that are not UTF-8 get no analyses, and
     // one line at the end says so and names the likely cause.
-    const std::string message = "vorla: " + count_of(invalid, "line was", "lines were") +
+    const std::string message = "vorla: " + count_of(counts.invalid, "line was", "lines were") +
                                 " not valid UTF-8 (words holding such bytes have no analyses); for "
                                 "ISO-8859-2 input use -e latin2\n";
+    write_all(2, message.data(), message.size());
+  }
+  if (counts.utf8 > 0) {
+    // Decision: the reverse mistake, UTF-8 read as ISO-8859-2, gives no
+    // error (every byte is a Latin-2 character) but wrong letters; one line
+    // at the end names it.
+    const std::string message = "vorla: " + count_of(counts.utf8, "line read", "lines read") +
+                                " with -e latin2 " + (counts.utf8 == 1 ? "is" : "are") +
+                                " valid UTF-8 with letters beyond ASCII (read as ISO-8859-2 they "
+                                "are other letters); for UTF-8 input leave out -e latin2\n";
+    write_all(2, message.data(), message.size());
+  }
+  if (counts.spaced_misses > 0) {
+    const std::string message = "vorla: hint: " + count_of(counts.spaced_misses, "line", "lines") +
+                                " holding spaces found nothing: each line is looked up as one "
+                                "word; --text reads running text\n";
     write_all(2, message.data(), message.size());
   }
   return exit_ok;

@@ -1,8 +1,8 @@
 """Fixtures for the binding's tests: crafted dictionary files, dictionaries
-built by the compiler driver, and capture of the library's standard error.
+built by `vorla build`, and capture of the library's standard error.
 
 The tests run against the library named by $VORLA_LIBRARY and build their
-dictionaries with the driver named by $VORLA_BUILD (CTest sets both).
+dictionaries with the tool named by $VORLA_TOOL (CTest sets both).
 """
 
 from __future__ import annotations
@@ -75,12 +75,12 @@ class TempDir(unittest.TestCase):
 
     def build(self, name: str, lines: Sequence[str | bytes | tuple[str, ...]],
               dictionary_type: int, *options: str) -> str:
-        """The dictionary the compiler driver makes of lines: tuples are
+        """The dictionary `vorla build` makes of lines: tuples are
         joined by tabs into form, lemma, tags; strings (UTF-8) and bytes are
         taken as they are, e.g. raw entries with --raw."""
-        driver = os.environ.get("VORLA_BUILD")
-        if not driver:
-            raise unittest.SkipTest("$VORLA_BUILD does not name the compiler driver")
+        tool = os.environ.get("VORLA_TOOL")
+        if not tool:
+            raise unittest.SkipTest("$VORLA_TOOL does not name the vorla tool")
         text = b""
         for line in lines:
             if isinstance(line, tuple):
@@ -88,10 +88,10 @@ class TempDir(unittest.TestCase):
             text += (line if isinstance(line, bytes) else line.encode("utf-8")) + b"\n"
         source = self.write(name + ".tsv", text)
         output = str(self.tmp / (name + ".dict"))
-        done = subprocess.run([driver, "-t", str(dictionary_type), *options, "-o", output, source],
-                              capture_output=True)
+        done = subprocess.run([tool, "build", "-t", str(dictionary_type), *options, "-o", output,
+                               source], capture_output=True)
         if done.returncode != 0:
-            self.fail(f"vorla-build failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
+            self.fail(f"vorla build failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
         return output
 
 

@@ -52,6 +52,28 @@ class Guessing(TempDir):
             g.guess("glosu", 0)
         g.close()
 
+    def test_what_is_never_guessed_and_capitals(self) -> None:
+        with vorla.Dictionary(self.words, guesser=self.guesser) as d:
+            for token in ["2", "2024", "601-234-567", "3.14"]:
+                self.assertEqual(d.guess(token), [], token)
+                self.assertEqual(d.analyse(token), [], token)
+            self.assertEqual(list(d.analyse_many(["2024", "15"])), [("2024", []), ("15", [])])
+            # A capitalised common word: the lower-case lemma first.
+            self.assertEqual(d.guess("Glosem")[0].lemma, "glos")
+
+    def test_wrong_kinds(self) -> None:
+        # Nothing to guess with: an error, not an empty list.
+        with vorla.Dictionary(self.words) as plain:
+            with self.assertRaises(ValueError) as caught:
+                plain.guess("glosu")
+            self.assertIn("no guesser was given", str(caught.exception))
+        # An analyser given as the guesser.
+        with self.assertRaises(vorla.DictionaryError) as refused:
+            vorla.Dictionary(self.words, guesser=self.words)
+        self.assertEqual(refused.exception.status, vorla.WRONG_KIND)
+        self.assertNotEqual(vorla.WRONG_KIND, vorla.DAMAGED)
+        self.assertIn("is an analyser, not a guesser", refused.exception.message)
+
     def test_a_guesser_that_cannot_load(self) -> None:
         with self.assertRaises(vorla.DictionaryError):
             vorla.Dictionary(self.words, guesser=str(self.tmp / "missing.dict"))

@@ -167,10 +167,11 @@ class Layouts(TempDir):
                                      ["nejdobrý:A3"] if branches[1] else [])
 
     def test_header_fields_in_info(self) -> None:
-        path = self.build("header", WORDS, 5, "--minor", "7", "--goto", "5")
+        path = self.build("header", WORDS, 5, "--goto", "5")
         with vorla.Dictionary(path) as dictionary:
             info = dictionary.info
-            self.assertEqual((info["type"], info["version_minor"], info["goto_length"]), (5, 7, 5))
+            # version_minor 22092 ("LV"): vorla's mark for a metadata block.
+            self.assertEqual((info["type"], info["version_minor"], info["goto_length"]), (5, 22092, 5))
             self.assertEqual(info["max_results_count"], 1)
             self.assertEqual(dictionary.type, 5)
 

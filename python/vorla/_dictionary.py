@@ -40,6 +40,12 @@ UNSUPPORTED_TYPE = 12
 DAMAGED = -2
 TRUNCATED = -3
 
+#: DictionaryError.status when a file's metadata names another kind than
+#: the one asked for (an analyser given as a generator or as a guesser).
+# Decision: -4, apart from DAMAGED; it once shared -2 with it, so that a
+# caller testing for a damaged file also caught a file of the wrong kind.
+WRONG_KIND = -4
+
 # fsa_check_integrity's results.
 _INTEGRITY_SOUND, _INTEGRITY_ABSENT, _INTEGRITY_DAMAGED, _INTEGRITY_TRUNCATED = 0, 1, 2, 3
 
@@ -54,9 +60,6 @@ FAULTS: dict[int, str] = {
     6: "a path longer than 100 letters",
 }
 
-# Header offset of the type byte, and the header's size.
-_TYPE_AT = 8
-_HEADER_BYTES = 20
 # Room for the loader's line: its longest wording and the file name.
 _MESSAGE_ROOM = 256
 
@@ -71,6 +74,7 @@ _SYSTEM_SAMPLES = ("/usr/local/share/vorla/sample.dict", "/usr/share/vorla/sampl
 
 _fsa_new_quiet = _native.lib.fsa_new_quiet
 _fsa_state = _native.lib.fsa_state
+_fsa_dictionary_type = _native.lib.fsa_dictionary_type
 _fsa_delete = _native.lib.fsa_delete
 _fsa_buffer_size = _native.lib.fsa_buffer_size
 _fsa_find = _native.lib.fsa_find
@@ -96,7 +100,8 @@ class DictionaryError(Exception):
     ``status`` is the loader's status code (2 cannot open, 3 seek failed,
     4 shorter than the header, 5 bad magic number, 6 and 61 unsupported
     versions, 7 image unreadable, 8 to 11 damaged header, 12 =
-    ``UNSUPPORTED_TYPE`` a type the library cannot decode), or ``DAMAGED``
+    ``UNSUPPORTED_TYPE`` a type the library cannot decode, 13 a kind of
+    vorla dictionary written by a later vorla), or ``DAMAGED``
     and ``TRUNCATED`` when the file's metadata block says it is damaged or
     cut short. ``message`` says what failed and names the file, in the loader's
     wording; ``path`` is the file.
@@ -141,14 +146,6 @@ def default_dictionary() -> str | None:
         if os.path.isfile(place):
             return place
     return None
-
-
-def _read_header(name: bytes) -> bytes:
-    try:
-        with open(name, "rb") as file:
-            return file.read(_HEADER_BYTES)
-    except OSError:
-        return b""
 
 
 
@@ -243,14 +240,7 @@ class Dictionary:
                     f"{self.path} is {kind}: {what.value.decode('utf-8', 'replace')}",
                     self.path,
                 )
-        header = _read_header(name)
-        if len(header) == _HEADER_BYTES:
-            self.type: int = header[_TYPE_AT]
-        else:
-            # The file went away after the load: ask the library (a full pass).
-            figures = _native.FsaFigures()
-            _fsa_inspect(handle, ctypes.byref(figures))
-            self.type = figures.type
+        self.type: int = _fsa_dictionary_type(handle)
         self._metadata: dict[str, str] = {}
         key, value = ctypes.c_char_p(), ctypes.c_char_p()
         for index in range(_fsa_metadata_count(handle)):
@@ -272,6 +262,12 @@ class Dictionary:
         if guesser is not None:
             try:
                 self.guesser = Dictionary(guesser, check=check)
+                kind = self.guesser.metadata.get("kind", "")
+                if kind not in ("", "guesser"):
+                    self.guesser.close()
+                    article = "an" if kind == "analyser" else "a"
+                    raise DictionaryError(WRONG_KIND, f"{self.guesser.path} is {article} {kind}, "
+                                          "not a guesser", self.guesser.path)
             except BaseException:
                 self.close()
                 raise
@@ -384,10 +380,17 @@ class Dictionary:
         whether or not the dictionary holds the word: with a guesser given
         (Dictionary(path, guesser=...)) its guesses, else those of this
         dictionary when it is itself a guesser. Words the library cannot
-        take give an empty list."""
+        take, and tokens without a letter, give an empty list. Raises
+        ValueError when there is nothing to guess with: no guesser given and
+        this dictionary's metadata names another kind (an analyser or a
+        generator; a file without metadata is taken for a guesser)."""
         if not isinstance(count, int) or count < 1:
             raise ValueError("count must be a positive int")
         source = self.guesser if self.guesser is not None else self
+        kind = source._metadata.get("kind", "")
+        if kind not in ("", "guesser"):
+            raise ValueError(f"{self.path} is {'an' if kind == 'analyser' else 'a'} {kind} and no "
+                             "guesser was given: Dictionary(path, guesser=GUESSER) guesses")
         query = _query(word)
         handle = source._checked_handle()
         if query is None:

@@ -25,7 +25,7 @@ from typing import Callable, Optional, Union
 
 from . import _native
 from . import _records as _batch
-from ._dictionary import Dictionary, DictionaryError, _flag, _query
+from ._dictionary import WRONG_KIND, Dictionary, DictionaryError, _flag, _query
 
 _fsa_records_buffer_size = _native.lib.fsa_records_buffer_size
 _fsa_find_records = _native.lib.fsa_find_records
@@ -44,10 +44,6 @@ _PATTERN_SIGNS = re.compile(r"[*?\[\\]")
 #: A generation query: a lemma (its whole paradigm), or (lemma, tags) with
 #: tags a pattern as generate() takes it, or None for the whole paradigm.
 Query = Union[str, tuple[str, Optional[str]]]
-
-#: DictionaryError.status when a file's metadata names another kind than
-#: the one asked for (an analyser given as a generator, or the reverse).
-WRONG_KIND = -2
 
 # Records buffers, per thread and per dictionary: a buffer holds every
 # complete answer, so it is allocated once and kept while the dictionary is.

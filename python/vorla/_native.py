@@ -80,6 +80,7 @@ def _declare(lib: ctypes.CDLL) -> None:
         "fsa_new": (fsa_p, [ctypes.c_char_p]),
         "fsa_new_quiet": (fsa_p, [ctypes.c_char_p, char_buffer, ctypes.c_size_t]),
         "fsa_state": (ctypes.c_int, [fsa_p]),
+        "fsa_dictionary_type": (ctypes.c_int, [fsa_p]),
         "fsa_delete": (None, [fsa_p]),
         "fsa_buffer_size": (ctypes.c_uint, [fsa_p]),
         "fsa_find": (ctypes.c_int, [fsa_p, ctypes.c_char_p, char_buffer, ctypes.c_char]),

@@ -102,6 +102,7 @@ int main(void) {
   d = fsa_new(path);
   CHECK(d != NULL);
   CHECK(fsa_state(d) == 0);
+  CHECK(fsa_dictionary_type(d) == 2);
   size = fsa_buffer_size(d);
   CHECK(size == 304);
   CHECK(fsa_verify(d) == fsa_sound);
@@ -233,6 +234,7 @@ int main(void) {
     CHECK(untouched[0] == 'q' && untouched[15] == 'q');
   }
   CHECK(fsa_state(NULL) == -1);
+  CHECK(fsa_dictionary_type(bad) == -1);
   CHECK(fsa_verify(NULL) == fsa_fault_not_loaded);
   fsa_delete(bad);
   fsa_delete(NULL);

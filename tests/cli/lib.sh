@@ -6,8 +6,9 @@
 #                     and "[exit N]": one row of a table of commands; the
 #                     sample's path is shown as $SAMPLE throughout
 #   tiny_dict NAME    builds NAME.dict from the TSV on standard input (type 2)
-#   no_block IN OUT   OUT is IN without its metadata block (and its header's
-#                     flag for it): a dictionary as files without one are
+#   no_block IN OUT   OUT is IN without its metadata block and with
+#                     version_minor 0 instead of vorla's mark for a block: a
+#                     dictionary as other builders write them
 #   put FILE OFFSET BYTE...  overwrites bytes in place (printf escapes)
 # Builds record a fixed creation time (SOURCE_DATE_EPOCH), so that the
 # metadata block, and what the cases print of it, is the same every run.
@@ -45,7 +46,5 @@ no_block() {
   size=$(stat -c %s "$1")
   length=$(tail -c 4 "$1" | od -An -tu4 | tr -d ' ')
   head -c $((size - length)) "$1" > "$2"
-  local flags
-  flags=$(od -An -j5 -N1 -tu1 "$2" | tr -d ' ')
-  put "$2" 5 "\\$(printf '%03o' $((flags & ~2)))"  # bit 1: a block follows
+  put "$2" 10 '\000\000'  # version_minor: vorla's mark says a block ends the file
 }

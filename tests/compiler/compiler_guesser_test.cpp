@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -10,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "automaton.h"
 #include "vorla.h"
 #include "vorla_compiler.h"
+#include "writer.h"
 
 namespace {
 
@@ -23,10 +26,15 @@ struct guess_answer {
 // A guesser built from words (form TAB lemma TAB tags lines) and loaded.
 class guesser {
  public:
-  explicit guesser(const std::string& words, int longest_ending = 7) {
-    vorla_build::guesser_options opt;
-    opt.longest_ending = longest_ending;
-    const std::string bytes = vorla_build::build_guesser_in_memory(words, opt);
+  explicit guesser(const std::string& words, int longest_ending = 7)
+      : guesser(file_bytes{built(words, longest_ending)}) {}
+
+  // A guesser file of these bytes.
+  struct file_bytes {
+    std::string bytes;
+  };
+  explicit guesser(const file_bytes& file) {
+    const std::string& bytes = file.bytes;
     char name[] = "/tmp/vorla-guesser-XXXXXX";
     int fd = mkstemp(name);
     EXPECT_GE(fd, 0);
@@ -38,6 +46,12 @@ class guesser {
   }
   ~guesser() { std::remove(path_.c_str()); }
   const fsa* get() const { return d_.get(); }
+
+  static std::string built(const std::string& words, int longest_ending) {
+    vorla_build::guesser_options opt;
+    opt.longest_ending = longest_ending;
+    return vorla_build::build_guesser_in_memory(words, opt);
+  }
 
   std::vector<guess_answer> guess(const char* word, int n = 10, int* stopped = nullptr) const {
     std::vector<char> buffer(fsa_guess_buffer_size(n));
@@ -114,6 +128,99 @@ TEST(Guesser, CapitalisedWords) {
   }
   // A lower-case word never takes the capitalised forms' rules.
   for (const auto& a : g.guess("zbyszka")) EXPECT_NE(a.tags, "NP:gen");
+}
+
+// A capitalised common word (a sentence's first word) is offered the
+// lower-case class's guesses with lower-case lemmas, weighed against the
+// proper-noun rules by the share of capitalised training forms with its
+// ending; only a proper-noun rule keeps the capital.
+TEST(Guesser, CapitalisedCommonWordsGetLowerCaseLemmas) {
+  guesser g(nouns);
+  struct {
+    const char* word;
+    const char* first_lemma;  // the first guess's lemma
+    const char* also;         // another guess's lemma, or ""
+  } cases[] = {
+      {"Glosem", "glos", "Glos"},  // "-sem": common words only, a name rule behind
+      {"GLOSEM", "glos", ""},      // in capitals: no class of its own, all letters lower-cased
+      {"Romana", "Roman", ""},     // "-ana": names only
+  };
+  for (const auto& c : cases) {
+    auto got = g.guess(c.word);
+    ASSERT_FALSE(got.empty()) << c.word;
+    EXPECT_EQ(got[0].lemma, c.first_lemma) << c.word;
+    bool also = *c.also == 0;
+    for (const auto& a : got) {
+      also = also || a.lemma == c.also;
+      // A lower-case lemma with a proper-noun tag, or a capital lemma with a
+      // common word's tag, would mean a rule went to the wrong spelling.
+      if (a.tags == "N:gen" || a.tags == "N:ins") {
+        EXPECT_NE(a.lemma[0], 'G') << c.word;
+      }
+      if (a.tags == "NP:gen" || a.tags == "NP:ins") {
+        EXPECT_TRUE(std::isupper(a.lemma[0])) << c.word;
+      }
+    }
+    EXPECT_TRUE(also) << c.word << " lacks " << c.also;
+    for (size_t i = 0; i < got.size(); ++i)
+      for (size_t j = 0; j < i; ++j)
+        EXPECT_FALSE(got[i].lemma == got[j].lemma && got[i].tags == got[j].tags) << c.word;
+  }
+}
+
+// A guesser file written before the capitalised endings held the shares of
+// capitalised forms: the class that knows the longer ending of a
+// capitalised word leads, the other follows.
+TEST(Guesser, OlderFilesWithoutShares) {
+  // "0mes" ("-sem") and "0me"/"1me" ("-em"): RANK 'A' (share 1), cut 2.
+  const char* const entries[] = {"0:AC:N:ins:=", "0me:AC:N:ins:=", "0mes:AC:N:ins:=",
+                                 "1:AC:NP:ins:=", "1me:AC:NP:ins:="};
+  vorla_build::automaton_builder builder;
+  for (const char* e : entries) builder.add(e);
+  vorla_build::automaton a = builder.finish();
+  vorla_build::image_stats st;
+  const std::string image = vorla_build::image_bytes(a, 0, &st);
+  vorla_build::header_fields h;
+  h.type = 2;
+  h.goto_length = st.goto_length;
+  h.max_result = 20;
+  h.max_results_size = 256;
+  guesser g(guesser::file_bytes{vorla_build::header_bytes(h) + image});
+  struct {
+    const char* word;
+    const char* first_lemma;
+    const char* second_lemma;
+  } cases[] = {
+      {"Glosem", "glos", "Glos"},  // the lower-case class knows "-sem"
+      {"Romem", "Rom", "rom"},     // both know "-em": the capitalised class leads
+  };
+  for (const auto& c : cases) {
+    auto got = g.guess(c.word);
+    ASSERT_EQ(got.size(), 2u) << c.word;
+    EXPECT_EQ(got[0].lemma, c.first_lemma) << c.word;
+    EXPECT_EQ(got[1].lemma, c.second_lemma) << c.word;
+  }
+}
+
+// More guesses than a word has letters: each guess's score once lived in an
+// array of 101, which a long list ran past.
+TEST(Guesser, ListsLongerThanAWord) {
+  std::string words;
+  for (int i = 0; i < 1000; ++i) words += "kota\tkot\tT" + std::to_string(i) + "\n";
+  guesser g(words);
+  auto got = g.guess("lota", 1000);
+  EXPECT_EQ(got.size(), 1000u);
+  for (const auto& a : got) EXPECT_EQ(a.lemma, "lot");
+}
+
+// Endings say nothing about numbers: a token without a letter has no
+// guesses, one with a letter has.
+TEST(Guesser, TokensWithoutALetterAreNeverGuessed) {
+  guesser g(nouns);
+  for (const char* token : {"2", "15", "2024", "601-234-567", "3.14", "-", "\xc2\xa7"})
+    EXPECT_TRUE(g.guess(token).empty()) << token;
+  for (const char* token : {"15psem", "x2", "\xc5\x9b"})  // ś
+    EXPECT_FALSE(g.guess(token).empty()) << token;
 }
 
 TEST(Guesser, AnEndingWithTwoParadigmsRankedByCount) {

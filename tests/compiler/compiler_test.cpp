@@ -342,12 +342,15 @@ TEST(Summary, DuplicateLinesAreMergedAndCounted) {
   EXPECT_EQ(forms.sum.duplicates, 1u);
 }
 
+// Bytes 5 and 6 hold what other builders write there; version_minor holds
+// vorla's mark, which says that a metadata block ends the file.
 TEST(Summary, HeaderFieldsAsChosen) {
   vb::options o = opts(6);
-  o.version_minor = 513;
   o.goto_length = 4;
   built b("walks\twalk\tverb\nwalk\twalk\tverb\n", o);
-  EXPECT_EQ(ct::little_endian(b.bytes, 10, 2), 513u);
+  EXPECT_EQ(b.bytes.substr(5, 2), "_+");
+  EXPECT_EQ(b.bytes.substr(10, 2), "LV");
+  EXPECT_EQ(ct::little_endian(b.bytes, 10, 2), vorla_minor_latin2);
   EXPECT_EQ(b.bytes[7], 4);
   EXPECT_EQ(b.bytes[8], 6);
   EXPECT_EQ(ct::little_endian(b.bytes, 12, 2), 12u);  // "walks:B:verb", the longest entry
@@ -614,11 +617,11 @@ std::string generated_list() {
 }
 
 // Header and image of a built file: the metadata block (its length in the
-// file's last four bytes) and its flag in header byte 5 taken off.
+// file's last four bytes) and vorla's mark for it in version_minor taken off.
 std::string without_metadata(std::string file) {
   size_t block = ct::little_endian(file, file.size() - 4, 4);
   file.resize(file.size() - block);
-  file[5] = static_cast<char>(file[5] & ~2);
+  file[10] = file[11] = 0;
   return file;
 }
 
@@ -648,7 +651,7 @@ TEST(LargeList, SameBytesWhateverTheThreadsAndMemory) {
   EXPECT_TRUE(a == b);
   EXPECT_TRUE(a == c);
   EXPECT_GT(s1.duplicates, 0u);
-  EXPECT_EQ(fnv1a(a), 0xe3626dcfd48e27ddull) << std::hex << fnv1a(a) << " for " << std::dec << a.size() << " bytes";
+  EXPECT_EQ(fnv1a(a), 0xd7ca25afd5ec1811ull) << std::hex << fnv1a(a) << " for " << std::dec << a.size() << " bytes";
 }
 
 // Errors in several blocks: the first line in input order is reported,
@@ -745,12 +748,12 @@ TEST(Verify, FormWithManyAnalyses) {
 }
 
 // The lemma's end for records: a lemma with ':' is kept whole when no tags
-// hold ':', and the summary says when both do.
-TEST(CompilerRecords, ColonInLemmaSetsTheHeaderFlag) {
+// hold ':' (the metadata block says so), and the summary says when both do.
+TEST(CompilerRecords, ColonInLemmaSetsTheMetadataPair) {
   for (int type : {1, 2, 132}) {
     SCOPED_TRACE(type);
     built b("kota\tko:t\tsubst\nkoty\tkot\tsubst\n", opts(type));
-    EXPECT_EQ(b.bytes[5] & 1, 1);  // bit 1 marks the metadata block
+    EXPECT_STREQ(fsa_metadata_value(&b.d(), "colon-in-lemma"), "1");
     EXPECT_FALSE(b.sum.colon_in_lemma_and_tags);
     std::vector<char> buf(fsa_records_buffer_size(&b.d()));
     const fsa_record* r = nullptr;
@@ -760,10 +763,10 @@ TEST(CompilerRecords, ColonInLemmaSetsTheHeaderFlag) {
     EXPECT_EQ(b.find("kota"), vt::strs({"ko:t:subst"}));
   }
   built both("kota\tko:t\tsubst:sg\n", opts(2));
-  EXPECT_EQ(both.bytes[5] & 1, 0);
+  EXPECT_EQ(fsa_metadata_value(&both.d(), "colon-in-lemma"), nullptr);
   EXPECT_TRUE(both.sum.colon_in_lemma_and_tags);
   built neither("kota\tkot\tsubst:sg\n", opts(2));
-  EXPECT_EQ(neither.bytes[5] & 1, 0);
+  EXPECT_EQ(fsa_metadata_value(&neither.d(), "colon-in-lemma"), nullptr);
   EXPECT_FALSE(neither.sum.colon_in_lemma_and_tags);
 }
 
@@ -812,7 +815,7 @@ TEST(CompilerMetadata, MultiwordFormsCounted) {
   const size_t block = static_cast<unsigned char>(stripped[stripped.size() - 4]) |
                        static_cast<unsigned char>(stripped[stripped.size() - 3]) << 8;
   stripped.resize(stripped.size() - block);
-  stripped[5] = static_cast<char>(stripped[5] & ~2);
+  stripped[10] = stripped[11] = 0;
   vt::loaded without_count(stripped);
   ASSERT_EQ(without_count->state, 0);
   EXPECT_EQ(fsa_metadata_value(without_count.get(), "multiword-forms"), nullptr);

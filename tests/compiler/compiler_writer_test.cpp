@@ -45,7 +45,7 @@ TEST(Header, FieldsLittleEndianInTheirPlaces) {
   h.max_result = 0x0304;
   h.max_results_count = 0x0506;
   h.max_results_size = 0x0708090A;
-  EXPECT_EQ(hex(vb::header_bytes(h)), "5c 66 73 61 05 00 3a 03 83 01 02 01 04 03 06 05 0a 09 08 07");
+  EXPECT_EQ(hex(vb::header_bytes(h)), "5c 66 73 61 05 5f 2b 03 83 01 02 01 04 03 06 05 0a 09 08 07");
 }
 
 struct layout_row {

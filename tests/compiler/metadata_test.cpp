@@ -43,11 +43,11 @@ void put32(std::string& b, size_t at, uint32_t v) {
 }
 size_t block_start(const std::string& file) { return file.size() - le32(file, file.size() - 4); }
 
-// The file as it was before the block: header with its flag (byte 5, bit 1)
-// cleared, image.
+// The file as another builder writes it: header without vorla's mark
+// (version_minor 0), image.
 std::string without_block(std::string file) {
   file.resize(block_start(file));
-  file[5] = char(file[5] & ~2);
+  file[10] = file[11] = 0;
   return file;
 }
 
@@ -223,6 +223,8 @@ TEST(MetadataBlock, CutShortAtEveryLengthIsRefused) {
   EXPECT_EQ(check_of(file).integrity, fsa_integrity_sound);
 }
 
+// Every byte but header bytes 5 and 6, which mean nothing and which the
+// checksum leaves out, so that other values there keep the file sound.
 TEST(MetadataBlock, EveryFlippedByteIsRefused) {
   const std::string file = build({{"language", "cs"}});
   const size_t block = block_start(file);
@@ -232,6 +234,10 @@ TEST(MetadataBlock, EveryFlippedByteIsRefused) {
       bad[at] = char(bad[at] ^ bit);
       check c = check_of(bad);
       const char* where = at < 20 ? "header" : at < block ? "image" : "block";
+      if (at == 5 || at == 6) {
+        EXPECT_EQ(c.integrity, fsa_integrity_sound) << "byte " << at << ": " << c.what;
+        continue;
+      }
       EXPECT_TRUE(c.state != 0 || c.integrity == fsa_integrity_damaged ||
                   c.integrity == fsa_integrity_truncated)
           << where << " byte " << at << " ^ " << int(bit) << ": state " << c.state << ", "
@@ -257,8 +263,7 @@ const lie lies[] = {
     {"LengthAllOnes", [](std::string& f) { put32(f, f.size() - 4, 0xFFFFFFFFu); },
      "the metadata block's length field (4294967295)"},
     {"EndMark", [](std::string& f) { f[f.size() - 8] = 'X'; }, "the metadata block's end mark"},
-    {"FlagCleared", [](std::string& f) { f[5] = char(f[5] & ~2); },
-     "the header does not announce"},
+    {"MarkCleared", [](std::string& f) { f[10] = f[11] = 0; }, "the header does not announce"},
     {"ImageLengthResealed",
      [](std::string& f) {
        put32(f, block_start(f) + 12, le32(f, block_start(f) + 12) - 1);
@@ -333,12 +338,20 @@ TEST(MetadataBlock, CompilerRefusesBadPairs) {
       {{"line\nkey", "x"}},
       {{"kind", "generator"}},
       {{"entries", "3"}},
+      {{"colon-in-lemma", "1"}},  // would change where lemmas end
+      {{"multiword-forms", "0"}},
       {{"language", "cs"}, {"language", "sk"}},
       {{"description", std::string("nul\0inside", 10)}},
       {{"description", "\xC3("}},
       {{"\xFF", "x"}},
   };
   for (const pairs& p : refused) EXPECT_THROW(build(p), vb::build_error) << p.back().first;
+  // A guesser reserves the same keys.
+  for (const char* own : {"kind", "colon-in-lemma", "multiword-forms"}) {
+    vb::guesser_options g;
+    g.metadata = {{own, "1"}};
+    EXPECT_THROW(vb::build_guesser_in_memory(words, g), vb::build_error) << own;
+  }
   EXPECT_THROW(build({}, "analyzer"), vb::build_error);
   fixed_time bad("yesterday");
   EXPECT_THROW(build(), vb::build_error);

@@ -5,8 +5,8 @@
     dask_test.py cluster   analyses on a LocalCluster of three worker
                            processes; exit status 77 (skipped) without Dask
 
-CTest sets $VORLA_LIBRARY, $PYTHONPATH, $VORLA_BUILD (the compiler driver),
-$VORLA_TOOL and $VORLA_SAMPLE_TSV (the word list of the sample dictionary).
+CTest sets $VORLA_LIBRARY, $PYTHONPATH, $VORLA_TOOL (the tool, which also
+builds the dictionaries) and $VORLA_SAMPLE_TSV (the word list of the sample dictionary).
 """
 
 from __future__ import annotations
@@ -28,14 +28,10 @@ def build_dictionary(lines: list[str], out: Path) -> str:
     """The type 2 dictionary the compiler makes of form<TAB>lemma<TAB>tags lines."""
     source = out.with_suffix(".tsv")
     source.write_text("".join(line + "\n" for line in sorted(set(lines))), encoding="utf-8")
-    driver = os.environ.get("VORLA_BUILD")
     tool = os.environ.get("VORLA_TOOL")
-    if driver:
-        command = [driver, "-t", "2", "-o", str(out), str(source)]
-    elif tool:
-        command = [tool, "build", "-t", "2", "-o", str(out), str(source)]
-    else:
-        raise unittest.SkipTest("neither $VORLA_BUILD nor $VORLA_TOOL names a way to build a dictionary")
+    if not tool:
+        raise unittest.SkipTest("$VORLA_TOOL does not name the vorla tool")
+    command = [tool, "build", "-t", "2", "-o", str(out), str(source)]
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     return str(out)
 

@@ -331,6 +331,44 @@ inline std::vector<bytes> stored_order(const graph& gr) {
 // A whole dictionary file: header then image.
 inline bytes dictionary(const header& h, const bytes& image) { return h.build() + image; }
 
+// ------------------------------------------------------ metadata block
+// CRC-32C (Castagnoli, reflected), bit by bit: slow and plain, so that it
+// checks the library's own rather than sharing it.
+inline uint32_t crc32c(uint32_t crc, const bytes& data) {
+  crc = ~crc;
+  for (unsigned char c : data) {
+    crc ^= c;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0x82F63B78u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// The file (header and image) with vorla's mark in version_minor (bytes 10
+// and 11: 'L', 'V') and a metadata block of the pairs appended, as the
+// compiler writes them: "VORLA-MD", block version 1, image length, CRC-32C
+// of header (without bytes 5 and 6) and image, pair count, the pairs
+// (length, text, NUL; key then value), CRC-32C of the block so far, "VMDE",
+// the block's length.
+inline bytes with_block(bytes file, const std::vector<std::pair<bytes, bytes>>& pairs) {
+  file[10] = 'L';
+  file[11] = 'V';
+  bytes block = "VORLA-MD";
+  put_le(block, 1, 4);
+  put_le(block, file.size() - 20, 8);
+  put_le(block, crc32c(crc32c(0, file.substr(0, 5)), file.substr(7)), 4);
+  put_le(block, pairs.size(), 4);
+  for (const auto& pair : pairs)
+    for (const bytes* text : {&pair.first, &pair.second}) {
+      put_le(block, text->size(), 4);
+      block += *text;
+      block.push_back('\0');
+    }
+  put_le(block, crc32c(0, block), 4);
+  block += "VMDE";
+  put_le(block, block.size() + 4, 4);
+  return file + block;
+}
+
 // A dictionary file of the given entries: the header's goto byte is set to
 // the layout's width unless `keep_goto_byte`.
 inline bytes trie_file(const std::vector<bytes>& entries, unsigned type, layout opt = layout(),

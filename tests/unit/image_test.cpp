@@ -210,6 +210,20 @@ const status_case status_cases[] = {
     {"CapCheckedBeforeType",
      [] { return with_header([](header& h) { h.type = 0; h.max_results_size = cap + 1; }); }, nullptr, 11,
      "Invalid dictionary file (...): NAME"},
+    // vorla's mark (byte 11 'V') with a kind byte this library does not
+    // know: a later kind, refused before the other cheap checks.
+    {"LaterVorlaKind", [] { return with_header([](header& h) { h.version_minor = 0x5655; }); }, nullptr, 13,
+     "Invalid dictionary file (...): NAME"},
+    {"LaterVorlaKindZero", [] { return with_header([](header& h) { h.version_minor = 0x5600; }); }, nullptr, 13,
+     "Invalid dictionary file (...): NAME"},
+    {"LaterVorlaKindBeforeGoto",
+     [] { return with_header([](header& h) { h.version_minor = 0x56FF; h.goto_byte = 0; }); }, nullptr, 13,
+     "Invalid dictionary file (...): NAME"},
+    {"LaterVorlaKindAfterVersions",
+     [] { return with_header([](header& h) { h.version_minor = 0x56FF; h.ver = 4; }); }, nullptr, 61,
+     "Invalid fsa dictionary version (4 instead of 5) of dictionary file NAME"},
+    {"VorlaLatin2Loads", [] { return with_header([](header& h) { h.version_minor = vorla_minor_latin2; }); },
+     nullptr, 0, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Codes, LoadStatus, testing::ValuesIn(status_cases),
@@ -304,6 +318,30 @@ TEST(HeaderFields, GotoByteUsesLowNibbleOnly) {
   fsa_figures f{};
   EXPECT_EQ(fsa_inspect(d.get(), &f), fsa_sound);
   EXPECT_EQ(f.goto_length, 3);
+}
+
+// version_minor is any number to the format. Only vorla's mark announces a
+// metadata block (so its absence means a cut file); every other value,
+// also one byte of the mark alone, is read as another builder's file.
+TEST(HeaderFields, OnlyVorlasMarkAnnouncesABlock) {
+  const struct {
+    unsigned version_minor;
+    int integrity;
+  } rows[] = {{0, fsa_integrity_absent},      {1, fsa_integrity_absent},
+              {0x55FF, fsa_integrity_absent}, {0x5700, fsa_integrity_absent},
+              {0x4C56, fsa_integrity_absent}, {0x004C, fsa_integrity_absent},
+              {0xFFFF, fsa_integrity_absent}, {vorla_minor_latin2, fsa_integrity_truncated}};
+  for (const auto& row : rows) {
+    header h;
+    h.version_minor = row.version_minor;
+    vt::loaded d(vt::dictionary(h, small_image(3)));
+    ASSERT_EQ(d->state, 0) << row.version_minor << ": " << d.load_err;
+    EXPECT_EQ(vt::results(*d, "a", 4), vt::strs({"a"})) << row.version_minor;
+    EXPECT_EQ(fsa_check_integrity(d.get(), nullptr, 0), row.integrity) << row.version_minor;
+    fsa_figures f{};
+    fsa_inspect(d.get(), &f);
+    EXPECT_EQ(f.version_minor, row.version_minor);
+  }
 }
 
 TEST(HeaderFields, ResultsSizeIsHeaderValuePlus204) {

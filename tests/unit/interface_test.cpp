@@ -213,6 +213,25 @@ TEST(FsaFindMany, AnswersAsOneByOne) {
   }
 }
 
+// The type is the header's byte of a loaded object, and -1 whenever the
+// object serves nothing, also when the byte itself is what the loader
+// refused.
+TEST(FsaDictionaryType, TheTypeByteOfALoadedObjectOnly) {
+  for (int type : {1, 2, 3, 7, 129, 130, 135}) {
+    vt::temp_file file(vt::trie_file(iteration_entries, type));
+    fsa* d = fsa_new(file.c_str());
+    ASSERT_EQ(fsa_state(d), 0) << type;
+    EXPECT_EQ(fsa_dictionary_type(d), type);
+    fsa_delete(d);
+  }
+  vt::temp_file unknown(vt::trie_file(iteration_entries, 8));
+  fsa* refused = fsa_new_quiet(unknown.c_str(), nullptr, 0);
+  ASSERT_EQ(fsa_state(refused), 12);
+  EXPECT_EQ(fsa_dictionary_type(refused), -1);
+  fsa_delete(refused);
+  EXPECT_EQ(fsa_dictionary_type(nullptr), -1);
+}
+
 // NULL and objects whose load failed, where the C functions accept them.
 TEST(FailedObjects, CFunctionsAnswerWithoutTouchingTheBuffer) {
   testing::internal::CaptureStderr();

@@ -137,12 +137,14 @@ TEST(Records, StringResultsUnchanged) {
   }
 }
 
-// A lemma holding ':' stays whole when the header says lemmas may hold it;
-// by default the lemma ends at the tail's first ':' (tags may hold ':').
+// A lemma holding ':' stays whole when a sound metadata block says lemmas
+// may hold it (the pair colon-in-lemma=1); without the pair, or with it in
+// a block that does not check, the lemma ends at the tail's first ':' as
+// the format has it (tags may hold ':').
 TEST(Records, ColonInLemma) {
-  vt::header h;
-  h.filler = 1;
-  vt::loaded flagged(vt::trie_file({"kota:C:t:subst"}, 2, vt::layout(), h));
+  const std::vector<std::pair<bytes, bytes>> says = {{"colon-in-lemma", "1"}};
+  vt::loaded flagged(vt::with_block(vt::trie_file({"kota:C:t:subst"}, 2), says));
+  ASSERT_EQ(fsa_check_integrity(flagged.get(), nullptr, 0), fsa_integrity_sound);
   answer a = records_of(*flagged, "kota", 4);
   ASSERT_EQ(a.count, 1);
   EXPECT_EQ(a.records[0].lemma, "ko:t");
@@ -151,19 +153,125 @@ TEST(Records, ColonInLemma) {
 
   // A type whose tags are copied raw: the string converts the whole lemma
   // too, up to the same ':' as the record.
-  vt::loaded raw_tags(vt::trie_file({"kota:C:\xE1:subst"}, 1, vt::layout(), h));
+  vt::loaded raw_tags(vt::with_block(vt::trie_file({"kota:C:\xE1:subst"}, 1), says));
   a = records_of(*raw_tags, "kota", 4);
   ASSERT_EQ(a.count, 1);
   EXPECT_EQ(a.records[0].lemma, "ko:\xC3\xA1");
   EXPECT_EQ(a.records[0].tags, "subst");
   EXPECT_EQ(vt::results(*raw_tags, "kota", 4), vt::strs({"ko:\xC3\xA1:subst"}));
 
-  vt::loaded plain(vt::trie_file({"kota:B:subst:sg"}, 2));
-  a = records_of(*plain, "kota", 4);
-  ASSERT_EQ(a.count, 1);
-  EXPECT_EQ(a.records[0].lemma, "kot");
-  EXPECT_EQ(a.records[0].tags, "subst:sg");
+  // The format's rule: no block, a block without the pair, a block whose
+  // own checksum fails.
+  bytes broken = vt::with_block(vt::trie_file({"kota:C:\xE1:subst"}, 1), says);
+  broken[broken.size() - 12] ^= 1;
+  const bytes plain_files[] = {vt::trie_file({"kota:C:\xE1:subst"}, 1),
+                               vt::with_block(vt::trie_file({"kota:C:\xE1:subst"}, 1), {{"kind", "analyser"}}),
+                               broken};
+  for (const bytes& file : plain_files) {
+    vt::loaded plain(file);
+    a = records_of(*plain, "kota", 4);
+    ASSERT_EQ(a.count, 1);
+    EXPECT_EQ(a.records[0].lemma, "ko");
+    EXPECT_EQ(a.records[0].tags, "\xE1:subst");
+    EXPECT_EQ(vt::results(*plain, "kota", 4), vt::strs({"ko:\xE1:subst"}));
+  }
 }
+
+// ------------------------------------------------- header bytes 5 and 6
+// Bytes 5 (filler) and 6 (annotation separator) mean nothing to a reader:
+// other builders write '_' and '+' there. Whatever they hold, every type
+// decodes, lists and checks as with zeros. The tails hold several ':' and
+// Latin-2 bytes, so that a lemma cut at the wrong ':' shows (a converted
+// tag byte, or a lemma holding tags).
+struct ignored_case {
+  unsigned type;
+  bytes entry;        // Latin-2
+  std::string query;  // UTF-8
+  std::string result;
+  rec expected;
+};
+void PrintTo(const ignored_case& c, std::ostream* os) { *os << "type " << c.type; }
+
+#define EA "\xE9" "a:\xBB" "x"                 // stored tags: e-acute, a, ':', t-caron, x
+#define EA_UTF8 "\xC3\xA9" "a:\xC5\xA5" "x"    // the same converted
+const ignored_case ignored_cases[] = {
+    {1, "walks:Bed:" EA, "walks", "walked:" EA, {"walks", "walked", EA, nullptr, as_written}},
+    {2, "walks:Bed:" EA, "walks", "walked:" EA_UTF8, {"walks", "walked", EA_UTF8, nullptr, as_written}},
+    {3, "walks:verb:Bed:" EA, "walks", "verb:walked:" EA_UTF8, {"walks", "walked", EA_UTF8, "verb", as_written}},
+    {4, "walks:Bed:" EA, "walks", "walked:" EA, {"walks", "walked", EA, nullptr, as_written}},
+    {5, "walks:Bed:" EA, "walks", "walked:" EA_UTF8, {"walks", "walked", EA_UTF8, nullptr, as_written}},
+    {6, "walks:Bed:" EA, "walks", "walked:" EA_UTF8, {"walks", "walked", EA_UTF8, nullptr, as_written}},
+    {7, "walks:Bed:" EA, "walks", "walked:" EA_UTF8, {"walks", "walked", EA_UTF8, nullptr, as_written}},
+    {129, "unwalks:CBed:" EA, "unwalks", "walked:" EA, {"unwalks", "walked", EA, nullptr, as_written}},
+    {130, "walks:Bed:" EA, "walks", "walks", {"walks", "walks", "", nullptr, as_written}},
+    {131, "walks:verb:CreBed:" EA, "walks", "verb:rewalked:" EA_UTF8,
+     {"walks", "rewalked", EA_UTF8, "verb", as_written}},
+    {132, "walks:CreBed:" EA, "walks", "rewalked:" EA, {"walks", "rewalked", EA, nullptr, as_written}},
+    {133, "walks:CreBed:" EA, "walks", "rewalked:" EA_UTF8, {"walks", "rewalked", EA_UTF8, nullptr, as_written}},
+    {134, "unwalks:CBed:" EA, "unwalks", "walked:" EA_UTF8, {"unwalks", "walked", EA_UTF8, nullptr, as_written}},
+    {135, "unwalks:CreCBed:" EA, "unwalks", "rewalked:" EA_UTF8,
+     {"unwalks", "rewalked", EA_UTF8, nullptr, as_written}},
+};
+#undef EA
+#undef EA_UTF8
+
+// What the common builders write, zeros, all ones (every bit a flag could
+// take), then pairs from a fixed-seed generator.
+std::vector<std::pair<unsigned char, unsigned char>> header_byte_pairs() {
+  std::vector<std::pair<unsigned char, unsigned char>> pairs = {{'_', '+'}, {0, 0}, {0xFF, 0xFF}};
+  uint32_t state = 30;
+  for (int i = 0; i < 5; ++i) {
+    state = state * 1664525u + 1013904223u;
+    pairs.push_back({static_cast<unsigned char>(state >> 24), static_cast<unsigned char>(state >> 16)});
+  }
+  return pairs;
+}
+
+std::string listing_of(fsa& d) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  d.print_all();
+  testing::internal::GetCapturedStderr();
+  return testing::internal::GetCapturedStdout();
+}
+
+class IgnoredHeaderBytes : public testing::TestWithParam<ignored_case> {};
+
+TEST_P(IgnoredHeaderBytes, DecodeListAndCheckAsTheFormatSays) {
+  const ignored_case& c = GetParam();
+  vt::header zeros;
+  zeros.filler = 0;
+  zeros.annot_sep = 0;
+  vt::loaded plain(vt::trie_file({c.entry}, c.type, vt::layout(), zeros));
+  ASSERT_EQ(plain->state, 0) << plain.load_err;
+  const std::string plain_listing = listing_of(*plain);
+  for (const auto& bytes56 : header_byte_pairs()) {
+    vt::header h;
+    h.filler = bytes56.first;
+    h.annot_sep = bytes56.second;
+    SCOPED_TRACE("bytes 5, 6: " + std::to_string(h.filler) + ", " + std::to_string(h.annot_sep));
+    // Without a block, and with a sound one (that says nothing of colons).
+    const bytes bare = vt::trie_file({c.entry}, c.type, vt::layout(), h);
+    const bytes files[] = {bare, vt::with_block(bare, {{"kind", "analyser"}})};
+    for (const bytes& file : files) {
+      vt::loaded d(file);
+      ASSERT_EQ(d->state, 0) << d.load_err;
+      EXPECT_EQ(vt::results(*d, c.query, 4), std::vector<std::string>{c.result});
+      answer a = records_of(*d, c.query, 4);
+      ASSERT_EQ(a.count, 1);
+      EXPECT_EQ(a.records[0], c.expected);
+      EXPECT_EQ(listing_of(*d), plain_listing);
+      EXPECT_EQ(fsa_verify(d.get()), fsa_sound);
+      EXPECT_EQ(fsa_check_integrity(d.get(), nullptr, 0),
+                &file == &files[0] ? fsa_integrity_absent : fsa_integrity_sound);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, IgnoredHeaderBytes, testing::ValuesIn(ignored_cases),
+                         [](const testing::TestParamInfo<ignored_case>& i) {
+                           return "type" + std::to_string(i.param.type);
+                         });
 
 // ----------------------------------------------------------- how and modes
 // Type 130: each record's form shows which stored form a search reached.

@@ -4,6 +4,8 @@
 # (every other case) standard error stays empty.
 . "$(dirname "$0")/../lib.sh"
 command -v script > /dev/null || { echo "no script(1)"; exit 77; }
+script -qec true /dev/null < /dev/null > /dev/null 2>&1 ||
+  { echo "no pseudo-terminal can be made here (script(1) failed)"; exit 77; }
 script -qec "$VORLA build --verify -o sample.dict $SAMPLE_TSV" /dev/null > screen
 # Every redraw starts with CR and erase-line.
 tr '\r' '\n' < screen | sed 's/\x1b\[K//' | grep -v '^$' > lines

@@ -13,5 +13,10 @@ ls prefix/share/vorla | grep -v guess
 vorla info prefix/share/vorla/tiny-en.dict | sed -n '/^metadata/,$p' | grep -v builder
 run vorla lookup -d prefix/share/vorla/tiny-en.dict skies
 run vorla generate -d prefix/share/vorla/tiny-en.gen.dict -f tsv sky
+echo "== --no-guesser: the dictionary and the generator only"
+PREFIX=$PWD/prefix2 WORK=$PWD/work2 SOURCE_DATE_EPOCH=0 LANGUAGE=en LICENCE=MIT SOURCE="suffix fixture" \
+  bash "$DICTIONARIES/build" --no-guesser --custom tiny-en hunspell "$IMPORT_DATA/suffix.aff" "$IMPORT_DATA/suffix.dic" 2>&1 |
+  grep -e 'guess' -e 'installed' | sed "s|$PWD|.|g"
+ls prefix2/share/vorla
 bash "$DICTIONARIES/build" klingon-hunspell 2>&1
 echo "[exit $?]"

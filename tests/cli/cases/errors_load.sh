@@ -1,6 +1,7 @@
 # A dictionary that does not load: the loader's one line on standard error
-# and exit status 1, for every subcommand that reads one; nothing else is
-# printed and standard input is not read.
+# and exit status 1, for every subcommand that reads one; where the file
+# cannot be opened the tool adds why (no such file, a folder); nothing else
+# is printed and standard input is not read.
 . "$(dirname "$0")/../lib.sh"
 mkdir directory.dict
 printf 'not a dictionary, longer than twenty bytes' > text.dict

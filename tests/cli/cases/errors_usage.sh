@@ -20,4 +20,5 @@ run vorla build -o out.dict
 run vorla build -t 8 -o out.dict words.tsv
 run vorla build -t 2x -o out.dict words.tsv
 run vorla build --goto 9 -o out.dict words.tsv
+# --minor is gone: the compiler writes version_minor itself (its mark)
 run vorla build --minor 65536 -o out.dict words.tsv

@@ -17,3 +17,5 @@ run vorla lexeme -d an.dict kočka
 # Each file in its place: the metadata block tells a generator from an analyser.
 run vorla lexeme -d gen.dict -g gen.dict kočka
 run vorla lexeme -d an.dict -g an.dict kočka
+vorla build --guesser -o an-g.dict an.tsv > /dev/null
+run vorla lexeme -d an-g.dict -g small.dict kočka

@@ -10,4 +10,5 @@ for format in text tsv json lemma apertium cg; do
   run vorla -d "$SAMPLE" -f "$format" "${words[@]}"
 done
 echo "== the default format is text"
-cmp <(vorla -d "$SAMPLE" "${words[@]}") <(vorla -d "$SAMPLE" -f text "${words[@]}") && echo same
+# (their notes on standard error, written at once by both, are left out)
+cmp <(vorla -d "$SAMPLE" "${words[@]}" 2> /dev/null) <(vorla -d "$SAMPLE" -f text "${words[@]}" 2> /dev/null) && echo same

@@ -26,4 +26,7 @@ echo "== bad pairs"
 run vorla build --meta language -o bad.dict words.tsv
 run vorla build --meta 'a=b=c' --meta kind=guesser -o bad.dict words.tsv
 run vorla build --meta language=cs --meta language=sk -o bad.dict words.tsv
+# A guesser keeps the same reserved keys, and refuses them before its work.
+run vorla build --guesser --meta multiword-forms=0 -o bad.dict words.tsv
+run vorla build --guesser --meta language=cs --meta language=sk -o bad.dict words.tsv
 ls bad.dict 2> /dev/null || echo "no bad.dict written"

@@ -3,6 +3,8 @@
 # (run here under script(1)), and not otherwise.
 . "$(dirname "$0")/../lib.sh"
 command -v script > /dev/null || { echo "script(1) is not installed"; exit 77; }
+script -qec true /dev/null < /dev/null > /dev/null 2>&1 ||
+  { echo "no pseudo-terminal can be made here (script(1) failed)"; exit 77; }
 printf 'ženy\tmini\tM\n' | tiny_dict mini
 on_terminal() {
   script -qec "$*" /dev/null < /dev/null | tr -d '\r' | sed "s|$SAMPLE|\$SAMPLE|g"

@@ -48,6 +48,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -56,7 +57,6 @@ namespace vorla_build {
 struct options {
   int type = 2;                /* dictionary type: 1..7 or 129..135 */
   bool raw = false;            /* lines are word:annotation already */
-  uint16_t version_minor = 0;  /* written to the header as given */
   int goto_length = 0;         /* 1..8, or 0 for the smallest that fits */
   /* Bytes of records each of the two sorting passes (entries, then result
    * sizes) keeps in memory before sorted runs go to temporary files; the
@@ -150,6 +150,13 @@ std::string build_in_memory(const std::string& words, const std::string& prefixe
                             const std::string& stems, const options& opt,
                             summary* result = nullptr);
 
+/* Whether a build with opt stores the word-list line "form<TAB>lemma<TAB>tags"
+ * (UTF-8, no line end) as an entry: true when it does; false when the build
+ * would refuse it, with the build's message (no file or line) in *why when
+ * why is not NULL. For the tools that write word lists (vorla import), so
+ * that they write no line the compiler refuses. */
+bool accepts_word_line(const options& opt, std::string_view line, std::string* why);
+
 struct verify_report {
   uint64_t checked = 0;   /* lookups made */
   uint64_t failures = 0;  /* lookups whose expected string was missing */
@@ -179,7 +186,6 @@ verify_report verify_in_memory(const std::string& dictionary_path, const std::st
  * (form TAB lemma TAB tags); lines whose lemma holds ':' are skipped. */
 struct guesser_options {
   int longest_ending = 9;      /* letters; endings 0..this long are counted (9: measured) */
-  uint16_t version_minor = 0;  /* written to the header as given */
   int goto_length = 0;         /* 1..8, or 0 for the smallest that fits */
   bool case_classes = true;    /* capitalised forms counted apart */
   int min_count = 1;           /* endings of 2+ letters seen fewer times are not stored */
@@ -201,8 +207,9 @@ struct guesser_summary {
   double seconds = 0;
 };
 
-/* Builds a guesser into output_path (written atomically). Holds the counts
- * in memory: about a hundred bytes per distinct (ending, rule, tags). Throws
+/* Builds a guesser into output_path (written atomically). Holds every line
+ * in memory as about 30 bytes (its longest ending, its rule and tags
+ * interned, its first letters), then the entries stored. Throws
  * build_error for bad input, std::runtime_error for I/O failures. */
 guesser_summary build_guesser_file(const std::vector<std::string>& inputs,
                                    const guesser_options& opt, const std::string& output_path);

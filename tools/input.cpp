@@ -1,0 +1,77 @@
+// input.cpp: standard input or the -i files, read in chunks or in lines.
+#include "input.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli.h"
+
+namespace vorla_cli {
+
+input_files::input_files(const std::vector<std::string>& paths) {
+  if (paths.empty()) {
+    fds_.push_back(0);
+    names_.push_back("standard input");
+  }
+  for (const std::string& path : paths) {
+    if (path == "-") {  // standard input, among the files
+      fds_.push_back(0);
+      names_.push_back("standard input");
+      continue;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      close_all();
+      throw tool_error("cannot open " + path + ": " + std::strerror(errno));
+    }
+    fds_.push_back(fd);
+    names_.push_back(path);
+  }
+}
+
+input_files::~input_files() { close_all(); }
+
+// Not inlined: a profile of the tool (bench/tool-ratio --phases) counts the
+// reading as this function's.
+__attribute__((noinline)) size_t input_files::read(unsigned char* data, size_t size) {
+  for (;;) {
+    ssize_t got = ::read(fds_[current_], data, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw tool_error("cannot read " + names_[current_] + ": " + std::strerror(errno));
+    return size_t(got);
+  }
+}
+
+bool input_files::next() { return ++current_ < fds_.size(); }
+
+bool input_files::ready() const {
+  pollfd descriptor{fds_[current_], POLLIN, 0};
+  return poll(&descriptor, 1, 0) != 0;  // an error or hang-up: let read() tell
+}
+
+void input_files::close_all() {
+  for (int fd : fds_)
+    if (fd != 0) ::close(fd);
+  fds_.clear();
+}
+
+bool line_reader::take(std::string& line) {
+  const void* end = std::memchr(chunk_ + pos_, '\n', size_ - pos_);
+  const size_t stop = end ? size_t(static_cast<const char*>(end) - chunk_) : size_;
+  line.append(chunk_ + pos_, stop - pos_);
+  pos_ = end ? stop + 1 : stop;
+  return end != nullptr;
+}
+
+void line_reader::fill() {
+  pos_ = 0;
+  size_ = files_.read(reinterpret_cast<unsigned char*>(chunk_), sizeof chunk_);
+  ended_file_ = size_ == 0;
+  if (ended_file_) at_end_ = !files_.next();
+}
+
+}  // namespace vorla_cli
