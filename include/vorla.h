@@ -643,6 +643,20 @@ VORLA_API int fsa_next_token(const fsa* aut, const char* text, size_t length, si
 VORLA_API size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length, size_t offset,
                                  fsa_token* tokens, size_t max);
 
+/* The coverage of running text: its words (as fsa_next_token cuts text,
+ * length bytes of UTF-8, with aut's stored forms) into *words, and into
+ * *found those that a lookup with flags, as fsa_find makes it, finds
+ * (at least one result). A word that cannot be looked up as written
+ * (fsa_token_unsearchable) counts as not found. buffer (buffer_size bytes,
+ * at least fsa_buffer_size(), the caller's) serves the lookups. Returns 0;
+ * -1, with both counts 0, for NULL, an object whose load failed or a
+ * buffer too small. A corpus counted without a result handed out: for
+ * bindings, where a call per word costs more than the lookup. Allocates
+ * nothing, writes nothing to standard error, only reads the object:
+ * threads may call it at once, each with its own buffer. */
+VORLA_API int fsa_count_found(const fsa* aut, const char* text, size_t length, char flags,
+                              char* buffer, size_t buffer_size, size_t* words, size_t* found);
+
 /*
  * Guessing: lemma and tags for a word no dictionary holds, from its ending.
  *

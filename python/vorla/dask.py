@@ -20,6 +20,7 @@ otherwise (``import vorla`` never imports it).
 
 from __future__ import annotations
 
+import ctypes
 import hashlib
 import itertools
 import os
@@ -43,8 +44,9 @@ except ImportError:  # Dask without its distributed scheduler: no plugin.
     WorkerPlugin = object  # type: ignore[assignment,misc]
 
 from . import MODES, Dictionary, DictionaryError
+from . import _native
 from . import _records as _batch
-from .tokenize import _batches, tokens, tokens_bytes
+from .tokenize import tokens, tokens_bytes
 
 __all__ = [
     "DictionaryFile",
@@ -231,11 +233,7 @@ def analyse_partition(items: Iterable[Text], dictionary_path: str, mode: str = "
 # ----------------------------------------------------------------- counts
 # Words a batch lookup: their answers' counts stay in the processor's cache.
 _WORDS_PER_CALL = 4096
-# fsa_token kind and flags, packed as the tokenizer's batches give them: the
-# searchable words (no flags, or only "extended") and the text between.
-_SEARCHABLE_WORDS = frozenset((1, 1 | 8 << 32)) if os.sys.byteorder == "little" else frozenset(
-    (1 << 32, 1 << 32 | 8))
-_OTHER = 2 if os.sys.byteorder == "little" else 2 << 32
+_count_found = _native.lib.fsa_count_found
 
 
 def _query_bytes(word: Text) -> bytes:
@@ -291,18 +289,17 @@ def _found(dictionary: Dictionary, words: list, flag: bytes, memo: dict,
 def _count(dictionary: Dictionary, items: Iterable[Text], mode: str, text: bool
            ) -> tuple[int, int]:
     flag = bytes([MODES[mode]])
-    batch = _batch.StringBatch(dictionary._buffer_size, _WORDS_PER_CALL)
-    memo: dict = {}
     if not text:
+        batch = _batch.StringBatch(dictionary._buffer_size, _WORDS_PER_CALL)
+        memo: dict = {}
         words = list(items)
         if not all(map(isinstance, words, itertools.repeat((str, bytes)))):
             bad = next(w for w in words if not isinstance(w, (str, bytes)))
             raise TypeError(f"a token must be a str or bytes, not {type(bad).__name__}")
-        # bytes tokens as they are, str ones in UTF-8: the memo keys by the
-        # token as given, as analyse_partition does.
+        # Each distinct token looked up once, many to a call.
         return len(words), _found(dictionary, words, flag, memo, batch)
     # The partition's text as one run of UTF-8: a line end between items
-    # (tokens never cross one), then cut by the tokenizer in batches.
+    # (tokens never cross one), cut and looked up by the library in one call.
     pieces = list(items)
     try:
         data = "\n".join(pieces).encode("utf-8", "surrogatepass")  # all str, the usual
@@ -313,14 +310,16 @@ def _count(dictionary: Dictionary, items: Iterable[Text], mode: str, text: bool
                                 ) from None
         data = b"\n".join(item.encode("utf-8", "surrogatepass") if isinstance(item, str)
                           else bytes(item) for item in pieces)
-    tokens_seen = found = 0
-    for starts, ends, kinds in _batches(data, dictionary):
-        tokens_seen += len(kinds) - kinds.count(_OTHER)
-        searchable = list(map(_SEARCHABLE_WORDS.__contains__, kinds))
-        words = list(map(data.__getitem__, map(slice, itertools.compress(starts, searchable),
-                                                 itertools.compress(ends, searchable))))
-        found += _found(dictionary, words, flag, memo, batch)
-    return tokens_seen, found
+    words, found = ctypes.c_size_t(), ctypes.c_size_t()
+    buffer = dictionary._thread_buffer()
+    dictionary._busy.append(None)
+    try:
+        if _count_found(dictionary._checked_handle(), data, len(data), flag, buffer, len(buffer),
+                        ctypes.byref(words), ctypes.byref(found)) != 0:
+            raise RuntimeError("fsa_count_found refused the call")
+    finally:
+        dictionary._busy.pop()
+    return words.value, found.value
 
 
 def count_partition(items: Iterable[Text], dictionary_path: str, mode: str = "exact",
