@@ -75,8 +75,9 @@ std::vector<command_spec> make_commands() {
   all.push_back(
       {"build",
        "vorla build [-t TYPE] [--raw] [--generator | --guesser [--ending N] [--min-count N] [--no-case-classes]]\n"
-       "                   [--prefixes FILE] [--stems FILE] [--goto N] [--meta KEY=VALUE] [--meta-file FILE]\n"
-       "                   [-j N] [--tmpdir DIR] [--verify] -o OUT INPUT...",
+       "                   [--prefixes FILE] [--stems FILE] [--goto N] [--encoding ENC]\n"
+       "                   [--meta KEY=VALUE] [--meta-file FILE] [-j N] [--tmpdir DIR] [--verify]\n"
+       "                   -o OUT INPUT...",
        "compile word lists into a dictionary",
        "Compiles word lists into a dictionary file.\n",
        {{'t', "type", "TYPE",
@@ -92,6 +93,10 @@ std::vector<command_spec> make_commands() {
         {0, "prefixes", "FILE", "prefixes, one a line, for the prefix + stem route"},
         {0, "stems", "FILE", "a word list of stems, found behind any prefix"},
         {0, "goto", "N", "goto_length 1 to 8 (default: the smallest that fits)"},
+        {0, "encoding", "ENC",
+         "how letters are stored: latin2 (default; a letter\n"
+         "outside Latin-2 is an error) or utf-8 (any script;\n"
+         "this vorla does not look such dictionaries up yet)"},
         {0, "meta", "KEY=VALUE",
          "a pair for the dictionary's metadata block (repeatable):\n"
          "language (BCP 47), licence (SPDX), source, tagset,\n"
