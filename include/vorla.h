@@ -172,6 +172,9 @@
  * format defines as a minor version and accepts with any value. Every file
  * vorla build writes has byte 11 = vorla_mark 'V' and byte 10 = its kind:
  *   vorla_kind_latin2 'L'  Latin-2 letters, and a metadata block ends the file
+ *   vorla_kind_utf8   'U'  the UTF-8 bytes of the letters (vorla build
+ *                          --encoding utf-8), and a metadata block ends the
+ *                          file; this library does not read it yet (13)
  * A file with the mark and another kind byte is refused (status 13): it was
  * written by a later vorla for a kind this library does not read. A file
  * without the mark is read as the format says, whatever its bytes 10 and 11.
@@ -180,6 +183,8 @@
 #define vorla_mark 0x56u
 #define vorla_kind_latin2 0x4Cu
 #define vorla_minor_latin2 ((vorla_mark << 8) | vorla_kind_latin2) /* 22092 */
+#define vorla_kind_utf8 0x55u
+#define vorla_minor_utf8 ((vorla_mark << 8) | vorla_kind_utf8) /* 22101 */
 
 #ifdef __cplusplus
 class fsa;

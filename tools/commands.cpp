@@ -91,6 +91,10 @@ std::vector<command_spec> make_commands() {
         {0, "prefixes", "FILE", "prefixes, one a line, for the prefix + stem route"},
         {0, "stems", "FILE", "a word list of stems, found behind any prefix"},
         {0, "goto", "N", "goto_length 1 to 8 (default: the smallest that fits)"},
+        {0, "encoding", "ENC",
+         "how letters are stored: latin2 (default; a letter\n"
+         "outside Latin-2 is an error) or utf-8 (any script;\n"
+         "this vorla does not look such dictionaries up yet)"},
         {0, "meta", "KEY=VALUE",
          "a pair for the dictionary's metadata block (repeatable):\n"
          "language (BCP 47), licence (SPDX), source, tagset,\n"
