@@ -96,8 +96,7 @@
  *   you pass in stays yours and must hold fsa_buffer_size() bytes. Nothing is
  *   allocated per lookup. The load also builds, in the object's own memory,
  *   indexes of the levels next to the root for the folding modes (flags 1 to
- *   3): about 1.0 MB and 4 ms for a Czech dictionary of 26 MB; they change
- *   no answer.
+ *   3), a small fraction of the image's size; they change no answer.
  *
  * Running text. fsa_next_token cuts UTF-8 text into words (runs of letters
  *   and digits of any script) and the text between them, with byte offsets;

@@ -42,9 +42,9 @@ namespace {
 const size_t guess_arc_budget = 200000;
 
 // Decision: shorter endings fill the list from at most this many letters
-// below the ending that gave the first guess. Measured on Polish: 3 keeps
-// every point of the unlimited fill (forms with lemma + tags in the first
-// ten 0.956) at 0.7 of its cost; 1 loses 0.018, 2 loses 0.002.
+// below the ending that gave the first guess. Measured on Polish, 3 keeps
+// what the unlimited fill finds at less cost, and fewer lose some of it
+// (bench/notes/2026-12-21-guessing.md).
 const int fill_levels = 3;
 
 // Deepest key: class letter, up to 100 ending letters, ':' and annotation.
@@ -344,8 +344,8 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
       if (*first_level < 0) *first_level = k;
       // Decision: a tie at the top of the longest ending (often 1 against 1)
       // goes to the tied candidate that ranks first at the next shorter
-      // stored ending, which has seen more words (measured: +0.3 points of
-      // top-1 lemma on Polish).
+      // stored ending, which has seen more words (measured on Polish: see
+      // bench/notes/2027-01-04-figures-from-comments.md).
       if (count == 0 && r.count > 1 && ranked[1].weight == ranked[0].weight) {
         tie_break t{ranked, 1, 0};
         while (t.tied < r.count && ranked[t.tied].weight == ranked[0].weight) ++t.tied;
@@ -421,10 +421,9 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
     // lower-case.
     // Decision: the shares alone, with no allowance for sentence starts
     // (which the list cannot tell): measured on held-out Polish, capitalised
-    // common words keep 0.916 top-1 lemma against 0.918 in lower case, and
-    // names get their lemma in the first ten guesses 0.78 of the time; the
-    // class that knows the longer ending leading outright instead gave the
-    // same for common words and 0.38 for names.
+    // common words then do nearly as well as in lower case, and names do
+    // better than with the class that knows the longer ending leading
+    // outright (bench/notes/2027-01-04-guesser.md).
     // Decision: a guesser without the shares (an older file) lets the class
     // that knows the longer ending lead, as such files were meant.
     class_shares shares{false, 0.5, 0.5};

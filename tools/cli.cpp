@@ -96,6 +96,8 @@ bool is_regular_file(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+}  // namespace
+
 std::string executable_directory() {
   char path[4096];
   ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -104,8 +106,6 @@ std::string executable_directory() {
   size_t slash = exe.rfind('/');
   return slash == std::string::npos ? "" : exe.substr(0, slash);
 }
-
-}  // namespace
 
 std::string resolve_dictionary(const std::string& option_value) {
   if (!option_value.empty()) return option_value;

@@ -125,6 +125,10 @@ using vorla_format::word_answer;
 // tool_error naming every place tried when none is found.
 std::string resolve_dictionary(const std::string& option_value);
 
+// The folder of the running executable (from /proc/self/exe); "" when the
+// system does not say.
+std::string executable_directory();
+
 // Loads the dictionary; on a failed load the library has written its line to
 // standard error, and this throws tool_error("") (exit status 1). Unless
 // told unchecked (--no-check), it then checks the metadata block and
@@ -175,6 +179,7 @@ int run_verify(const std::vector<std::string>& args);
 int run_import(const std::vector<std::string>& args);
 int run_generate(const std::vector<std::string>& args);  // generate.cpp
 int run_lexeme(const std::vector<std::string>& args);    // generate.cpp
+int run_dictionaries(const std::vector<std::string>& args);  // dictionaries.cpp
 
 }  // namespace vorla_cli
 

@@ -16,7 +16,7 @@ std::vector<command_spec> make_commands() {
   all.push_back(
       {"lookup",
        "vorla [lookup] [-d DICT] [-m MODE] [-f FORMAT] [-e ENC] [-j N] [--text] [-i FILE]...\n"
-       "                      [--no-check] [WORD...]",
+       "                      [--guesser GUESS [--guesses N]] [--no-check] [WORD...]",
        "look words up (the default when the first argument is no command)",
        "Looks each WORD up and prints its analyses; without words, looks up each\n"
        "line of standard input, or of each -i FILE (a CR before the line end is\n"
@@ -74,7 +74,8 @@ std::vector<command_spec> make_commands() {
        "\"FILE\": use 'vorla --text -i FILE' to read a file.\n"});
   all.push_back(
       {"build",
-       "vorla build [-t TYPE] [--raw] [--prefixes FILE] [--stems FILE] [--meta KEY=VALUE]\n"
+       "vorla build [-t TYPE] [--raw] [--generator | --guesser [--ending N] [--min-count N] [--no-case-classes]]\n"
+       "                   [--prefixes FILE] [--stems FILE] [--goto N] [--encoding ENC] [--meta KEY=VALUE]\n"
        "                   [--meta-file FILE] [-j N] [--tmpdir DIR] [--verify] -o OUT INPUT...",
        "compile word lists into a dictionary",
        "Compiles word lists into a dictionary file.\n",
@@ -262,6 +263,37 @@ std::vector<command_spec> make_commands() {
        "long for a lookup. A hunspell dictionary is read in the encoding its SET\n"
        "line names (ISO8859-1 without one); the list is UTF-8. The summary goes to\n"
        "standard error; on a terminal, so does the progress.\n"});
+  all.push_back(
+      {"dictionaries",
+       "vorla dictionaries build [--install-packages] [--no-guesser] RECIPE... | all\n"
+       "       vorla dictionaries build [--no-guesser] --custom NAME hunspell AFF DIC | lttoolbox ANALYSER.bin",
+       "make ready dictionaries from Debian's lexical packages",
+       "Imports a Debian lexical package, builds NAME.dict with its metadata, its\n"
+       "generator NAME.gen.dict and guesser NAME.guess.dict, verifies it and installs\n"
+       "the files to $PREFIX/share/vorla (PREFIX default /usr/local).\n"
+       "\n"
+       "Recipes with grammatical tags (part of speech, gender, number, case):\n"
+       "  pl-apertium   Polish, apertium-pol-szl         kanapie -> kanapa:<n><f><sg><dat>\n"
+       "  sl-apertium   Slovene, apertium-hbs-slv        hiši -> hiša:<n><f><sg><dat>\n"
+       "  hbs-apertium  Serbo-Croatian, apertium-hbs-slv kući -> kuća:<n><f><sg><dat>\n"
+       "  sk-hunspell   Slovak, hunspell-sk              ženou -> žena:po:noun is:feminine,instrumental\n"
+       "Recipes with affix-rule names (which rule made the form, no grammar):\n"
+       "  cs-hunspell   Czech, hunspell-cs               ženou -> žena:Z21\n"
+       "  pl-hunspell   Polish, hunspell-pl              kanapie -> kanapa:M52\n"
+       "all makes every one.\n",
+       {{0, "install-packages", nullptr,
+         "install the Debian packages a recipe needs (apt-get, as\n"
+         "root); without it a missing package stops the recipe\n"
+         "with the command to run"},
+        {0, "no-guesser", nullptr, "leave the guesser out"},
+        {0, "custom", "NAME",
+         "the same steps on any hunspell dictionary (AFF DIC) or\n"
+         "compiled lttoolbox analyser, the metadata from LANGUAGE,\n"
+         "LICENCE, SOURCE, TAGSET, EXAMPLE in the environment"},
+        help_option},
+       "Environment: PREFIX, WORK (the folder for the word lists), KEEP_WORK=1, VORLA\n"
+       "(the tool the recipes call; default this one). The Debian packages made with\n"
+       "-DVORLA_DEB_DICTIONARIES hold the same files as vorla-dict-NAME.\n"});
   return all;
 }
 

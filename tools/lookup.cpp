@@ -60,8 +60,8 @@ struct batch_limits {
 // Decision: with one thread a batch of words is one read of 8 KB (some
 // 1,100 words), so that its words and answers stay in the core's cache
 // beside the dictionary's nodes instead of streaming through it and
-// evicting them (in a simulated 1 MB cache the lookups miss it half as
-// often as with 64 KB); with a pool batches are larger, so that handing one
+// evicting them (callgrind's simulated cache: bench/notes/2026-12-21-tool-per-format.md);
+// with a pool batches are larger, so that handing one
 // over costs little beside its work. Running text keeps its batches
 // (smaller ones gained little there: in the simulated cache its lookups
 // miss far less to begin with).

@@ -84,8 +84,8 @@ _fsa_records_buffer_size = _native.lib.fsa_records_buffer_size
 _fsa_find_records = _native.lib.fsa_find_records_address
 
 # Words per chunk of lookup_many and analyse_many: a chunk's words, their
-# memo entries and answers stay in the processor's cache (measured on the
-# Czech tokens: 512 beat 2048 by a tenth).
+# memo entries and answers stay in the processor's cache (why 512 and not
+# 2048: bench/notes/2026-12-21-python-lookup-many.md).
 _WORDS_PER_CALL = 512
 _fsa_check_integrity = _native.lib.fsa_check_integrity
 _fsa_metadata_count = _native.lib.fsa_metadata_count
@@ -544,7 +544,7 @@ class Dictionary:
         # Decision: a word is taken for a str once it is found in the memo,
         # whose keys are all str: an object that equals a str word (same
         # hash, __eq__ says so) gets that word's answer. Checking each word's
-        # type as well would cost a tenth of the whole iterator.
+        # type as well would slow the whole iterator (bench/notes/2027-01-04-figures-from-comments.md).
         unhashable = None
         try:
             missing = list(dict.fromkeys(itertools.filterfalse(memo.__contains__, chunk)))
