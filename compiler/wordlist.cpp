@@ -284,6 +284,16 @@ parsed_line parse_raw_line(const options& opt, std::string_view line, const line
                     opt.encoding))
     src.fail("the annotation " + quoted(annotation_utf8) + " does not fit " + type_name(opt.type) +
              " (a count beyond the word, a missing ':' or too few letters)");
+  // Decision: in UTF-8 the counts count bytes, and a raw entry's counts must
+  // fall between characters: one inside a character would make lookups
+  // answer with bytes that are not UTF-8. (Raw tags, from the tail's first
+  // ':' on in types 1, 4, 129 and 132, are not checked, as in Latin-2.)
+  std::string why;
+  if (opt.encoding == letter_encoding::utf8 &&
+      !check_utf8(has_raw_tags(opt.type) ? p.expected.substr(0, p.expected.find(':')) : p.expected,
+                  &why))
+    src.fail("the annotation " + quoted(annotation_utf8) + " cuts a character of " +
+             quoted(word_utf8) + ": its counts count bytes, and a lookup would give " + why);
   if (p.kind == entry_kind::stem) {
     // Stems are checked through their own path '^' stem from the root.
     p.query = "^" + p.query;

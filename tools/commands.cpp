@@ -75,8 +75,9 @@ std::vector<command_spec> make_commands() {
   all.push_back(
       {"build",
        "vorla build [-t TYPE] [--raw] [--generator | --guesser [--ending N] [--min-count N] [--no-case-classes]]\n"
-       "                   [--prefixes FILE] [--stems FILE] [--goto N] [--encoding ENC] [--meta KEY=VALUE]\n"
-       "                   [--meta-file FILE] [-j N] [--tmpdir DIR] [--verify] -o OUT INPUT...",
+       "                   [--prefixes FILE] [--stems FILE] [--goto N] [--encoding ENC]\n"
+       "                   [--meta KEY=VALUE] [--meta-file FILE] [-j N] [--tmpdir DIR] [--verify]\n"
+       "                   -o OUT INPUT...",
        "compile word lists into a dictionary",
        "Compiles word lists into a dictionary file.\n",
        {{'t', "type", "TYPE",

@@ -142,6 +142,27 @@ TEST(Utf8Kind, MultiwordFormsCountedByTheTokenizersWords) {
   EXPECT_EQ(metadata_value(file, "entries"), "11");
 }
 
+// Raw entries give their counts in bytes; a count that ends inside a
+// character is an error, since lookups would answer with broken UTF-8.
+TEST(Utf8Kind, RawCountsMustFallBetweenCharacters) {
+  vb::options raw = utf8_options(2);
+  raw.raw = true;
+  EXPECT_EQ(stored_entries(vb::build_in_memory("бегу:Eжать:pres\n", "", "", raw)),
+            sorted({"бегу:Eжать:pres"}));
+  try {
+    vb::build_in_memory("бегу:Eжать:pres\nбегу:Dжать:pres\n", "", "", raw);
+    FAIL() << "no error";
+  } catch (const vb::build_error& e) {
+    EXPECT_EQ(e.line(), 2u);
+    EXPECT_NE(e.message().find("cuts a character of \"бегу\""), std::string::npos) << e.message();
+  }
+  // Raw tags stay unchecked bytes, as in Latin-2.
+  vb::options raw_tags = utf8_options(1);
+  raw_tags.raw = true;
+  EXPECT_EQ(stored_entries(vb::build_in_memory("бегу:Eжать:\xD0\n", "", "", raw_tags)),
+            sorted({"бегу:Eжать:\xD0"}));
+}
+
 TEST(Utf8Kind, LinesThatAreNotUtf8AreErrors) {
   try {
     vb::build_in_memory("ok\tok\tA\nba\xD0\tba\tA\n", "", "", utf8_options(2));
