@@ -88,9 +88,32 @@ inline bool cg_quoted_byte(unsigned char c) { return c == '"' || c == '\\'; }
 inline constexpr char guess_tag[] = "<guess>";
 inline constexpr size_t guess_tag_size = sizeof guess_tag - 1;
 
-// Tags already written as "<n><ma><sg>".
+// Tags already written as the apertium stream writes them: one or more
+// "<tag>" (a tag not empty, with no character the stream reserves), and in
+// a joined analysis "+lemma" and its tags again ("<pr>+on<prn><p3>").
+// Decision: anything else, also what only looks bracketed ("<a<b>>",
+// "<a>x<b>", "<>"), is not taken as tags in brackets, so that the formats
+// escape it rather than pass it into the stream.
 inline bool bracketed(std::string_view tags) {
-  return tags.size() >= 2 && tags.front() == '<' && tags.back() == '>';
+  size_t at = 0;
+  if (tags.empty()) return false;
+  for (;;) {
+    // One or more tags.
+    if (at >= tags.size() || tags[at] != '<') return false;
+    while (at < tags.size() && tags[at] == '<') {
+      const size_t start = ++at;
+      while (at < tags.size() && tags[at] != '>' && !apertium_reserved(static_cast<unsigned char>(tags[at]), true))
+        ++at;
+      if (at == start || at >= tags.size() || tags[at] != '>') return false;
+      ++at;
+    }
+    if (at == tags.size()) return true;
+    // "+lemma" of a joined analysis, then its tags.
+    if (tags[at] != '+') return false;
+    ++at;
+    while (at < tags.size() && tags[at] != '<' && !apertium_reserved(static_cast<unsigned char>(tags[at]), true))
+      ++at;
+  }
 }
 
 }  // namespace vorla_format

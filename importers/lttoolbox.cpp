@@ -96,8 +96,9 @@ bool has_letter(const std::string& s) {
 
 class section_walker {
  public:
-  section_walker(lttoolbox_summary& sum, const entry_sink& sink, const progress_fn& progress)
-      : sum_(sum), sink_(sink), progress_(progress) {}
+  section_walker(lttoolbox_summary& sum, const entry_sink& sink, const progress_fn& progress,
+                 const std::string& name, uint64_t max_paths)
+      : sum_(sum), sink_(sink), progress_(progress), name_(name), max_paths_(max_paths) {}
 
   void add_arc(uint32_t from, uint32_t to, uint32_t in, uint32_t out) {
     grow(std::max(from, to));
@@ -218,6 +219,7 @@ class section_walker {
     }
   }
   void finish(const std::string& surface, const std::string& analysis, uint32_t surface_tags) {
+    if (max_paths_ && sum_.paths == max_paths_) throw entry_bound_reached(name_, max_paths_, "paths");
     ++sum_.paths;
     if (progress_ && (sum_.paths & 0xFFFF) == 0) progress_(sum_.paths, 0);
     if (surface_tags) {
@@ -241,6 +243,8 @@ class section_walker {
   lttoolbox_summary& sum_;
   const entry_sink& sink_;
   const progress_fn& progress_;
+  const std::string& name_;
+  const uint64_t max_paths_;
   std::vector<std::vector<arc>> arcs_;
   std::vector<bool> final_;
   uint32_t start_ = 0;
@@ -276,7 +280,7 @@ std::vector<std::string> split_tabs(const std::string& line) {
 }  // namespace
 
 lttoolbox_summary import_att(std::istream& in, const std::string& name, const entry_sink& sink,
-                             const progress_fn& progress) {
+                             const progress_fn& progress, uint64_t max_entries) {
   lttoolbox_summary sum;
   std::vector<symbol> symbols;
   std::unordered_map<std::string, uint32_t> symbol_ids;
@@ -288,7 +292,7 @@ lttoolbox_summary import_att(std::istream& in, const std::string& name, const en
     symbol_ids.emplace(s, id);
     return id;
   };
-  auto walker = std::make_unique<section_walker>(sum, sink, progress);
+  auto walker = std::make_unique<section_walker>(sum, sink, progress, name, max_entries);
   std::string line;
   uint64_t number = 0;
   while (std::getline(in, line)) {
@@ -296,7 +300,7 @@ lttoolbox_summary import_att(std::istream& in, const std::string& name, const en
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line == "--") {
       walker->walk(symbols);
-      walker = std::make_unique<section_walker>(sum, sink, progress);
+      walker = std::make_unique<section_walker>(sum, sink, progress, name, max_entries);
       continue;
     }
     if (line.empty()) continue;
@@ -340,7 +344,8 @@ bool looks_like_att(const std::string& head) {
 
 }  // namespace
 
-lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& sink, const progress_fn& progress) {
+lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& sink, const progress_fn& progress,
+                                   uint64_t max_entries) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw import_error(path, 0, std::string("cannot open: ") + std::strerror(errno));
   char head[64];
@@ -349,7 +354,7 @@ lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& si
   if (looks_like_att(start)) {
     file.clear();
     file.seekg(0);
-    return import_att(file, path, sink, progress);
+    return import_att(file, path, sink, progress, max_entries);
   }
   file.close();
 
@@ -392,7 +397,7 @@ lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& si
   // and succeeds; an analyser without a single arc is refused instead.
   if (text.empty()) throw import_error(path, 0, "not a compiled lttoolbox transducer (lt-print finds no arc in it)");
   std::istringstream in(text);
-  return import_att(in, path + " (through " + program + ")", sink, progress);
+  return import_att(in, path + " (through " + program + ")", sink, progress, max_entries);
 }
 
 }  // namespace vorla_import

@@ -37,9 +37,16 @@
 
 namespace {
 
-// Arcs one guess may examine. A guess on a real guesser examines a few
-// hundred to a few thousand; this bounds a crafted or huge file.
-const size_t guess_arc_budget = 200000;
+// Arcs one guess may examine. Decision: the allowance grows with the guesses
+// asked for, since a guess for more of them walks more candidates; a guess
+// on a compiler-built guesser of a whole language needs a few hundred arcs,
+// a few thousand for a word that fits few rules (measured figures in
+// bench/notes/2027-01-04-bounds.md), so the allowance leaves several times
+// that and a crafted file's endless candidates cost a guess no more.
+size_t guess_arc_budget(int max_guesses) {
+  const size_t budget = 30000 + 200 * size_t(max_guesses);
+  return budget < 200000 ? budget : 200000;
+}
 
 // Decision: shorter endings fill the list from at most this many letters
 // below the ending that gave the first guess. Measured on Polish, 3 keeps
@@ -301,7 +308,7 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
   unsigned char* text = reinterpret_cast<unsigned char*>(ranked + capacity);
   unsigned char* text_end = static_cast<unsigned char*>(buffer) + buffer_size;
 
-  size_t arcs_left = guess_arc_budget;
+  size_t arcs_left = guess_arc_budget(capacity);
   const size_t arc_size = size_t(goto_length) + 1;
   // 2. The walk: colons[k] is the ':' arc of the stored ending of k letters;
   //    returns the longest stored ending's length, -1 for none.
@@ -457,6 +464,8 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
       ++count;
     }
   }
+  // Any walk may have spent the allowance: the ending walk, a level, a tie.
+  if (arcs_left == 0 && stopped) *stopped |= fsa_stopped_arcs;
   if (count == capacity && capacity < max_guesses && stopped) *stopped |= fsa_stopped_full;
 
   // 5. The records and their strings; a guess that repeats an earlier one's

@@ -223,8 +223,9 @@ std::vector<command_spec> make_commands() {
        ""});
   all.push_back(
       {"import",
-       "vorla import hunspell [-t TYPE] [--encoding ENC] [--tags auto|rules|fields] AFF DIC [-o OUT.tsv]\n"
-       "       vorla import lttoolbox [-t TYPE] [--encoding ENC] ANALYSER.bin [-o OUT.tsv]",
+       "vorla import hunspell [-t TYPE] [--encoding ENC] [--tags auto|rules|fields] [--max-entries N]\n"
+       "                      AFF DIC [-o OUT.tsv]\n"
+       "       vorla import lttoolbox [-t TYPE] [--encoding ENC] [--max-entries N] ANALYSER.bin [-o OUT.tsv]",
        "turn a hunspell dictionary or an lttoolbox analyser into a word list",
        "Turns a lexical source into a word list (form<TAB>lemma<TAB>tags, UTF-8) for\n"
        "'vorla build'.\n"
@@ -258,6 +259,9 @@ std::vector<command_spec> make_commands() {
         {'o', "output", "OUT.tsv",
          "the word list to write (replaced only on success);\n"
          "default standard output"},
+        {0, "max-entries", "N",
+         "stop with an error after N forms or paths, dropped ones\n"
+         "included (default 50000000; 0: no bound)"},
         help_option},
        "Entries that 'vorla build' would refuse are dropped and counted: characters\n"
        "outside ISO-8859-2 (for a Latin-2 dictionary), ':' in the form, a form too\n"

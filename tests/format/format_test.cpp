@@ -110,6 +110,10 @@ std::vector<answer_spec> tricky_answers() {
        {plain_record("a", "b", "<n><sg>"), plain_record("a", "b", "<>"), plain_record("a", "b", "<n"),
         plain_record("a", "b", "n>"), plain_record("a", "b", "<n><")},
        {}},
+      {"tags that only look bracketed", "a",
+       {plain_record("a", "b", "<a<b>>"), plain_record("a", "b", "<a>x<b>"), plain_record("a", "b", "<a/b>"),
+        plain_record("a", "b", "<pr>+on<prn><p3>"), plain_record("a", "b", "<a>+"), plain_record("a", "b", "<a><>")},
+       {}},
       {"apertium's reserved bytes", "w^rd",
        {plain_record("w", "^$/<>@\\[]{}*", "x*y"), plain_record("w", "b/c", "x^y", fsa_how_prefix)},
        {}},
@@ -268,6 +272,32 @@ TEST(Formats, PlainOnesWriteWhatTheToolShows) {
     std::string out;
     vorla_format::plain::answer(out, c.how, a);
     EXPECT_EQ(out, c.expected) << int(c.how);
+  }
+}
+
+// The stream takes tags as they stand only when they are a sequence of
+// well-formed tags (with "+lemma" joins); anything else is escaped whole.
+TEST(Formats, ApertiumEscapesWhatIsNoTagSequence) {
+  const struct {
+    const char* tags;
+    const char* expected;
+  } cases[] = {
+      {"<n><sg>", "^a/b<n><sg>$"},
+      {"<pr>+on<prn><p3>", "^a/b<pr>+on<prn><p3>$"},
+      {"<a<b>>", "^a/b<\\<a\\<b\\>\\>>$"},
+      {"<a>x<b>", "^a/b<\\<a\\>x\\<b\\>>$"},
+      {"<>", "^a/b<\\<\\>>$"},
+      {"<a/b>", "^a/b<\\<a\\/b\\>>$"},
+      {"<a>+", "^a/b<\\<a\\>+>$"},
+      {"<a>+b", "^a/b<\\<a\\>+b>$"},
+      {"n", "^a/b<n>$"},
+  };
+  for (const auto& c : cases) {
+    const answer_spec spec{"", "a", {plain_record("a", "b", c.tags)}, {}};
+    laid_out laid(spec, 0, '\0');
+    std::string out;
+    vorla_format::plain::answer(out, answer_format::apertium, laid.answer);
+    EXPECT_EQ(out, c.expected) << c.tags;
   }
 }
 
