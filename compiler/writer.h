@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "automaton.h"
-#include "vorla.h"
 #include "common/atomic_file.h"
+#include "vorla.h"
 
 namespace vorla_build {
 
