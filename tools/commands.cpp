@@ -224,8 +224,9 @@ std::vector<command_spec> make_commands() {
        ""});
   all.push_back(
       {"import",
-       "vorla import hunspell [-t TYPE] [--tags auto|rules|fields] [--max-entries N] AFF DIC [-o OUT.tsv]\n"
-       "       vorla import lttoolbox [-t TYPE] [--max-entries N] ANALYSER.bin [-o OUT.tsv]",
+       "vorla import hunspell [-t TYPE] [--encoding ENC] [--tags auto|rules|fields] [--max-entries N]\n"
+       "                      AFF DIC [-o OUT.tsv]\n"
+       "       vorla import lttoolbox [-t TYPE] [--encoding ENC] [--max-entries N] ANALYSER.bin [-o OUT.tsv]",
        "turn a hunspell dictionary or an lttoolbox analyser into a word list",
        "Turns a lexical source into a word list (form<TAB>lemma<TAB>tags, UTF-8) for\n"
        "'vorla build'.\n"
@@ -251,6 +252,11 @@ std::vector<command_spec> make_commands() {
         {'t', "type", "TYPE",
          "the dictionary type the list is for (as 'vorla build -t');\n"
          "lines it cannot store are dropped; default 2"},
+        {0, "encoding", "ENC",
+         "the letters of that dictionary (as 'vorla build\n"
+         "--encoding'): latin2 (the default; entries with a\n"
+         "letter outside Latin-2 are dropped) or utf-8 (every\n"
+         "script kept)"},
         {'o', "output", "OUT.tsv",
          "the word list to write (replaced only on success);\n"
          "default standard output"},
@@ -259,8 +265,10 @@ std::vector<command_spec> make_commands() {
          "included (default 50000000; 0: no bound)"},
         help_option},
        "Entries that 'vorla build' would refuse are dropped and counted: characters\n"
-       "outside ISO-8859-2, ':' in the form, a form too long for a lookup. The summary\n"
-       "goes to standard error; on a terminal, so does the progress.\n"});
+       "outside ISO-8859-2 (for a Latin-2 dictionary), ':' in the form, a form too\n"
+       "long for a lookup. A hunspell dictionary is read in the encoding its SET\n"
+       "line names (ISO8859-1 without one); the list is UTF-8. The summary goes to\n"
+       "standard error; on a terminal, so does the progress.\n"});
   all.push_back(
       {"dictionaries",
        "vorla dictionaries build [--install-packages] [--no-guesser] RECIPE... | all\n"
