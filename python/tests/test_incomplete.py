@@ -73,6 +73,13 @@ class CutAnswers(TempDir):
         self.assertEqual([str(w.message) for w in seen],
                          ["the answer for 'žena' is incomplete (no room for more)"])
         self.assertEqual(seen[0].filename, __file__)
+        with vorla.Generator(small) as g:
+            answers, seen = self.caught(lambda: [(q, list(found)) for q, found in
+                                                    g.generate_many(["žena", ("žena", "N:*"), "x"])])
+        self.assertEqual(answers, [("žena", forms), (("žena", "N:*"), forms), ("x", [])])
+        self.assertEqual([str(w.message) for w in seen],
+                         ["the answer for 'žena' is incomplete (no room for more)"] * 2)
+        self.assertEqual({w.filename for w in seen}, {__file__})
 
     def test_a_whole_answer_says_nothing(self) -> None:
         with vorla.Dictionary(self.build("whole", TEN, 2)) as d:
