@@ -332,15 +332,18 @@ class Dictionary:
     def _new_buffer(self) -> ctypes.Array[ctypes.c_char]:
         return ctypes.create_string_buffer(self._buffer_size)
 
-    def _thread_buffer(self) -> tuple[ctypes.Array[ctypes.c_char], ctypes.c_int]:
+    def _thread_lookup_space(self) -> tuple[ctypes.Array[ctypes.c_char], ctypes.c_int]:
         """The thread's results buffer and the int its lookups' stopped
         bits go to."""
         local = self._local
         try:
-            return local.buffer
+            return local.lookup_space
         except AttributeError:
-            local.buffer = (self._new_buffer(), ctypes.c_int(0))
-            return local.buffer
+            local.lookup_space = (self._new_buffer(), ctypes.c_int(0))
+            return local.lookup_space
+
+    def _thread_buffer(self) -> ctypes.Array[ctypes.c_char]:
+        return self._thread_lookup_space()[0]
 
     def _thread_records_buffer(self) -> _records.Buffer:
         local = self._local
@@ -353,7 +356,7 @@ class Dictionary:
     def _find(self, query: bytes, flag: bytes) -> tuple[list[bytes], int]:
         """The result strings of query, and the fsa_stopped_... bits (0 when
         the list is whole)."""
-        buffer, stopped = self._thread_buffer()
+        buffer, stopped = self._thread_lookup_space()
         busy = self._busy
         busy.append(None)
         try:
