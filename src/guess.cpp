@@ -61,6 +61,10 @@ const int max_path = max_word_length + 1;
 // 100 letters, ADD and the tags within one path, two UTF-8 bytes a letter.
 const size_t strings_per_guess = 2 * (2 * size_t(max_word_length) + max_path) + 3;
 
+// How much the capitalised class's share counts against the lower-case
+// class's when a capitalised word's two lists are merged (see guess()).
+const double capitalised_weight = 0.8;
+
 // One ranked candidate: the annotation's bytes (NUL-terminated) and weight.
 struct slot {
   double weight;  // the stored share
@@ -245,6 +249,19 @@ bool read_shares(const unsigned char* annotation, void* context) {
   return false;  // the first annotation is the only one that can be it
 }
 
+// The lemma a candidate's rule makes of a word (Latin-2, the first letter
+// lower-cased), so that the two classes' first guesses can be compared.
+size_t folded_lemma(const slot& s, const unsigned char* word, size_t length,
+                    const unsigned char* lower_case, unsigned char* lemma) {
+  annotation_parts p;
+  if (!split_annotation(s.annotation, p)) return 0;
+  size_t n = 0;
+  for (size_t j = p.front_len; j < length - size_t(p.cut); ++j) lemma[n++] = word[j];
+  for (size_t j = 0; j < p.add_len; ++j) lemma[n++] = p.add[j];
+  if (n > 0) lemma[0] = lower_case[lemma[0]];
+  return n;
+}
+
 }  // namespace
 
 int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_size,
@@ -422,24 +439,52 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
   } else {
     for (int i = 0; i < lower_count; ++i) taken[i].lowered = true;
     for (int i = 0; i < own_count; ++i) own[i].lowered = false;
-    // The two lists are weighed by the shares that the "#" entry of the
-    // ending that gave the capitalised class's first guess holds: of the
-    // training forms with that ending, how many are capitalised and how many
-    // lower-case.
-    // Decision: the shares alone, with no allowance for sentence starts
-    // (which the list cannot tell): measured on held-out Polish, capitalised
-    // common words then do nearly as well as in lower case, and names do
-    // better than with the class that knows the longer ending leading
-    // outright (bench/notes/2027-01-04-guesser.md).
+    // The two lists are weighed by the shares that the capitalised class's
+    // "#" entry of one ending holds: of the training forms with that ending,
+    // how many are capitalised and how many lower-case.
     // Decision: a guesser without the shares (an older file) lets the class
     // that knows the longer ending lead, as such files were meant.
     class_shares shares{false, 0.5, 0.5};
-    if (own_first >= 0) walk_level(own_colons[own_first], read_shares, &shares, &arcs_left);
     const double no_share = share_of(190);
+    // Decision: the shares are read at the ending that gave the lower-case
+    // class's first guess when the capitalised class's is longer. A longer
+    // capitalised ending has mostly seen one name (`Kasztan` for
+    // `Kasztanami`), so its shares say "all capitalised" for any word with
+    // that ending; the shorter ending has seen the forms of both classes.
+    // The empty ending's shares are those of the whole list, so a word that
+    // the lower-case class guesses from there reads them at its last letter.
+    int share_level = own_first;
+    if (own_first > lower_first) {
+      const int common = lower_first > 1 ? lower_first : 1;
+      if (own_colons[common]) share_level = common;
+    }
+    if (share_level >= 0) walk_level(own_colons[share_level], read_shares, &shares, &arcs_left);
+    // Decision: the capitalised share counts four fifths, an allowance for
+    // the sentence starts that the list cannot count. Measured on held-out
+    // Polish with the two rules beside it, four fifths is the largest weight
+    // at which capitalised common words get their lemma first as often as
+    // in lower case; names pay for it
+    // (bench/notes/2027-01-04-guesser-capitals.md).
+    shares.capitalised *= capitalised_weight;
     slot* lead = own;
     slot* follow = taken;
     int lead_count = own_count, follow_count = lower_count;
-    if (own_count == 0 || (lower_count > 0 && !shares.known && lower_first > own_first)) {
+    // Decision: when the capitalised class's first guess has the lower-case
+    // class's first lemma but for the capital (`Kasztan` beside `kasztan`),
+    // the word is the common word or a name made of it, and the common
+    // word's guess goes first with the name's right behind: the list's
+    // names of that kind outweigh the sentence starts it cannot count
+    // (measured: bench/notes/2027-01-04-guesser-capitals.md). Not where the
+    // ending is one only names have, nor in older files.
+    bool same_first_lemma = false;
+    if (shares.known && shares.lower > no_share && lower_count > 0 && own_count > 0) {
+      unsigned char a[2 * max_path + 2], b[2 * max_path + 2];
+      const size_t na = folded_lemma(taken[0], lowered, length, tablelc, a);
+      const size_t nb = folded_lemma(own[0], letters, length, tablelc, b);
+      same_first_lemma = na == nb && std::memcmp(a, b, na) == 0;
+    }
+    if (own_count == 0 ||
+        (lower_count > 0 && !shares.known && lower_first > own_first)) {
       lead = taken, lead_count = lower_count, follow = own, follow_count = own_count;
     } else if (lower_count > 0 && shares.known && shares.lower > no_share) {
       // Both lists weighted, best first: merged, the lower-case class first
@@ -462,6 +507,16 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
       ranked[count] = follow[i];
       ranked[count].score *= floor;
       ++count;
+    }
+    if (same_first_lemma && count > 1 && !ranked[0].lowered) {
+      int first_lower = 1;
+      while (first_lower < count && !ranked[first_lower].lowered) ++first_lower;
+      if (first_lower < count) {
+        slot moved = ranked[first_lower];
+        moved.score = ranked[0].score;
+        for (int i = first_lower; i > 0; --i) ranked[i] = ranked[i - 1];
+        ranked[0] = moved;
+      }
     }
   }
   // Any walk may have spent the allowance: the ending walk, a level, a tie.

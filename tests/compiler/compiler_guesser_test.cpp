@@ -168,6 +168,38 @@ TEST(Guesser, CapitalisedCommonWordsGetLowerCaseLemmas) {
   }
 }
 
+// A capitalised word whose ending the list knows from one name and, shorter,
+// from common words: the common ending's shares decide, and a name that is
+// the common lemma with a capital comes second.
+TEST(Guesser, CapitalisedWordsEndingLikeOneName) {
+  struct {
+    const char* lines;
+    const char* first_lemma;
+    const char* second_lemma;
+  } cases[] = {
+      // "-asztanami" only from the name; "-anami" mostly common words.
+      {"Kasztanami\tKasztany\tNP:ins\n"
+       "tulipanami\ttulipan\tN:ins\n"
+       "fortepianami\tfortepian\tN:ins\n",
+       "basztan", "Basztany"},
+      // "-anami" mostly names, but the name's lemma is the common one's.
+      {"Kasztanami\tKasztan\tNP:ins\n"
+       "Tytanami\tTytan\tNP:ins\n"
+       "Satanami\tSatan\tNP:ins\n"
+       "tulipanami\ttulipan\tN:ins\n",
+       "basztan", "Basztan"},
+  };
+  for (const auto& c : cases) {
+    guesser g(c.lines);
+    auto got = g.guess("Basztanami");
+    ASSERT_GE(got.size(), 2u) << c.lines;
+    EXPECT_EQ(got[0].lemma, c.first_lemma) << c.lines;
+    EXPECT_EQ(got[0].tags, "N:ins") << c.lines;
+    EXPECT_EQ(got[1].lemma, c.second_lemma) << c.lines;
+    EXPECT_EQ(got[1].tags, "NP:ins") << c.lines;
+  }
+}
+
 // A guesser file written before the capitalised endings held the shares of
 // capitalised forms: the class that knows the longer ending of a
 // capitalised word leads, the other follows.
