@@ -22,8 +22,13 @@
 //     in it (measured: fills the tags of ambiguous endings that the longest
 //     ending has not seen, without changing the first guess), from at most
 //     fill_levels letters below it.
-//  4. When the class of a capitalised word yields nothing, the lower-case
-//     class's rules are tried on the word as it is.
+//  4. A capitalised word is guessed twice: by its own class's rules (the
+//     only ones that keep the capital) and by the lower-case class's rules
+//     on its lower-case spelling. The two lists are weighed by the shares of
+//     capitalised and lower-case training forms with its ending and merged
+//     (the rules for where those shares are read, their weight and a name
+//     that is only a common lemma with a capital are the Decision: comments
+//     in fsa::guess below; docs/guessing.md tells why).
 //  5. Write the records: lemma = the kept letters (first one lower-cased for
 //     CASE 'L') followed by ADD, the tags, the word as the form.
 //
