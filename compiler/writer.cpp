@@ -349,7 +349,8 @@ void atomic_file::commit() {
 
 
 bool is_reserved_metadata_key(const std::string& key) {
-  for (const char* own : {"kind", "entries", "created", "builder", "multiword-forms", "colon-in-lemma"})
+  for (const char* own : {"kind", "entries", "created", "builder", "multiword-forms", "colon-in-lemma",
+                          "word-characters"})
     if (key == own) return true;
   return false;
 }

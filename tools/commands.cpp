@@ -99,6 +99,10 @@ std::vector<command_spec> make_commands() {
          "pairs from FILE, one KEY=VALUE a line ('#' comments;\n"
          "\\n, \\t and \\\\ in a value for a line end, a tab, a\n"
          "backslash)"},
+        {0, "word-characters", "FILE",
+         "the characters besides letters and digits that words\n"
+         "hold, for the apertium stream: FILE's text, a final line\n"
+         "end dropped (vorla import lttoolbox --word-characters)"},
         {'j', "jobs", "N",
          "threads that read, encode and sort (default: one per\n"
          "core); the output is the same whatever N"},
@@ -218,7 +222,7 @@ std::vector<command_spec> make_commands() {
   all.push_back(
       {"import",
        "vorla import hunspell [-t TYPE] [--tags auto|rules|fields] AFF DIC [-o OUT.tsv]\n"
-       "       vorla import lttoolbox [-t TYPE] ANALYSER.bin [-o OUT.tsv]",
+       "       vorla import lttoolbox [-t TYPE] ANALYSER.bin [-o OUT.tsv] [--word-characters FILE]",
        "turn a hunspell dictionary or an lttoolbox analyser into a word list",
        "Turns a lexical source into a word list (form<TAB>lemma<TAB>tags, UTF-8) for\n"
        "'vorla build'.\n"
@@ -247,6 +251,10 @@ std::vector<command_spec> make_commands() {
         {'o', "output", "OUT.tsv",
          "the word list to write (replaced only on success);\n"
          "default standard output"},
+        {0, "word-characters", "FILE",
+         "lttoolbox: write the analyser's alphabet (the characters\n"
+         "its words hold besides letters and digits) to FILE,\n"
+         "for 'vorla build --word-characters'"},
         help_option},
        "Entries that 'vorla build' would refuse are dropped and counted: characters\n"
        "outside ISO-8859-2, ':' in the form, a form too long for a lookup. The summary\n"

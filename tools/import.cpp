@@ -239,22 +239,36 @@ int import_hunspell(const parsed_args& parsed, const std::string& output_path, i
   return exit_ok;
 }
 
-int import_lttoolbox(const parsed_args& parsed, const std::string& output_path, int type) {
+int import_lttoolbox(const parsed_args& parsed, const std::string& output_path, int type,
+                     const std::string& characters_path) {
   if (parsed.operands.size() != 2) throw usage_error("import lttoolbox wants one ANALYSER file");
+  if (!characters_path.empty() && characters_path == output_path)
+    throw usage_error("--word-characters and -o name the same file");
   list_file file(output_path);
+  std::unique_ptr<list_file> characters;
+  if (!characters_path.empty()) characters = std::make_unique<list_file>(characters_path);
   entry_filter filter(file.out(), type);
   progress_line progress("paths");
   vorla_import::lttoolbox_summary sum =
       vorla_import::import_lttoolbox(parsed.operands[1], std::ref(filter), progress.callback());
+  if (characters) {
+    // Decision: AT&T text does not hold the alphabet; the file is then
+    // empty and the summary says so, so that a recipe still runs.
+    characters->out().write(sum.word_characters + "\n");
+    characters->commit();
+  }
   file.commit();
   progress.clear();
   std::string text = (output_path.empty() ? std::string("standard output") : output_path) + ": " +
                      count_of(sum.sections, "section", "sections") + ", " + grouped(sum.states) + " states, " +
                      grouped(sum.arcs) + " arcs, " + grouped(sum.paths) + " paths (" + grouped(sum.entries) +
-                     " entries; dropped " + grouped(sum.no_letter) + " without a letter, " +
-                     grouped(sum.surface_symbol) + " with a tag in the surface, " + grouped(sum.no_analysis) +
-                     " without analysis), " + grouped(sum.loops) + " loop arcs not followed; " +
-                     drop_report(filter);
+                     " entries, " + grouped(sum.no_letter) + " of them without a letter; dropped " +
+                     grouped(sum.empty_form) + " with an empty form, " + grouped(sum.surface_symbol) +
+                     " with a tag in the surface, " + grouped(sum.no_analysis) + " without analysis), " +
+                     grouped(sum.loops) + " loop arcs not followed; " + drop_report(filter);
+  if (!characters_path.empty())
+    text += sum.word_characters.empty() ? "; no alphabet (AT&T text does not hold one)"
+                                        : "; alphabet to " + characters_path;
   report(text);
   return exit_ok;
 }
@@ -265,9 +279,11 @@ int run_import(const std::vector<std::string>& args) {
   parsed_args parsed = parse_args(args, command_named("import"));
   std::string output_path;
   int type = 2;
+  std::string characters_path;
   vorla_import::hunspell_tags tags = vorla_import::hunspell_tags::automatic;
   for (const parsed_option& option : parsed.options) {
     if (option.name == "output") output_path = option.value;
+    if (option.name == "word-characters") characters_path = option.value;
     if (option.name == "type") {
       unsigned long long number = 0;
       type = parse_decimal(option.value, 255, number) ? int(number) : 0;
@@ -284,8 +300,11 @@ int run_import(const std::vector<std::string>& args) {
   if (parsed.operands.empty()) throw usage_error("import wants a source kind: hunspell or lttoolbox");
   const std::string& kind = parsed.operands[0];
   try {
-    if (kind == "hunspell") return import_hunspell(parsed, output_path, type, tags);
-    if (kind == "lttoolbox") return import_lttoolbox(parsed, output_path, type);
+    if (kind == "hunspell") {
+      if (!characters_path.empty()) throw usage_error("--word-characters is for lttoolbox analysers");
+      return import_hunspell(parsed, output_path, type, tags);
+    }
+    if (kind == "lttoolbox") return import_lttoolbox(parsed, output_path, type, characters_path);
   } catch (const vorla_import::import_error& e) {
     throw tool_error(e.what());
   }

@@ -77,6 +77,11 @@ struct options {
    * '=' or control characters, and not one of the compiler's four; keys and
    * values are UTF-8 without NUL; a key given twice is an error. */
   std::vector<std::pair<std::string, std::string>> metadata;
+  /* An analyser's word characters besides letters and digits (UTF-8, the
+   * alphabet an imported lttoolbox analyser names), recorded as the pair
+   * "word-characters" when not empty; the apertium stream reads words by
+   * them. Checked as a metadata value. */
+  std::string word_characters;
 };
 
 /* Reads KEY=VALUE into key and value (the first '=' splits). Throws
