@@ -24,9 +24,10 @@ namespace vorla_import {
 
 // Decision: the lemma is the first analysis's letters, with the invariable
 // part of a multiword ('#') put back at its end, as the dictionary writes
-// the lemma ("take out"); the rest, a joined analysis ('+') included, stays
-// in the tags as lt-proc prints it, so lemma and tags together lose
-// nothing.
+// the lemma ("take out"); the tags keep everything after the lemma's
+// letters as lt-proc prints it, the '#' part and a joined analysis ('+')
+// included, so that the apertium stream can write the analysis back where
+// its '#' stands.
 void split_analysis(const std::string& analysis, std::string& lemma, std::string& tags) {
   size_t first_tag = analysis.find('<');
   size_t hash = analysis.find('#');
@@ -41,12 +42,11 @@ void split_analysis(const std::string& analysis, std::string& lemma, std::string
     tags.append(analysis, j, close + 1 - j);
     j = close + 1;
   }
-  // The invariable part of a multiword, back to the lemma's end.
+  // The invariable part of a multiword, also at the lemma's end.
   if (j < analysis.size() && analysis[j] == '#') {
     size_t end = analysis.find('+', j + 1);
     if (end == std::string::npos) end = analysis.size();
     lemma.append(analysis, j + 1, end - j - 1);
-    j = end;
   }
   // A joined analysis, or anything else: kept in the tags as it stands.
   tags.append(analysis, j, std::string::npos);

@@ -7,12 +7,12 @@
 // postblank, preblank) is walked from its first state; a path ends at every
 // final state.
 //
-// Conventions (the lookup answer "lemma:tags", read back together, gives
-// lt-proc's analysis except for the '#' move):
+// Conventions (the lookup answer "lemma:tags" holds lt-proc's analysis;
+// the apertium stream writes it back as lt-proc does):
 //   kot<n><m><sg><nom>         lemma "kot",      tags "<n><m><sg><nom>"
-//   take<vblex><inf># out      lemma "take out", tags "<vblex><inf>"  (the
-//                              invariable part of a multiword goes back to
-//                              the end of the lemma)
+//   take<vblex><inf># out      lemma "take out", tags "<vblex><inf># out"
+//                              (the invariable part of a multiword also
+//                              goes to the end of the lemma)
 //   do<pr>+on<prn><p3>         lemma "do",       tags "<pr>+on<prn><p3>"
 //                              (a joined analysis: the first lemma; the
 //                              rest, from the '+', stays in the tags)

@@ -64,6 +64,18 @@ std::vector<command_spec> make_commands() {
          "running text: every word, a word being a run of letters\n"
          "and digits of any script; a stored form holding spaces,\n"
          "apostrophes, hyphens or periods is taken whole"},
+        {0, "input-format", "FORMAT",
+         "text      words or running text (the default)\n"
+         "apertium  the stream of an apertium deformatter, answered\n"
+         "          as an lttoolbox analyser's analysis step: text\n"
+         "          between units, escapes and [superblanks] kept;\n"
+         "          words cut by the dictionary's word-characters"},
+        {'z', "null-flush", nullptr,
+         "with --input-format apertium: answer and flush at each\n"
+         "NUL, writing a NUL"},
+        {0, "dictionary-case", nullptr,
+         "with --input-format apertium: lemmas as stored, not\n"
+         "capitalised as the word is"},
         {0, "no-check", nullptr,
          "use a dictionary whose metadata block says it is damaged\n"
          "or cut short (refused otherwise)"},
@@ -233,9 +245,9 @@ std::vector<command_spec> make_commands() {
        "  lttoolbox ANALYSER     every path of a compiled analyser (read through\n"
        "                         lt-print -H, or its AT&T text): kot<n><sg> gives lemma\n"
        "                         kot, tags <n><sg>; take<vblex># out gives lemma\n"
-       "                         'take out'; in a joined analysis a<pr>+b<det> the\n"
-       "                         part from '+' on stays in the tags; loops are not\n"
-       "                         followed\n",
+       "                         'take out', tags '<vblex># out'; in a joined\n"
+       "                         analysis a<pr>+b<det> the part from '+' on stays\n"
+       "                         in the tags; loops are not followed\n",
        {{0, "tags", "TAGS",
          "hunspell's tags:\n"
          "auto    morphological fields when the words carry\n"

@@ -38,7 +38,7 @@ const std::vector<std::string> tiny_expected = {
     "...\t...\t<sent>", "0\t0\t<num>", "1\t1\t<num>", "2\t2\t<num>", "3\t3\t<num>", "4\t4\t<num>",
     "5\t5\t<num>",     "6\t6\t<num>", "7\t7\t<num>", "8\t8\t<num>", "9\t9\t<num>",
     "Praha\tPraha\t<n><f><sg><nom>",  "Prahy\tPraha\t<n><f><pl><nom>", "Prahy\tPraha\t<n><f><sg><gen>",
-    "dát\tdát pozor\t<vblex><inf>",   "ode\tod\t<pr>+já<prn>",         "žena\tžena\t<n><f><sg><nom>",
+    "dát\tdát pozor\t<vblex><inf># pozor",   "ode\tod\t<pr>+já<prn>",         "žena\tžena\t<n><f><sg><nom>",
     "ženy\tžena\t<n><f><pl><nom>",    "ženy\tžena\t<n><f><sg><gen>",
 };
 
@@ -124,9 +124,9 @@ TEST(lttoolbox, analysis_conventions) {
   };
   const row rows[] = {
       {"kot<n><m><sg><nom>", "kot", "<n><m><sg><nom>"},
-      {"take<vblex><inf># out", "take out", "<vblex><inf>"},
+      {"take<vblex><inf># out", "take out", "<vblex><inf># out"},
       {"do<pr>+on<prn><p3>", "do", "<pr>+on<prn><p3>"},
-      {"take<vblex># out+it<prn>", "take out", "<vblex>+it<prn>"},
+      {"take<vblex># out+it<prn>", "take out", "<vblex># out+it<prn>"},
       {"lemma", "lemma", ""},
       {"a<b", "a", "<b"},  // an unclosed tag stays in the tags as written
   };
