@@ -193,12 +193,15 @@ class stream_analyser {
 
   // The unit of surface when it has analyses: the dictionary's spellings
   // that lt-proc matches (a capital in the text also matches a small letter
-  // of the dictionary): as written, capitalised, small.
+  // of the dictionary): as written, capitalised, small. Decision: as
+  // lt-proc does, the surface's capitals reach only the analyses of a
+  // spelling other than the one written ("KiB" stays "KiB<n>", "KOTY" of
+  // "koty" gives "KOT<n>").
   bool write_unit(std::string_view surface, std::string& out) {
     if (surface.size() > max_query_bytes) return false;
     const std::string written(surface);
     const std::string spellings[3] = {written, capitalised(written), lower_cased(written)};
-    const surface_capitals caps =
+    const surface_capitals surface_caps =
         how_ == lemma_case::surface ? vorla_format::capitals_of(surface) : surface_capitals::none;
     analyses_.clear();
     size_t count = 0;
@@ -207,6 +210,7 @@ class stream_analyser {
       const fsa_record* records = nullptr;
       const int n = fsa_find_records(d_, spellings[k].c_str(), 4, records_.data(), records_.size() - 16, &records,
                                      nullptr);
+      const surface_capitals caps = k == 0 ? surface_capitals::none : surface_caps;
       for (int r = 0; r < n; ++r) {
         one_.clear();
         vorla_format::append_analysis(one_, records[r].lemma, records[r].tags, caps);
