@@ -89,6 +89,7 @@ class stream_analyser {
       }
       std::sort(alphabet_.begin(), alphabet_.end());
     }
+    for (int b = 0; b < 256; ++b) latin2_word_byte_[b] = is_word_byte(static_cast<unsigned char>(b));
     read_special_forms();
   }
 
@@ -161,7 +162,7 @@ class stream_analyser {
       const char* colon = static_cast<const char*>(std::memchr(entry, ':', length));
       if (!colon || colon == entry || entry[0] == '!' || entry[0] == '^') continue;
       bool special = false;
-      for (const char* p = entry; p < colon && !special; ++p) special = !is_word_byte(static_cast<unsigned char>(*p));
+      for (const char* p = entry; p < colon && !special; ++p) special = !latin2_word_byte_[static_cast<unsigned char>(*p)];
       if (!special) continue;
       form.clear();
       for (const char* p = entry; p < colon; ++p) vorla_common::append_utf8_of_latin2(form, static_cast<unsigned char>(*p));
@@ -199,8 +200,14 @@ class stream_analyser {
   // "koty" gives "KOT<n>").
   bool write_unit(std::string_view surface, std::string& out) {
     if (surface.size() > max_query_bytes) return false;
-    const std::string written(surface);
-    const std::string spellings[3] = {written, capitalised(written), lower_cased(written)};
+    // Only a surface with a capital (or a letter beyond ASCII, which may be
+    // one) has other spellings.
+    bool may_have_capital = false;
+    for (char b : surface) may_have_capital = may_have_capital || (b >= 'A' && b <= 'Z') || (b & 0x80);
+    spellings_[0].assign(surface);
+    spellings_[1] = may_have_capital ? capitalised(surface) : spellings_[0];
+    spellings_[2] = may_have_capital ? lower_cased(surface) : spellings_[0];
+    const std::string* spellings = spellings_;
     const surface_capitals surface_caps =
         how_ == lemma_case::surface ? vorla_format::capitals_of(surface) : surface_capitals::none;
     analyses_.clear();
@@ -237,6 +244,8 @@ class stream_analyser {
   std::vector<size_t> candidates_;
   std::vector<std::string> seen_;
   std::string analyses_, one_;
+  std::string spellings_[3];
+  bool latin2_word_byte_[256];
 };
 
 }  // namespace
