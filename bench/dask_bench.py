@@ -7,7 +7,8 @@ Analyses the Czech token stream of ../shared/data (cs-tokens.txt, repeated
 --repeat times into one file that the workers read themselves) on a
 LocalCluster of 1, 2 and 4 worker processes with one thread each, and, for
 comparison, in one process without Dask, with 4 threads in one worker, and
-with `vorla lookup --text`. Writes bench/RESULTS-dask.md (--out to change).
+with `vorla lookup --text`. Writes build/dask/bench/RESULTS-dask.md (--out to
+change); figures worth keeping go into a dated note under bench/notes/.
 
 The dictionary: --dict, else build/dask/bench/cs.dict when an earlier run
 made it, else build/bench/work/cs2.dict when bench/run made it, else
@@ -172,7 +173,7 @@ def main() -> int:
     parser.add_argument("--repeat", type=int, default=8, help="copies of the token stream")
     parser.add_argument("--rounds", type=int, default=3, help="timed rounds per row")
     parser.add_argument("--workers", default="1,2,4", help="worker process counts")
-    parser.add_argument("--out", default=os.path.join(REPO, "bench", "RESULTS-dask.md"))
+    parser.add_argument("--out", default=os.path.join(WORK, "RESULTS-dask.md"))
     args = parser.parse_args()
 
     data_dir = os.path.abspath(os.environ.get("VORLA_BENCH_DATA")
@@ -296,6 +297,7 @@ def main() -> int:
         "workers) before the first task and after the last: the difference is mostly "
         "the dictionary's image, which every worker process reads into its own memory, "
         "plus the imported modules and the records of a partition in flight.")
+    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     with open(args.out, "w", encoding="utf-8") as f:
         f.write("\n".join(out) + "\n")
     print("\n".join(out))

@@ -6,7 +6,7 @@
 // (fsa_find_records, flags 0) and guesses every word with GUESSER
 // (fsa_guess, 10 guesses), and prints the best round's nanoseconds per word
 // of each and their ratio. Words unknown to DICT are what a guesser serves;
-// bench/RESULTS.md says which words were used.
+// bench/notes/2026-12-21-guessing.md says which words were used.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

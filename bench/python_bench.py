@@ -9,8 +9,10 @@ token per line), in one run and round by round interleaved:
 its load alone on an empty input), and in this process Dictionary.lookup_many
 and analyse_many (with and without the answers kept for repeated words),
 lookup() and analyse() one word at a time. Every Python row walks all
-answers (counts them), as a caller would. Writes bench/RESULTS-python.md
-(--out to change).
+answers (counts them), as a caller would. Writes its report to
+build/python-bench/RESULTS-python.md (--out to change); bench/run runs it and
+keeps its table in the raw results; figures worth keeping by hand go into a
+dated note under bench/notes/.
 
 The dictionary: --dict, else build/bench/work/cs2.dict when bench/run made
 it, else build/python-bench/cs2.dict compiled from cs.tsv.xz. The library:
@@ -92,7 +94,7 @@ def main() -> int:
     parser.add_argument("--data", default=os.environ.get(
         "VORLA_BENCH_DATA", os.path.join(REPO, "..", "shared", "data")))
     parser.add_argument("--tool", help="the vorla command (default: build/release's)")
-    parser.add_argument("--out", default=os.path.join(REPO, "bench", "RESULTS-python.md"))
+    parser.add_argument("--out", default=os.path.join(WORK, "RESULTS-python.md"))
     options = parser.parse_args()
 
     tokens_path = os.path.join(options.data, "cs-tokens.txt")
@@ -217,6 +219,7 @@ def main() -> int:
         "call\" does.",
         "",
     ]
+    os.makedirs(os.path.dirname(os.path.abspath(options.out)), exist_ok=True)
     with open(options.out, "w", encoding="utf-8") as out:
         out.write("\n".join(lines))
     log(f"wrote {os.path.relpath(options.out, REPO)}")

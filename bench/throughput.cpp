@@ -1,6 +1,6 @@
 // The throughput driver: every in-process figure of the benchmark report in
-// one run, printed as lines "name<TAB>value" that bench/run turns into
-// bench/RESULTS.md.
+// one run, printed as lines "name<TAB>value" that bench/run keeps in its raw
+// results (bench/results/) and bench/render turns into bench/RESULTS.md.
 //
 //   vorla-bench --dict D2 --tokens T [--wordlist W] [--raw-dict D1]
 //               [--prefix-dict DP --prefix-queries Q] [--threads 1,2,4,15]

@@ -222,6 +222,66 @@ one word or many at a time, and over Dask bags and dataframes.
 .
 This package holds the module for Python 3.")
 
+# One package per dictionary that the recipes made (`vorla dictionaries build
+# NAME` with PREFIX=P puts NAME.dict, NAME.gen.dict and NAME.guess.dict in
+# P/share/vorla): configure with -DVORLA_DEB_DICTIONARIES=P/share/vorla (a
+# list of such folders) and each NAME.dict there becomes vorla-dict-NAME,
+# Architecture all, holding the three files under /usr/share/vorla, as
+# Debian packages hunspell's dictionaries one a package. Its copyright file
+# comes from the dictionary's metadata (source package, version, licence).
+set(VORLA_DEB_DICTIONARIES "" CACHE STRING
+    "Folders of dictionaries made by the recipes, one Debian package each (vorla-dict-NAME)")
+if(VORLA_DEB_LAYOUT AND VORLA_BUILD_TOOLS AND TARGET vorla_tool)
+  foreach(folder IN LISTS VORLA_DEB_DICTIONARIES)
+    file(GLOB vorla_deb_dicts LIST_DIRECTORIES false ${folder}/*.dict)
+    if(NOT vorla_deb_dicts)
+      message(FATAL_ERROR "VORLA_DEB_DICTIONARIES: no dictionary (NAME.dict) in ${folder}")
+    endif()
+    foreach(dict IN LISTS vorla_deb_dicts)
+      get_filename_component(file ${dict} NAME)
+      if(file MATCHES "\\.(gen|guess)\\.dict$")
+        continue()
+      endif()
+      string(REGEX REPLACE "\\.dict$" "" name "${file}")
+      set(package vorla-dict-${name})
+      string(MAKE_C_IDENTIFIER "dict_${name}" component)
+      string(TOUPPER ${component} COMPONENT)
+      set(files ${dict})
+      foreach(extra gen guess)
+        if(EXISTS ${folder}/${name}.${extra}.dict)
+          list(APPEND files ${folder}/${name}.${extra}.dict)
+        endif()
+      endforeach()
+      install(FILES ${files} DESTINATION ${CMAKE_INSTALL_DATADIR}/vorla COMPONENT ${component})
+      set(copyright ${vorla_deb_dir}/${package}/copyright)
+      add_custom_command(OUTPUT ${copyright}
+        COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:vorla_tool> -DDICT=${dict} -DPACKAGE=${package}
+                -DVERSION=${PROJECT_VERSION} -DOUTPUT=${copyright}
+                -P ${CMAKE_CURRENT_LIST_DIR}/debian/dict-copyright.cmake
+        DEPENDS vorla_tool ${dict} ${CMAKE_CURRENT_LIST_DIR}/debian/dict-copyright.cmake
+        COMMENT "Writing the copyright file of ${package}" VERBATIM)
+      add_custom_target(vorla_deb_${component} ALL DEPENDS ${copyright})
+      install(FILES ${copyright} ${vorla_deb_dir}/changelog.gz
+              DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+      set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_NAME ${package})
+      set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_SECTION text)
+      set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_ARCHITECTURE all)
+      set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_SHLIBDEPS OFF)
+      set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_DEPENDS "")
+      set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_RECOMMENDS "vorla")
+      set(CPACK_COMPONENT_${COMPONENT}_DESCRIPTION
+"morphological dictionary lookup - the dictionary ${name}
+The dictionary ${name} for vorla and libvorla.so.0, made from a Debian
+lexical package by `vorla dictionaries build ${name}`: every word form of
+its source with lemma and tags. `vorla info /usr/share/vorla/${name}.dict`
+names its language, source, licence and tag set.
+.
+This package holds /usr/share/vorla/${name}.dict and, where the recipe made
+them, its generator and guesser.")
+    endforeach()
+  endforeach()
+endif()
+
 # Decision: Debian packages are made only from a build in the Debian layout
 # (prefix /usr, multiarch library directory); from any other build `cpack -G
 # DEB` stops with the command to use instead of making packages with the

@@ -208,27 +208,6 @@ struct word_letters {
   }
 };
 
-// "2026-12-21T02:40:00Z". Decision: SOURCE_DATE_EPOCH, when set, gives the
-// time instead of the clock, so that a build can be repeated byte for byte
-// (reproducible builds); a value that is not a number of seconds is an error.
-std::string created_time() {
-  time_t when = time(nullptr);
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
-    char* end = nullptr;
-    errno = 0;
-    long long seconds = std::strtoll(epoch, &end, 10);
-    if (!*epoch || *end || errno || seconds < 0)
-      throw build_error("", 0, std::string("SOURCE_DATE_EPOCH is not a number of seconds: \"") +
-                                   epoch + "\"");
-    when = time_t(seconds);
-  }
-  struct tm utc;
-  char text[32];
-  if (!gmtime_r(&when, &utc) || !std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc))
-    throw build_error("", 0, "cannot write the creation time");
-  return text;
-}
-
 class pipeline {
  public:
   pipeline(const options& opt, const progress_fn& progress)

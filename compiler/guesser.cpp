@@ -449,8 +449,12 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
   h.max_results_size = static_cast<uint32_t>(area);
 
   // The metadata block: what the file is, for readers that tell kinds apart.
-  metadata_pairs pairs = {
-      {"kind", "guesser"}, {"entries", std::to_string(entries)}, {"builder", VORLA_VERSION}};
+  // Its pairs are the analyser's own (less multiword-forms, which only the
+  // tokenizer reads), in the same order, then the user's.
+  metadata_pairs pairs = {{"kind", "guesser"},
+                          {"entries", std::to_string(entries)},
+                          {"created", created_time()},
+                          {"builder", VORLA_VERSION}};
   pairs.insert(pairs.end(), opt_.metadata.begin(), opt_.metadata.end());
   image_stats st;
   std::string file = dictionary_bytes(a, h, pairs, &st);

@@ -11,8 +11,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace vorla_build {
 
@@ -235,9 +238,33 @@ void check_metadata_pair(const std::string& key, const std::string& value) {
                              "\" is not UTF-8 text (or holds a NUL)");
 }
 
+// Decision: SOURCE_DATE_EPOCH, when set, gives the time instead of the
+// clock, so that a build can be repeated byte for byte (reproducible
+// builds); a value that is not a number of seconds is an error.
+std::string created_time() {
+  time_t when = time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+    char* end = nullptr;
+    errno = 0;
+    long long seconds = std::strtoll(epoch, &end, 10);
+    if (!*epoch || *end || errno || seconds < 0)
+      throw build_error("", 0, std::string("SOURCE_DATE_EPOCH is not a number of seconds: \"") + epoch + "\"");
+    when = time_t(seconds);
+  }
+  struct tm utc;
+  char text[32];
+  if (!gmtime_r(&when, &utc) || !std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc))
+    throw build_error("", 0, "cannot write the creation time");
+  return text;
+}
+
 void append_metadata(std::string& file,
                      const std::vector<std::pair<std::string, std::string>>& pairs) {
   if (file.size() < 20) throw std::logic_error("append_metadata: no header");
+  if (pairs.size() > vorla_max_metadata_pairs)
+    throw std::runtime_error("the metadata block would hold " + std::to_string(pairs.size()) +
+                             " pairs, above the " + std::to_string(vorla_max_metadata_pairs) +
+                             " a block may hold");
   file[10] = static_cast<char>(vorla_kind_latin2);  // version_minor: a block ends this file
   file[11] = static_cast<char>(vorla_mark);
   std::string block = "VORLA-MD";
@@ -257,95 +284,14 @@ void append_metadata(std::string& file,
   put_le(block, fsa_crc32c(0, block.data(), block.size()), 4);
   block += "VMDE";
   put_le(block, block.size() + 4, 4);
+  if (block.size() > vorla_max_metadata_bytes)
+    throw std::runtime_error("the metadata block would take " + std::to_string(block.size()) +
+                             " bytes, above the " + std::to_string(vorla_max_metadata_bytes) +
+                             " a block may hold");
   file += block;
 }
 
-namespace {
 
-std::string errno_text() { return std::strerror(errno); }
-
-}  // namespace
-
-namespace {
-
-std::string folder_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
-atomic_file::atomic_file(const std::string& target) : target_(target) {
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) throw std::runtime_error("cannot write " + target + ": it is a folder");
-    // Decision: a write-protected output is not replaced, although the
-    // rename could replace it.
-    if (::access(target.c_str(), W_OK) != 0)
-      throw std::runtime_error("cannot write " + target + ": " + errno_text());
-  }
-  // The file lives in the target's folder so that the rename stays on one
-  // file system and is atomic. Decision: the new dictionary gets the
-  // permissions of an ordinary new file (0666 less the umask).
-  fd_ = ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd_ >= 0) {
-    unnamed_ = true;
-    return;
-  }
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-    throw std::runtime_error("cannot create a file beside " + target + ": " + errno_text());
-  temp_ = target + ".tmp-XXXXXX";
-  fd_ = ::mkstemp(&temp_[0]);
-  if (fd_ < 0) throw std::runtime_error("cannot create a file beside " + target + ": " + errno_text());
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd_, 0666 & ~mask);
-}
-
-atomic_file::~atomic_file() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
-}
-
-void atomic_file::write(const std::string& bytes) {
-  const std::string& shown = unnamed_ ? target_ : temp_;
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error("cannot write " + shown + ": " + errno_text());
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-}
-
-void atomic_file::commit() {
-  const std::string shown = unnamed_ ? target_ : temp_;
-  if (::fsync(fd_) != 0) throw std::runtime_error("cannot write " + shown + ": " + errno_text());
-  if (unnamed_) {
-    // A name for the finished file, then the rename over the target; a kill
-    // between the two leaves a whole dictionary under the temporary name,
-    // never a part of one.
-    std::string proc = "/proc/self/fd/" + std::to_string(fd_);
-    for (int attempt = 0;; ++attempt) {
-      temp_ = target_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
-      if (errno != EEXIST || attempt > 100) {
-        std::string why = errno_text();
-        temp_.clear();
-        throw std::runtime_error("cannot write " + target_ + ": " + why);
-      }
-    }
-  }
-  int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) throw std::runtime_error("cannot write " + shown + ": " + errno_text());
-  if (::rename(temp_.c_str(), target_.c_str()) != 0)
-    throw std::runtime_error("cannot rename " + temp_ + " to " + target_ + ": " + errno_text());
-  committed_ = true;
-}
 
 
 bool is_reserved_metadata_key(const std::string& key) {
@@ -356,6 +302,7 @@ bool is_reserved_metadata_key(const std::string& key) {
 }
 
 void check_user_metadata(const metadata_pairs& pairs) {
+  std::unordered_set<std::string> seen;
   for (size_t i = 0; i < pairs.size(); ++i) {
     const std::string& key = pairs[i].first;
     try {
@@ -365,8 +312,9 @@ void check_user_metadata(const metadata_pairs& pairs) {
     }
     if (is_reserved_metadata_key(key))
       throw build_error("", 0, "the metadata key \"" + key + "\" is written by the compiler");
-    for (size_t k = 0; k < i; ++k)
-      if (pairs[k].first == key) throw build_error("", 0, "the metadata key \"" + key + "\" is given twice");
+    // A set, not a look back over the pairs before: that was quadratic in
+    // a long --meta-file.
+    if (!seen.insert(key).second) throw build_error("", 0, "the metadata key \"" + key + "\" is given twice");
   }
 }
 

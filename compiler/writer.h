@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "automaton.h"
+#include "common/atomic_file.h"
 
 namespace vorla_build {
 
@@ -51,7 +52,9 @@ std::string image_bytes(const automaton& a, int goto_length, image_stats* stats)
 // the header's version_minor in file, which holds the header and the
 // image, and appends the block with
 // the pairs in the order given and the CRC-32C of header and image. Keys
-// and values hold no NUL (check_metadata_pair).
+// and values hold no NUL (check_metadata_pair). Throws std::runtime_error
+// when the block would hold more than the library reads
+// (vorla_max_metadata_pairs pairs, vorla_max_metadata_bytes).
 void append_metadata(std::string& file,
                      const std::vector<std::pair<std::string, std::string>>& pairs);
 
@@ -85,30 +88,13 @@ std::string dictionary_bytes(const automaton& a, header_fields& header, const me
 // replace the list it reads. Throws build_error; "" inputs are skipped.
 void refuse_output_among_inputs(const std::string& output, const std::vector<std::string>& inputs);
 
-// A file written as an unnamed file in the target's folder and put in place
-// only by commit() (linked under a temporary name and renamed over the
-// target at once): until then, and on any error, the target is untouched,
-// and a build killed at any moment leaves nothing behind. Where the file
-// system has no unnamed files, a named temporary file is written instead
-// and removed by the destructor. The constructor fails at once when the
-// folder or an existing target cannot be written.
-class atomic_file {
- public:
-  explicit atomic_file(const std::string& target);  // throws std::runtime_error
-  ~atomic_file();
-  atomic_file(const atomic_file&) = delete;
-  atomic_file& operator=(const atomic_file&) = delete;
+// "2026-12-21T02:40:00Z": now, or the time SOURCE_DATE_EPOCH gives when it is
+// set (throws build_error when it is not a number of seconds). The created
+// pair of every kind of dictionary.
+std::string created_time();
 
-  void write(const std::string& bytes);  // throws std::runtime_error
-  void commit();                         // throws std::runtime_error
-  const std::string& temporary_name() const { return temp_; }
-
- private:
-  std::string target_, temp_;
-  int fd_ = -1;
-  bool unnamed_ = false;  // O_TMPFILE: temp_ is only chosen at commit()
-  bool committed_ = false;
-};
+// The atomic write of every file the compiler writes (common/atomic_file.h).
+using vorla_common::atomic_file;
 
 }  // namespace vorla_build
 

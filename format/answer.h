@@ -88,9 +88,56 @@ inline bool cg_quoted_byte(unsigned char c) { return c == '"' || c == '\\'; }
 inline constexpr char guess_tag[] = "<guess>";
 inline constexpr size_t guess_tag_size = sizeof guess_tag - 1;
 
-// Tags already written as "<n><ma><sg>".
+// Tags already written as the apertium stream writes them: one or more
+// "<tag>" (a tag not empty, with no character the stream reserves), and in
+// a joined analysis "+lemma" and its tags again ("<pr>+on<prn><p3>").
+// Decision: anything else, also what only looks bracketed ("<a<b>>",
+// "<a>x<b>", "<>"), is not taken as tags in brackets, so that the formats
+// escape it rather than pass it into the stream.
 inline bool bracketed(std::string_view tags) {
-  return tags.size() >= 2 && tags.front() == '<' && tags.back() == '>';
+  size_t at = 0;
+  if (tags.empty()) return false;
+  for (;;) {
+    // One or more tags.
+    if (at >= tags.size() || tags[at] != '<') return false;
+    while (at < tags.size() && tags[at] == '<') {
+      const size_t start = ++at;
+      while (at < tags.size() && tags[at] != '>' && !apertium_reserved(static_cast<unsigned char>(tags[at]), true))
+        ++at;
+      if (at == start || at >= tags.size() || tags[at] != '>') return false;
+      ++at;
+    }
+    if (at == tags.size()) return true;
+    // "+lemma" of a joined analysis, then its tags.
+    if (tags[at] != '+') return false;
+    ++at;
+    while (at < tags.size() && tags[at] != '<' && !apertium_reserved(static_cast<unsigned char>(tags[at]), true))
+      ++at;
+  }
+}
+
+// The invariable part of a multiword as the lttoolbox importer keeps it:
+// in the tags after the first analysis's tags, from '#' to a joined
+// analysis or the end, and also at the lemma's end ("take out" with
+// "<vblex># out+it<prn>"). True when tags hold one that the lemma ends with;
+// hash is the '#', part_end where the part ends.
+inline bool invariable_part(std::string_view lemma, std::string_view tags, size_t& hash, size_t& part_end) {
+  if (tags.empty() || tags[0] != '<') return false;
+  const size_t plus = tags.find('+');
+  hash = tags.substr(0, plus).find('#');
+  if (hash == std::string_view::npos) return false;
+  part_end = plus == std::string_view::npos ? tags.size() : plus;
+  const std::string_view part = tags.substr(hash + 1, part_end - hash - 1);
+  return lemma.size() > part.size() && lemma.substr(lemma.size() - part.size()) == part;
+}
+
+// The tags without the invariable part ("<vblex>+it<prn>"), for the formats
+// that read tags as a list; tags as they are when they hold none.
+inline std::string_view tags_without_part(std::string_view lemma, std::string_view tags, std::string& room) {
+  size_t hash, part_end;
+  if (!invariable_part(lemma, tags, hash, part_end)) return tags;
+  room.assign(tags.substr(0, hash)).append(tags.substr(part_end));
+  return room;
 }
 
 }  // namespace vorla_format

@@ -13,7 +13,10 @@
 //   - the C iteration hands out the same strings as the list, up to its
 //     first empty string, and then the same empty string forever;
 //   - flags above 4 and queries holding a byte that starts no known letter
-//     are refused: count 0, empty list.
+//     are refused: count 0, empty list;
+//   - the folding index changes nothing: an object of the same file with
+//     its index turned off (the plain search) gives the same result list,
+//     byte for byte, and the same records, stopped bits included.
 // A broken promise prints what broke and aborts, which libFuzzer reports as
 // a crash with the input saved, and which fails the replay test.
 #ifndef VORLA_FUZZ_CHECK_H
@@ -34,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "fold_index.h"
 #include "vorla.h"
 
 namespace fz {
@@ -170,6 +174,23 @@ inline bool refused_query(const char* query) {
       return true;
   }
   return false;
+}
+
+// The bytes of query that a lookup reads: the characters that start within
+// its first 100 bytes (a two-byte letter starting at byte 99 whole), up to
+// the first byte that starts no known letter.
+inline std::string read_part(const char* query) {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(query);
+  size_t pos = 0;
+  while (pos < size_t(max_word_length) && in[pos] != 0) {
+    if (in[pos] < 0x80)
+      pos += 1;
+    else if (in[pos] >= 0xC3 && in[pos] <= 0xC5 && in[pos + 1] != 0)
+      pos += 2;
+    else
+      break;
+  }
+  return std::string(query, pos);
 }
 
 // A query with no letter that has a lower-case form: ASCII without A..Z.
@@ -313,7 +334,8 @@ class probe {
                "record not UTF-8, " + context());
       if (size_t(i) >= list.size()) continue;
       // A query "word:label" names the label itself: its strings hold none.
-      const bool label_written = x.label && !std::strchr(query, ':');
+      // Only the ':' of the characters a lookup reads counts.
+      const bool label_written = x.label && read_part(query).find(':') == std::string::npos;
       std::string joined = label_written ? std::string(x.label) + ":" : std::string();
       joined += x.lemma;
       const bool same = joined == list[size_t(i)] || joined + ":" + x.tags == list[size_t(i)];
@@ -337,6 +359,72 @@ class probe {
   fsa_figures figures_;
   unsigned size_ = 0;
   std::vector<unsigned char> buffer_;
+};
+
+
+// The plain twin of a loaded dictionary: the same file loaded again with its
+// folding index turned off, so that every lookup there reads every node from
+// the image. check() looks a query up in both and compares.
+class plain_twin {
+ public:
+  // indexed: the object under test; path: the file it was loaded from.
+  plain_twin(fsa* indexed, const char* path, std::string name)
+      : indexed_(indexed), plain_(fsa_new(path)), name_(std::move(name)) {
+    FZ_CHECK(fsa_state(plain_) == fsa_state(indexed_), "the second load differs, " + name_);
+    fsa::fold_index::turn_off(*plain_);
+    const size_t size = fsa_buffer_size(indexed_);
+    for (std::vector<char>* b : {&list_[0], &list_[1]}) b->assign(size, 0);
+    const size_t records = std::min<size_t>(fsa_records_buffer_size(indexed_), size_t(1) << 18);
+    for (std::vector<char>* b : {&records_[0], &records_[1]}) b->assign(records, 0);
+  }
+  ~plain_twin() { fsa_delete(plain_); }
+  plain_twin(const plain_twin&) = delete;
+  plain_twin& operator=(const plain_twin&) = delete;
+
+  void check(const char* query, unsigned char flags) {
+    auto context = [&] {
+      return "query=" + hex(query) + " flags=" + std::to_string(flags) + " " + name_;
+    };
+    fsa* both[2] = {indexed_, plain_};
+    int counts[2];
+    for (int i = 0; i < 2; ++i) counts[i] = fsa_find(both[i], query, list_[i].data(), char(flags));
+    FZ_CHECK(counts[0] == counts[1], "the plain search finds " + std::to_string(counts[1]) +
+                                         ", the indexed one " + std::to_string(counts[0]) + ", " +
+                                         context());
+    // The list: counts[0] strings and the closing empty one.
+    size_t at = 0;
+    for (int i = 0; i <= counts[0]; ++i) {
+      const size_t length = std::strlen(list_[0].data() + at);
+      FZ_CHECK(std::memcmp(list_[0].data() + at, list_[1].data() + at, length + 1) == 0,
+               "the plain search differs at result " + std::to_string(i) + ", " + context());
+      at += length + 1;
+    }
+    const fsa_record* records[2];
+    int stopped[2];
+    for (int i = 0; i < 2; ++i)
+      counts[i] = fsa_find_records(both[i], query, char(flags), records_[i].data(),
+                                   records_[i].size(), &records[i], &stopped[i]);
+    FZ_CHECK(counts[0] == counts[1] && stopped[0] == stopped[1],
+             "the plain search's records differ in number, " + context());
+    auto same = [](const char* a, const char* b) {
+      return a == nullptr ? b == nullptr : b != nullptr && std::strcmp(a, b) == 0;
+    };
+    for (int i = 0; i < counts[0]; ++i) {
+      const fsa_record& a = records[0][i];
+      const fsa_record& b = records[1][i];
+      FZ_CHECK(same(a.form, b.form) && same(a.lemma, b.lemma) && same(a.tags, b.tags) &&
+                   same(a.label, b.label) && same(a.prefix, b.prefix) && same(a.stem, b.stem) &&
+                   a.how == b.how,
+               "the plain search differs at record " + std::to_string(i) + ", " + context());
+    }
+  }
+
+ private:
+  fsa* indexed_;
+  fsa* plain_;
+  std::string name_;
+  std::vector<char> list_[2];
+  std::vector<char> records_[2];
 };
 
 }  // namespace fz

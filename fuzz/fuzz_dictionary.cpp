@@ -4,7 +4,8 @@
 // size call for. A loaded dictionary is checked (fsa_verify, fsa_inspect
 // against the header), looked up with fixed queries and with words read off
 // its own automaton in every flag value 0..255, through find() and the C
-// iteration (fuzz_check.h says what each lookup must keep), guessed from as
+// iteration (fuzz_check.h says what each lookup must keep, and that the
+// plain search, the folding index turned off, answers alike), guessed from as
 // a guesser, and, when it is sound and small, listed to a null stream.
 //
 // Decision: a type byte outside the fourteen known types is mapped onto them
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,7 +119,8 @@ std::vector<std::string> answers_of(fsa* dict, const std::string& query, unsigne
   std::vector<std::string> out;
   const int n = fsa_find(dict, query.c_str(), buffer.data(), char(flags));
   for (const char* s = buffer.data(); out.size() < size_t(n); s += std::strlen(s) + 1) out.push_back(s);
-  std::vector<char> records(fsa_records_buffer_size(dict));
+  // Capped as the probe caps it: a crafted header can ask for gigabytes.
+  std::vector<char> records(std::min<size_t>(fsa_records_buffer_size(dict), size_t(1) << 18));
   const fsa_record* r = nullptr;
   const int m = fsa_find_records(dict, query.c_str(), char(flags), records.data(), records.size(), &r, nullptr);
   for (int i = 0; i < m; ++i) out.push_back(std::string(r[i].lemma) + "\t" + r[i].tags);
@@ -152,12 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int expected = expected_status(file);
   fsa* dict;
+  std::unique_ptr<fz::plain_twin> plain;
   {
-    // The object keeps the image: the file goes at once, so an input that
+    // The objects keep the image: the file goes at once, so an input that
     // fails later leaves no file behind.
     fz::temp_file dict_file(file);
     fz::quiet q;
     dict = fsa_new(dict_file.path());
+    if (fsa_state(dict) == 0) plain.reset(new fz::plain_twin(dict, dict_file.path(), "(the input)"));
   }
   FZ_CHECK(fsa_state(dict) == expected, "status " + std::to_string(fsa_state(dict)) + " expected " +
                                             std::to_string(expected));
@@ -252,6 +257,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (unsigned flags = 0; flags < 256; ++flags) {
       std::vector<std::string> list =
           probe.lookup(queries[i].c_str(), static_cast<unsigned char>(flags), flags == i % 5);
+      // Flags above 4 are refused before any search.
+      if (flags <= 4) plain->check(queries[i].c_str(), static_cast<unsigned char>(flags));
       if (flags == 0) exact = list;
       if (flags == 4) as_written = list;
     }

@@ -6,7 +6,9 @@
 // samples (sample_dicts.h) in two layouts, one of them with a result area
 // small enough to overflow, and, when the compiler is built, a
 // compiler-made one per type with prefix and stem branches. Every input is
-// looked up in all of them; fuzz_check.h says what each lookup must keep.
+// looked up in all of them; fuzz_check.h says what each lookup must keep,
+// and each answer is compared with the plain search's (the folding index
+// turned off).
 // A compiler-made dictionary must also answer exactly as the same image
 // behind a larger result area (see add_compiled).
 #include <cstdint>
@@ -29,6 +31,8 @@ struct loaded {
   std::string name;
   // Compiler-made only: the same image behind a far larger result area.
   fz::probe* wide;
+  // The same file with its folding index turned off.
+  fz::plain_twin* plain;
 };
 
 // Held for the life of the process (never destroyed, so still reachable for
@@ -38,12 +42,8 @@ std::vector<loaded>& dictionaries() {
   return *all;
 }
 
-fsa* load(const std::string& bytes, const std::string& name) {
-  fsa* dict;
-  {
-    fz::temp_file file(bytes);  // the object keeps the image; the file can go
-    dict = fsa_new(file.path());
-  }
+fsa* load(const char* path, const std::string& name) {
+  fsa* dict = fsa_new(path);
   if (fsa_state(dict) != 0 || fsa_verify(dict) != fsa_sound) {
     std::fprintf(stderr, "fuzz_query: the dictionary %s does not load sound\n", name.c_str());
     std::abort();
@@ -52,8 +52,10 @@ fsa* load(const std::string& bytes, const std::string& name) {
 }
 
 void add(const std::string& bytes, const std::string& name) {
-  fsa* dict = load(bytes, name);
-  dictionaries().push_back(loaded{dict, new fz::probe(dict, name), name, nullptr});
+  fz::temp_file file(bytes);  // the objects keep the image; the file can go
+  fsa* dict = load(file.path(), name);
+  dictionaries().push_back(loaded{dict, new fz::probe(dict, name), name, nullptr,
+                                  new fz::plain_twin(dict, file.path(), name)});
 }
 
 #ifdef VORLA_FUZZ_WITH_COMPILER
@@ -67,7 +69,8 @@ void add_compiled(const std::string& bytes, const std::string& name) {
   for (int i = 3; i >= 0; --i) area = (area << 8) | uint8_t(roomy[16 + size_t(i)]);
   area += 65536;
   for (int i = 0; i < 4; ++i) roomy[16 + size_t(i)] = char(area >> (8 * i));
-  fsa* wide = load(roomy, name + " (wide area)");
+  fz::temp_file file(roomy);
+  fsa* wide = load(file.path(), name + " (wide area)");
   dictionaries().back().wide = new fz::probe(wide, name + " (wide area)");
 }
 #endif
@@ -122,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool bounded = flags <= 4 && query.find(':') == std::string::npos && !fz::all_digits(query.c_str());
   for (loaded& d : dictionaries()) {
     const std::vector<std::string> list = d.probe->lookup(query.c_str(), flags);
+    d.plain->check(query.c_str(), flags);
     if ((flags == 0 || flags == 4) && fz::no_capitals(query.c_str()))
       FZ_CHECK(d.probe->lookup(query.c_str(), flags ^ 4, false) == list,
                "flags 0 and 4 differ, query=" + fz::hex(query) + " " + d.name);

@@ -36,6 +36,27 @@ class import_error : public std::runtime_error {
                                         : file + ":" + std::to_string(line) + ": " + message) {}
 };
 
+// The most entries one import produces (the paths of an analyser, the forms
+// of a hunspell dictionary, counting those dropped) before it stops with
+// entry_bound_reached: a few states or affix rules can stand for more forms
+// than any disk holds. 50 million is several times a large language's full
+// list of forms; callers may raise it, and 0 removes it.
+const uint64_t default_max_entries = 50000000;
+
+// The bound was reached: the import stops, and what it produced so far is
+// not a whole list.
+class entry_bound_reached : public import_error {
+ public:
+  entry_bound_reached(const std::string& file, uint64_t bound, const char* what)
+      : import_error(file, 0, "more than " + std::to_string(bound) + " " + what +
+                                  ": the bound on one import was reached"),
+        bound_(bound) {}
+  uint64_t bound() const { return bound_; }
+
+ private:
+  uint64_t bound_;
+};
+
 }  // namespace vorla_import
 
 #endif

@@ -10,6 +10,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -718,7 +719,7 @@ bool parse_dic_line(const affix_data& a, decoder& dec, const std::string& line, 
 
 hunspell_summary import_hunspell(std::istream& aff, const std::string& aff_name, std::istream& dic,
                                  const std::string& dic_name, hunspell_tags tags, const entry_sink& sink,
-                                 const progress_fn& progress) {
+                                 const progress_fn& progress, uint64_t max_entries) {
   affix_data a = parse_affixes(aff, aff_name);
   hunspell_summary sum;
   sum.encoding = a.encoding;
@@ -748,6 +749,8 @@ hunspell_summary import_hunspell(std::istream& aff, const std::string& aff_name,
       size_t b = line.find_first_not_of(" \t");
       if (b != std::string::npos && std::isdigit(static_cast<unsigned char>(line[b]))) {
         total = number_of(line.substr(b, line.find_first_not_of("0123456789", b) - b), ctx);
+        sum.has_count = true;
+        sum.declared_words = total;
         return true;
       }
     }
@@ -778,6 +781,7 @@ hunspell_summary import_hunspell(std::istream& aff, const std::string& aff_name,
   if (!dic) throw import_error(dic_name, 0, "cannot read the file a second time");
   number = 0;
   word_entry e;
+  uint64_t forms = 0;  // made, kept or dropped
   while (next_word(is_word)) {
     if (!is_word) continue;
     ++sum.words;
@@ -794,6 +798,8 @@ hunspell_summary import_hunspell(std::istream& aff, const std::string& aff_name,
     e.lemma = st.empty() ? utf8_of(w.word) : st;
     ex.expand(w, [&](const text& form, const std::vector<const affix_rule*>& parts) {
       if (form.empty()) return;
+      if (max_entries && forms == max_entries) throw entry_bound_reached(dic_name, max_entries, "forms");
+      ++forms;
       e.form = utf8_of(form);
       if (!forbidden_forms.empty() && forbidden_forms.count(e.form)) {
         ++sum.forbidden_dropped;
@@ -809,12 +815,12 @@ hunspell_summary import_hunspell(std::istream& aff, const std::string& aff_name,
 }
 
 hunspell_summary import_hunspell(const std::string& aff_path, const std::string& dic_path, hunspell_tags tags,
-                                 const entry_sink& sink, const progress_fn& progress) {
+                                 const entry_sink& sink, const progress_fn& progress, uint64_t max_entries) {
   std::ifstream aff(aff_path, std::ios::binary);
   if (!aff) throw import_error(aff_path, 0, std::string("cannot open: ") + std::strerror(errno));
   std::ifstream dic(dic_path, std::ios::binary);
   if (!dic) throw import_error(dic_path, 0, std::string("cannot open: ") + std::strerror(errno));
-  return import_hunspell(aff, aff_path, dic, dic_path, tags, sink, progress);
+  return import_hunspell(aff, aff_path, dic, dic_path, tags, sink, progress, max_entries);
 }
 
 }  // namespace vorla_import

@@ -41,6 +41,8 @@ enum class hunspell_tags {
 
 struct hunspell_summary {
   uint64_t words = 0;             // dictionary lines read (words)
+  bool has_count = false;         // the first line gives the number of words
+  uint64_t declared_words = 0;    // that number (the caller warns when it is not words)
   uint64_t forbidden_words = 0;   // words flagged FORBIDDENWORD: none of their forms is emitted
   uint64_t compound_only = 0;     // words flagged ONLYINCOMPOUND: skipped
   uint64_t entries = 0;           // entries handed to the sink
@@ -53,16 +55,19 @@ struct hunspell_summary {
 // Reads the two files and hands every entry to sink. Memory: the affix
 // rules, and the forms of the forbidden words; the words are streamed.
 // Throws import_error for a file that cannot be opened or read, and for a
-// malformed line (with its file and line).
+// malformed line (with its file and line); entry_bound_reached once more
+// than max_entries forms are made, those dropped included (0: no bound).
 hunspell_summary import_hunspell(const std::string& aff_path, const std::string& dic_path,
                                  hunspell_tags tags, const entry_sink& sink,
-                                 const progress_fn& progress = {});
+                                 const progress_fn& progress = {},
+                                 uint64_t max_entries = default_max_entries);
 
 // The same from streams (the dictionary stream is read twice: it must be
 // seekable). The names are used in error messages.
 hunspell_summary import_hunspell(std::istream& aff, const std::string& aff_name, std::istream& dic,
                                  const std::string& dic_name, hunspell_tags tags,
-                                 const entry_sink& sink, const progress_fn& progress = {});
+                                 const entry_sink& sink, const progress_fn& progress = {},
+                                 uint64_t max_entries = default_max_entries);
 
 }  // namespace vorla_import
 

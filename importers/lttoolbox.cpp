@@ -96,8 +96,9 @@ bool has_letter(const std::string& s) {
 
 class section_walker {
  public:
-  section_walker(lttoolbox_summary& sum, const entry_sink& sink, const progress_fn& progress)
-      : sum_(sum), sink_(sink), progress_(progress) {}
+  section_walker(lttoolbox_summary& sum, const entry_sink& sink, const progress_fn& progress,
+                 const std::string& name, uint64_t max_paths)
+      : sum_(sum), sink_(sink), progress_(progress), name_(name), max_paths_(max_paths) {}
 
   void add_arc(uint32_t from, uint32_t to, uint32_t in, uint32_t out) {
     grow(std::max(from, to));
@@ -218,6 +219,7 @@ class section_walker {
     }
   }
   void finish(const std::string& surface, const std::string& analysis, uint32_t surface_tags) {
+    if (max_paths_ && sum_.paths == max_paths_) throw entry_bound_reached(name_, max_paths_, "paths");
     ++sum_.paths;
     if (progress_ && (sum_.paths & 0xFFFF) == 0) progress_(sum_.paths, 0);
     if (surface_tags) {
@@ -242,6 +244,8 @@ class section_walker {
   lttoolbox_summary& sum_;
   const entry_sink& sink_;
   const progress_fn& progress_;
+  const std::string& name_;
+  const uint64_t max_paths_;
   std::vector<std::vector<arc>> arcs_;
   std::vector<bool> final_;
   uint32_t start_ = 0;
@@ -277,7 +281,7 @@ std::vector<std::string> split_tabs(const std::string& line) {
 }  // namespace
 
 lttoolbox_summary import_att(std::istream& in, const std::string& name, const entry_sink& sink,
-                             const progress_fn& progress) {
+                             const progress_fn& progress, uint64_t max_entries) {
   lttoolbox_summary sum;
   std::vector<symbol> symbols;
   std::unordered_map<std::string, uint32_t> symbol_ids;
@@ -289,7 +293,7 @@ lttoolbox_summary import_att(std::istream& in, const std::string& name, const en
     symbol_ids.emplace(s, id);
     return id;
   };
-  auto walker = std::make_unique<section_walker>(sum, sink, progress);
+  auto walker = std::make_unique<section_walker>(sum, sink, progress, name, max_entries);
   std::string line;
   uint64_t number = 0;
   while (std::getline(in, line)) {
@@ -297,7 +301,7 @@ lttoolbox_summary import_att(std::istream& in, const std::string& name, const en
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line == "--") {
       walker->walk(symbols);
-      walker = std::make_unique<section_walker>(sum, sink, progress);
+      walker = std::make_unique<section_walker>(sum, sink, progress, name, max_entries);
       continue;
     }
     if (line.empty()) continue;
@@ -396,7 +400,8 @@ std::string alphabet_characters(const std::string& lt_print_alphabet) {
   return out;
 }
 
-lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& sink, const progress_fn& progress) {
+lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& sink, const progress_fn& progress,
+                                   uint64_t max_entries) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw import_error(path, 0, std::string("cannot open: ") + std::strerror(errno));
   char head[64];
@@ -405,7 +410,7 @@ lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& si
   if (looks_like_att(start)) {
     file.clear();
     file.seekg(0);
-    return import_att(file, path, sink, progress);
+    return import_att(file, path, sink, progress, max_entries);
   }
   file.close();
 
@@ -417,7 +422,7 @@ lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& si
   if (text.empty()) throw import_error(path, 0, "not a compiled lttoolbox transducer (lt-print finds no arc in it)");
   const std::string alphabet = alphabet_characters(run_lt_print(program, "-a", path));
   std::istringstream in(text);
-  lttoolbox_summary sum = import_att(in, path + " (through " + program + ")", sink, progress);
+  lttoolbox_summary sum = import_att(in, path + " (through " + program + ")", sink, progress, max_entries);
   sum.word_characters = alphabet;
   return sum;
 }

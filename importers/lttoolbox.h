@@ -56,15 +56,17 @@ struct lttoolbox_summary {
 std::string alphabet_characters(const std::string& lt_print_alphabet);
 
 // Reads AT&T text as `lt-print -H` writes it. Throws import_error for a
-// malformed line (with its line number).
+// malformed line (with its line number), entry_bound_reached after
+// max_entries paths (0: no bound).
 lttoolbox_summary import_att(std::istream& in, const std::string& name, const entry_sink& sink,
-                             const progress_fn& progress = {});
+                             const progress_fn& progress = {}, uint64_t max_entries = default_max_entries);
 
 // A compiled analyser (through lt-print -H, found on PATH or in
 // $VORLA_LT_PRINT), or a file of its AT&T text. Throws import_error when the
 // file cannot be opened, when lt-print is missing or fails.
 lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& sink,
-                                   const progress_fn& progress = {});
+                                   const progress_fn& progress = {},
+                                   uint64_t max_entries = default_max_entries);
 
 // The lemma and tags of one analysis, by the conventions above.
 void split_analysis(const std::string& analysis, std::string& lemma, std::string& tags);

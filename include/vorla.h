@@ -96,8 +96,7 @@
  *   you pass in stays yours and must hold fsa_buffer_size() bytes. Nothing is
  *   allocated per lookup. The load also builds, in the object's own memory,
  *   indexes of the levels next to the root for the folding modes (flags 1 to
- *   3): about 1.0 MB and 4 ms for a Czech dictionary of 26 MB; they change
- *   no answer.
+ *   3), a small fraction of the image's size; they change no answer.
  *
  * Running text. fsa_next_token cuts UTF-8 text into words (runs of letters
  *   and digits of any script) and the text between them, with byte offsets;
@@ -114,9 +113,11 @@
  * Metadata and integrity. Files built by the compiler end with a metadata
  *   block behind the image, where no arc leads (lookups never see it): UTF-8
  *   key/value pairs (kind, entries, created, builder, language, licence,
- *   ...) and a CRC-32C of the header and the image. Loading never looks at
- *   it; fsa_check_integrity tells a sound, absent, damaged or truncated
- *   file (a file cut short still loads: check it before trusting it), and
+ *   ...) and a CRC-32C of the header and the image. Loading reads one pair
+ *   of it (multiword-forms) in one pass over the block, which holds at most
+ *   vorla_max_metadata_pairs pairs in vorla_max_metadata_bytes;
+ *   fsa_check_integrity tells a sound, absent, damaged or truncated file (a
+ *   file cut short still loads: check it before trusting it), and
  *   fsa_metadata_pair reads the pairs. The vorla tool and the Python binding
  *   check it at load and refuse a damaged or truncated file.
  *
@@ -167,6 +168,17 @@
  * dictionary needs a few thousand at most; the cap bounds the backtracking a
  * crafted file could force on the folding search. */
 #define vorla_max_arcs_per_lookup 4000000u
+
+/* Most a metadata block may hold: 1,024 pairs in 256 KiB. A larger block
+ * reads as damaged and the compiler refuses to write one. Each metadata call
+ * checks the block afresh in one pass, so these bound every call's work
+ * (reading all pairs of a full block costs well under a second). */
+#define vorla_max_metadata_pairs 1024u
+#define vorla_max_metadata_bytes 262144u
+
+/* Most fsa_records_buffer_size ever gives: 4 MiB, which holds about 30,000
+ * records of one answer. */
+#define vorla_max_records_buffer_size 4194304u
 
 /* vorla's mark in the header's version_minor (bytes 10 and 11), which the
  * format defines as a minor version and accepts with any value. Every file
@@ -224,6 +236,15 @@ VORLA_API unsigned fsa_buffer_size(const fsa* aut);
  * own buffer. An object whose load failed, or NULL, gives 0 and the buffer is
  * not touched. */
 VORLA_API int fsa_find(fsa* aut, const char* word, char* buffer, char flags);
+
+/* fsa_find that also tells whether the list is whole: *stopped (must not be
+ * NULL) gets 0 for a complete list, else fsa_stopped_full (the result area
+ * had no room for the next string) and fsa_stopped_arcs (the lookup spent
+ * its vorla_max_arcs_per_lookup arcs); the list then holds the first
+ * strings of the answer, the same ones fsa_find_records gives. Otherwise as
+ * fsa_find. */
+VORLA_API int fsa_find_flagged(const fsa* aut, const char* word, char* buffer, char flags,
+                               int* stopped);
 
 /* Many plain lookups in one call, for bindings, where a call costs more than
  * a lookup: word_count NUL-terminated UTF-8 words back to back from words
@@ -440,7 +461,13 @@ typedef struct fsa_record {
 
 /* A buffer size that holds the records of any answer whose string results
  * fit the dictionary's result area, for dictionaries this library's compiler
- * built. 0 for an object whose load failed or NULL. */
+ * built, but never more than vorla_max_records_buffer_size: a record takes
+ * several times its string, and a header's area times that could ask for
+ * gigabytes. An answer that does not fit is cut and flagged
+ * (fsa_stopped_full). Most answers need a few kilobytes: a caller that
+ * looks up many words can start far smaller and grow the buffer when an
+ * answer comes back flagged full, as the vorla tool does. 0 for an object
+ * whose load failed or NULL. */
 VORLA_API size_t fsa_records_buffer_size(const fsa* aut);
 
 /* One lookup of the UTF-8 word, as fsa_find with the same flags, into the
@@ -448,7 +475,9 @@ VORLA_API size_t fsa_records_buffer_size(const fsa* aut);
  * fsa_records_buffer_size() bytes hold every complete answer). Returns the
  * number of records and sets *records (must not be NULL) to an array of that
  * many inside the buffer, in the order of fsa_find's result list; 0 when
- * nothing was found or the query was refused. When stopped is not NULL,
+ * nothing was found or the query was refused. The records stop where
+ * fsa_find's strings would stop (an answer too large for the dictionary's
+ * result area), so both give the same analyses. When stopped is not NULL,
  * *stopped gets 0 for a complete answer, else fsa_stopped_... bits: the
  * records returned are then the first ones of the answer. Allocates nothing
  * and writes nothing to standard error. Only reads the object: threads may
@@ -643,7 +672,9 @@ VORLA_API size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length
  * no letter ("2024"), is empty or not Latin-2, or holds ':'. When stopped
  * is not NULL it gets 0, or fsa_stopped_full when the buffer held fewer
  * than max_guesses (or fewer strings), fsa_stopped_arcs when the guess
- * spent its bounded work.
+ * spent its allowance of arcs (30,000 and 200 more for each guess asked
+ * for, at most 200,000: several times what a compiler-built guesser needs);
+ * the guesses found by then are returned.
  * Allocates nothing, writes nothing to standard error, only reads the
  * object: threads may guess at once on one guesser, each with its own
  * buffer. NULL or an object whose load failed gives 0. */
@@ -714,6 +745,7 @@ struct thread_specific {
    * query: the lookup writes result strings. */
   const unsigned char* query;
   struct fsa_record* records;
+  size_t area_left; /* records only: bytes of the result area the strings would still have */
 };
 
 /*
@@ -764,6 +796,10 @@ class VORLA_API fsa {
   /* fsa_for_each_entry; see there. */
   int for_each_entry(fsa_entry_fn fn, void* context) const;
 
+  /* The library's own (src/fold_index.h), not part of the interface: named
+   * here so that the library's tests can reach its off switch. */
+  struct fold_index;
+
  private:
   arc_pointer dict;             /* the image, then guard bytes; owned (mapped or on the heap) */
   unsigned char type;           /* dictionary type */
@@ -790,102 +826,15 @@ class VORLA_API fsa {
   char empty_list;              /* the empty string the cursor starts on */
   arc_pointer* listing_path;    /* nodes on the listing's current path, while it runs */
   arc_pointer root_arc[256];    /* first root arc for each letter, or null */
-  /* Root arcs answering each query letter under each folding row, in stored
-   * order: those of row r and letter q are fold_root_arcs[fold_root_begin[r][q]]
-   * up to fold_root_begin[r][q + 1]. fold_root_arcs is owned. */
-  uint32_t fold_root_begin[3][257];
-  arc_pointer* fold_root_arcs;
   size_t mapped_bytes;          /* length of the file's mapping; 0: dict is on the heap */
   /* How many letters answer a query letter q under folding row r (q itself
    * and every L with table[r][L] == table[r][q]): a node has one arc per
    * letter, so the folding search stops once it has met that many. */
   unsigned char fold_answers[3][256];
-  /* The folding index of the levels just below the root, where the folding
-   * search keeps many branches and nodes are wide: each indexed node is a
-   * record in fold_block at a byte offset (0 stands for "not indexed"),
-   * everything one visit reads side by side: a fold_node, then for its n
-   * arcs n bytes per folding row (their letters under rows 0, 1, 2), n bytes
-   * of their letters as stored, then the offsets of their targets' records
-   * (uint32_t), then where their targets lie in the image (uint32_t; 0 for
-   * none); fold_letters_of, fold_targets_of and fold_places_of find the
-   * parts. Images of 4 GB or more get no index. fold_root_child[k] is the offset of the record of
-   * the target of root arc fold_root_arcs[k]. fold_block is owned (16 spare
-   * bytes at its end: a scan reads 16 letters at a time); null when nothing
-   * is indexed. */
-  struct VORLA_LOCAL fold_node {
-    arc_pointer first_arc;  /* the node's first arc in the image */
-    uint32_t arcs;          /* its arcs */
-    uint32_t unused;
-  };
-  unsigned char* fold_block;
-  const uint32_t* fold_root_child;
-  static const unsigned char* fold_letters_of(const unsigned char* record, uint32_t arcs, int row) {
-    return record + sizeof(fold_node) + size_t(row) * arcs;
-  }
-  static const unsigned char* fold_targets_of(const unsigned char* record, uint32_t arcs) {
-    return record + sizeof(fold_node) + 4 * size_t(arcs);
-  }
-  static const unsigned char* fold_places_of(const unsigned char* record, uint32_t arcs) {
-    return record + sizeof(fold_node) + 8 * size_t(arcs);
-  }
-  /* One arc of the breadth-first folding search (lookup.cpp): it answers the
-   * query letter of its depth; target is the first arc of the node it leads
-   * to (dict for none), parent the step of the depth before that led to it,
-   * node the offset of its target's record, or 0. A path of the prefix table
-   * has no steps before it: its parent holds its first two letters as
-   * stored (the first in the low byte); it may carry its target's letters
-   * instead of a record: strip_arcs (not 0) letters under the table's
-   * folding row, node bytes from the start of its entry. */
-  struct VORLA_LOCAL fold_step {
-    arc_pointer target;
-    uint16_t parent;
-    unsigned char letter;
-    unsigned char strip_arcs;
-    uint32_t node;
-  };
-  /* The folding search's first fold_prefix_letters query letters (':'
-   * among them) in one step, under folding rows 0 and 2 (flags 1 and 3):
-   * for row r, fold_prefix_slots[r] (a power of two) slots at
-   * fold_prefix_keys[r] hold, for each sequence of folded letters that some
-   * path spells, its key and where its entry lies in fold_prefix_entries[r]
-   * (a byte offset, a multiple of 8): the steps the search has once it has
-   * matched those letters, in one piece, so that a lookup waits for memory
-   * twice: a fold_prefix, its paths (fold_path, the steps of the last
-   * letter, each with the letters of its path), which the search holds from
-   * position reserved on, as the letter-by-letter search would, then the
-   * strips of letters its paths point at, so that the next letter is matched
-   * without reading the paths' nodes in the image; paid is the arcs that
-   * search pays to get there. Key 0 marks an empty slot. All in fold_prefix_block (owned, 16
-   * spare bytes at its end); a row without a table has fold_prefix_slots[r]
-   * 0. */
-  struct VORLA_LOCAL fold_prefix_key {
-    uint32_t key;  /* the folded letters, the first in the low byte, and bit 31 */
-    uint32_t entry;
-  };
-  /* A path as the table keeps it: place is where its target lies in the
-   * image (0 for none); then the fields of its fold_step behind target, in
-   * the same layout, so that a lookup copies them at once. */
-  struct VORLA_LOCAL fold_path {
-    uint32_t place;
-    uint16_t parent;
-    unsigned char letter;
-    unsigned char strip_arcs;
-    uint32_t node;
-  };
-  struct VORLA_LOCAL fold_prefix {
-    uint32_t paid;
-    uint16_t paths;
-    uint16_t reserved;
-  };
-  static const int fold_prefix_letters = 3;
-  static uint32_t fold_prefix_hash(uint32_t key) {
-    const uint32_t mixed = key * 0x9E3779B1u;
-    return mixed ^ (mixed >> 15);
-  }
-  unsigned char* fold_prefix_block;
-  const fold_prefix_key* fold_prefix_keys[3];
-  uint32_t fold_prefix_slots[3];
-  const unsigned char* fold_prefix_entries[3];
+  /* Indexes of the levels next to the root, built at load for the folding
+   * search (src/fold_index.h); they change no answer. Owned; null when there
+   * are none: the search then reads every node from the image. */
+  const fold_index* fold;
 
   /* While the loader runs: where its failure line goes. load_quiet false:
    * standard error; true: load_message (load_message_size bytes, may be 0).
@@ -907,8 +856,6 @@ class VORLA_API fsa {
   VORLA_LOCAL void release_image();
   VORLA_LOCAL void fill_tables();
   VORLA_LOCAL void index_root();
-  VORLA_LOCAL void index_levels();
-  VORLA_LOCAL void index_prefixes();
 
   VORLA_LOCAL void find_word(const unsigned char* word, int level, arc_pointer next_node,
                  thread_specific& res) const;
@@ -930,6 +877,8 @@ class VORLA_API fsa {
   VORLA_LOCAL bool append_record(thread_specific& res, const layout& out,
                                  const unsigned char* tail_end) const;
  public:
+  /* Used by fsa_find_flagged and find(); stopped gets the fsa_stopped_ bits. */
+  VORLA_LOCAL int find_flagged(const char* sought, char* results_buf, char flags, int& stopped) const;
   /* Used by fsa_find_records and fsa_find_records_many; see there. Looks
    * sought up into the free space [res.result, res.records) that the caller
    * set in res, leaving the records below res.records and res.stopped set. */

@@ -115,8 +115,8 @@ __attribute__((target("sse4.2"))) inline uint32_t crc_sse42(uint32_t crc, const 
 
 inline uint32_t crc_register(uint32_t crc, const unsigned char* p, size_t n) {
 #ifdef VORLA_CRC_SSE42
-  // Decision: the instruction when the processor has it (measured 5 to 20
-  // times the tables' speed, see bench/RESULTS.md); the tables otherwise.
+  // Decision: the instruction when the processor has it (many times the
+  // tables' speed: bench/notes/2026-12-21-full-run.md); the tables otherwise.
   static const bool has_sse42 = __builtin_cpu_supports("sse4.2");
   if (has_sse42) return crc_sse42(crc, p, n);
 #endif

@@ -261,17 +261,35 @@ bool fsa::append_record(thread_specific& res, const layout& out,
     }
   }
   *dest++ = 0;
+  // The string fsa_find writes for this entry is "label:" (when the entry
+  // holds the label), the lemma, and ':' and the tags (when there are tags),
+  // converted alike.
+  size_t string_bytes = size_t(reinterpret_cast<const unsigned char*>(record->tags) -
+                               reinterpret_cast<const unsigned char*>(record->lemma)) - 1;
+  if (tags) string_bytes += size_t(dest - reinterpret_cast<const unsigned char*>(record->tags));
   record->label = nullptr;
   if (type == 3 || type == 131) {
     record->label = text_start();
     if (out.label.src) {
       my_strncpy(dest, out.label.src, out.label.length);
+      string_bytes += size_t(dest - reinterpret_cast<const unsigned char*>(record->label)) + 1;
     } else if (out.form_length < word_len) {
       // The query "word:label" named the label itself.
       my_strncpy(dest, cand + out.form_length + 1, word_len - out.form_length - 1);
     }
     *dest++ = 0;
   }
+  // Decision: the records stop where the strings of fsa_find would: this
+  // string, its NUL and the list's closing NUL must fit what is left of the
+  // result area (set by find_records), so both give the same analyses and
+  // both say when they were cut.
+  if (string_bytes + 2 > res.area_left) {
+    dest = reinterpret_cast<unsigned char*>(const_cast<char*>(record->form));
+    res.arcs_left = 0;
+    res.stopped |= fsa_stopped_full;
+    return false;
+  }
+  res.area_left -= string_bytes + 1;
   record->prefix = nullptr;
   record->stem = nullptr;
   if (res.prefix_len > 0) {

@@ -1,6 +1,7 @@
 // The entry cursor: the walk of the dictionary listing, turned inside out so
 // that it stops after each entry and goes on when asked. An explicit stack of
 // one arc per letter replaces the listing's recursion.
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -82,6 +83,7 @@ fsa_record* fsa::decode_entry(fsa_entries& walk) const {
   res.prefix_len = 0;
   res.query = cand;  // the form as given: how is fsa_how_as_written
   res.records = &walk.space.slot + 1;
+  res.area_left = SIZE_MAX;  // one entry, not an answer in a result area
   if (!process_result(res, length)) return nullptr;
   fsa_record* record = res.records;
   if (stem) {

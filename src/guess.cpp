@@ -37,14 +37,21 @@
 
 namespace {
 
-// Arcs one guess may examine. A guess on a real guesser examines a few
-// hundred to a few thousand; this bounds a crafted or huge file.
-const size_t guess_arc_budget = 200000;
+// Arcs one guess may examine. Decision: the allowance grows with the guesses
+// asked for, since a guess for more of them walks more candidates; a guess
+// on a compiler-built guesser of a whole language needs a few hundred arcs,
+// a few thousand for a word that fits few rules (measured figures in
+// bench/notes/2027-01-04-bounds.md), so the allowance leaves several times
+// that and a crafted file's endless candidates cost a guess no more.
+size_t guess_arc_budget(int max_guesses) {
+  const size_t budget = 30000 + 200 * size_t(max_guesses);
+  return budget < 200000 ? budget : 200000;
+}
 
 // Decision: shorter endings fill the list from at most this many letters
-// below the ending that gave the first guess. Measured on Polish: 3 keeps
-// every point of the unlimited fill (forms with lemma + tags in the first
-// ten 0.956) at 0.7 of its cost; 1 loses 0.018, 2 loses 0.002.
+// below the ending that gave the first guess. Measured on Polish, 3 keeps
+// what the unlimited fill finds at less cost, and fewer lose some of it
+// (bench/notes/2026-12-21-guessing.md).
 const int fill_levels = 3;
 
 // Deepest key: class letter, up to 100 ending letters, ':' and annotation.
@@ -301,7 +308,7 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
   unsigned char* text = reinterpret_cast<unsigned char*>(ranked + capacity);
   unsigned char* text_end = static_cast<unsigned char*>(buffer) + buffer_size;
 
-  size_t arcs_left = guess_arc_budget;
+  size_t arcs_left = guess_arc_budget(capacity);
   const size_t arc_size = size_t(goto_length) + 1;
   // 2. The walk: colons[k] is the ':' arc of the stored ending of k letters;
   //    returns the longest stored ending's length, -1 for none.
@@ -344,8 +351,8 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
       if (*first_level < 0) *first_level = k;
       // Decision: a tie at the top of the longest ending (often 1 against 1)
       // goes to the tied candidate that ranks first at the next shorter
-      // stored ending, which has seen more words (measured: +0.3 points of
-      // top-1 lemma on Polish).
+      // stored ending, which has seen more words (measured on Polish: see
+      // bench/notes/2027-01-04-figures-from-comments.md).
       if (count == 0 && r.count > 1 && ranked[1].weight == ranked[0].weight) {
         tie_break t{ranked, 1, 0};
         while (t.tied < r.count && ranked[t.tied].weight == ranked[0].weight) ++t.tied;
@@ -421,10 +428,9 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
     // lower-case.
     // Decision: the shares alone, with no allowance for sentence starts
     // (which the list cannot tell): measured on held-out Polish, capitalised
-    // common words keep 0.916 top-1 lemma against 0.918 in lower case, and
-    // names get their lemma in the first ten guesses 0.78 of the time; the
-    // class that knows the longer ending leading outright instead gave the
-    // same for common words and 0.38 for names.
+    // common words then do nearly as well as in lower case, and names do
+    // better than with the class that knows the longer ending leading
+    // outright (bench/notes/2027-01-04-guesser.md).
     // Decision: a guesser without the shares (an older file) lets the class
     // that knows the longer ending lead, as such files were meant.
     class_shares shares{false, 0.5, 0.5};
@@ -458,6 +464,8 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
       ++count;
     }
   }
+  // Any walk may have spent the allowance: the ending walk, a level, a tie.
+  if (arcs_left == 0 && stopped) *stopped |= fsa_stopped_arcs;
   if (count == capacity && capacity < max_guesses && stopped) *stopped |= fsa_stopped_full;
 
   // 5. The records and their strings; a guess that repeats an earlier one's

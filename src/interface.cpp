@@ -30,6 +30,12 @@ int fsa_find(fsa* aut, const char* word, char* buffer, char flags) {
   return aut->find(word, buffer, flags);
 }
 
+int fsa_find_flagged(const fsa* aut, const char* word, char* buffer, char flags, int* stopped) {
+  *stopped = 0;
+  if (!aut || aut->state != 0) return 0;
+  return aut->find_flagged(word, buffer, flags, *stopped);
+}
+
 size_t fsa_find_many(const fsa* aut, const char* words, size_t word_count, char flags,
                      char separator, char* buffer, size_t buffer_size, int* counts,
                      size_t* written) {
@@ -81,7 +87,8 @@ size_t fsa_records_buffer_size(const fsa* aut) {
   // their NULs to the bytes of its string.
   const size_t area = aut->max_results_size - 2 * (max_word_length + 2);
   const size_t per_record = sizeof(fsa_record) + 2 * (2 * max_word_length + 1) + 8;
-  return area * (1 + per_record) + alignof(fsa_record);
+  const size_t whole = area * (1 + per_record) + alignof(fsa_record);
+  return whole < vorla_max_records_buffer_size ? whole : vorla_max_records_buffer_size;
 }
 
 namespace {

@@ -10,11 +10,8 @@
 // once, before it goes deeper or leaves; the deeper calls pay for their own.
 // When arcs_left reaches 0 (also set by the decoder when the result area is
 // full) every traversal returns at once.
+#include "fold_index.h"
 #include "vorla.h"
-
-#if defined(__SSE2__) && !defined(VORLA_PORTABLE)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -108,6 +105,12 @@ __attribute__((always_inline)) inline int fsa::convert_and_search(const char* so
 }
 
 int fsa::find(const char* sought, char* results_buf, char flags) const {
+  int stopped;
+  return find_flagged(sought, results_buf, flags, stopped);
+}
+
+int fsa::find_flagged(const char* sought, char* results_buf, char flags, int& stopped) const {
+  stopped = 0;
   unsigned char* out = reinterpret_cast<unsigned char*>(results_buf);
   const unsigned mode = static_cast<unsigned char>(flags);
   // Decision: only the five defined flag values are served. Others would pick
@@ -153,6 +156,7 @@ int fsa::find(const char* sought, char* results_buf, char flags) const {
   }
   // 4. Close the list.
   *res.result = 0;
+  stopped = res.stopped;
   return res.results_count;
 }
 
@@ -161,6 +165,8 @@ int fsa::find(const char* sought, char* results_buf, char flags) const {
 // caller's space serves the records.
 int fsa::find_records(const char* sought, char flags, thread_specific& res) const {
   const unsigned mode = static_cast<unsigned char>(flags);
+  // The records stop where the strings would (append_record).
+  res.area_left = _max_results_size;
   res.results_count = 0;
   res.arcs_left = vorla_max_arcs_per_lookup;
   res.stopped = 0;
@@ -296,20 +302,6 @@ void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_nod
   }
   const unsigned char query_letter = word[0];
   const unsigned char folded_query = accent_table[query_letter];
-  if (next_node == start && fold_root_arcs) {
-    // The root through its index: the same arcs in the same order as a scan.
-    // The arcs answering a query letter are those listed under its folded
-    // form (an accented stored letter is listed under its plain one).
-    const int row = int(accent_table - table) / 256;
-    const uint32_t begin = fold_root_begin[row][folded_query];
-    const uint32_t end = fold_root_begin[row][folded_query + 1];
-    for (uint32_t i = begin; i < end; ++i) __builtin_prefetch(set_next_node(fold_root_arcs[i]));
-    for (uint32_t i = begin; i < end; ++i) {
-      if (!pay_arcs(res, 1)) return;
-      answer(word, level, fold_root_arcs[i], start_node2, accent_table, res);
-    }
-    return;
-  }
   arc_pointer arc = set_next_node(next_node);
   if (arc == dict) return;
   const size_t arc_size = size_t(goto_length) + 1;
@@ -359,28 +351,6 @@ void fsa::accent_word(const unsigned char* word, int level, arc_pointer next_nod
   pay_arcs(res, scanned);
 }
 
-namespace {
-
-// The arcs one search keeps at once (all depths). A query whose branches
-// need more is searched depth first from where they ran out.
-const unsigned fold_steps_max = 256;
-
-// Bit i set: letters[i] == letter, for i in 0..15.
-#if defined(__SSE2__) && !defined(VORLA_PORTABLE)
-inline unsigned matches16(const unsigned char* letters, unsigned char letter) {
-  const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters));
-  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8(char(letter)))));
-}
-#else
-inline unsigned matches16(const unsigned char* letters, unsigned char letter) {
-  unsigned bits = 0;
-  for (unsigned i = 0; i < 16; ++i) bits |= unsigned(letters[i] == letter) << i;
-  return bits;
-}
-#endif
-
-}  // namespace
-
 // The folding search outside the prefix branch, depth by depth: the arcs
 // answering each query letter are found for every branch still alive
 // before the next letter is tried, and the nodes of the next depth are
@@ -390,7 +360,9 @@ inline unsigned matches16(const unsigned char* letters, unsigned char letter) {
 // order), and each is completed in that order, so the results are those of
 // the depth-first search, in its order. The arcs are paid for as they are
 // scanned, all depths before the completions. Nodes in the folding index
-// are read from it instead of the image: the same arcs, paid for alike.
+// (fold_index.h) are read from it instead of the image: the same arcs, paid
+// for alike, so that without the index (fold null) the same search reads
+// every node from the image and gives the same answers.
 void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node, bool at_root,
                          const unsigned char* accent_table, thread_specific& res) const {
   fold_step steps[fold_steps_max];
@@ -407,7 +379,8 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
   };
   const size_t arc_size = size_t(goto_length) + 1;
   const unsigned row = unsigned(accent_table - table) / 256;
-  const unsigned char* const records = fold_block;
+  const fold_index* const index = fold;
+  const unsigned char* const records = index ? index->block : nullptr;
   unsigned next = 0;  // where the next step goes
   // The arcs of a node in the image that answer folded_query, as steps from
   // parent; returns the arcs scanned.
@@ -434,14 +407,14 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
   // The same for a node of the folding index, read from the index.
   auto scan_index = [&](const unsigned char* record, unsigned parent, unsigned char folded_query,
                         unsigned answers_left) {
-    fold_node node;
+    fold_index::record_head node;
     std::memcpy(&node, record, sizeof node);
-    const unsigned char* row_letters = fold_letters_of(record, node.arcs, row);
-    const unsigned char* raw_letters = fold_letters_of(record, node.arcs, 3);
-    const unsigned char* targets = fold_targets_of(record, node.arcs);
-    const unsigned char* places = fold_places_of(record, node.arcs);
+    const unsigned char* row_letters = fold_index::letters_of(record, node.arcs, row);
+    const unsigned char* raw_letters = fold_index::letters_of(record, node.arcs, 3);
+    const unsigned char* targets = fold_index::targets_of(record, node.arcs);
+    const unsigned char* places = fold_index::places_of(record, node.arcs);
     for (uint32_t chunk = 0; chunk < node.arcs; chunk += 16) {
-      unsigned bits = matches16(row_letters + chunk, folded_query);
+      unsigned bits = fold_matches16(row_letters + chunk, folded_query);
       if (node.arcs - chunk < 16) bits &= (1u << (node.arcs - chunk)) - 1;
       for (; bits != 0; bits &= bits - 1) {
         const uint32_t k = chunk + uint32_t(__builtin_ctz(bits));
@@ -465,7 +438,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
   auto scan_strip = [&](const unsigned char* strip, unsigned arcs, arc_pointer node, unsigned parent,
                         unsigned char folded_query, unsigned answers_left) {
     for (unsigned chunk = 0; chunk < arcs; chunk += 16) {
-      unsigned bits = matches16(strip + chunk, folded_query);
+      unsigned bits = fold_matches16(strip + chunk, folded_query);
       if (arcs - chunk < 16) bits &= (1u << (arcs - chunk)) - 1;
       for (; bits != 0; bits &= bits - 1) {
         const unsigned k = chunk + unsigned(__builtin_ctz(bits));
@@ -490,59 +463,43 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
 
   unsigned begin = 0, end = 0;  // the steps of the depth just matched
   int depth = 1;                // the depth to match next
-  const unsigned char* prefix = nullptr;  // the entry of the query's first letters
-  if (at_root && fold_prefix_slots[row] != 0) {
-    // The first letters at once, where the prefix table has them: the steps
-    // and the arcs paid are those of the search letter by letter.
-    uint32_t key = 0x80000000u;
-    int letters = 0;
-    for (; letters < fold_prefix_letters && word[letters] != 0; ++letters)
-      key |= uint32_t(accent_table[word[letters]]) << (8 * letters);
-    if (letters == fold_prefix_letters) {
-      const uint32_t mask = fold_prefix_slots[row] - 1;
-      for (uint32_t slot = fold_prefix_hash(key) & mask;; slot = (slot + 1) & mask) {
-        const fold_prefix_key& entry = fold_prefix_keys[row][slot];
-        if (entry.key == key) {
-          prefix = fold_prefix_entries[row] + entry.entry;
-          break;
-        }
-        if (entry.key == 0) break;
-      }
-    }
-  }
+  // The entry of the query's first letters in the prefix table, if any.
+  const unsigned char* prefix =
+      at_root && index ? index->find_prefix(word, accent_table, row) : nullptr;
   if (prefix) {
-    fold_prefix head;
+    fold_index::prefix_head head;
     std::memcpy(&head, prefix, sizeof head);
     if (!pay_arcs(res, head.paid)) return;
     // The steps before reserved are never read: each path holds the
     // letters its steps would give.
+    using path_type = fold_index::prefix_path;
     static_assert(offsetof(fold_step, node) - offsetof(fold_step, parent) ==
-                      offsetof(fold_path, node) - offsetof(fold_path, parent),
+                      offsetof(path_type, node) - offsetof(path_type, parent),
                   "a path's fields lie as its step's");
     const unsigned char* paths = prefix + sizeof head;
-    const size_t fields = sizeof(fold_path) - offsetof(fold_path, parent);
+    const size_t fields = sizeof(path_type) - offsetof(path_type, parent);
     for (unsigned i = 0; i < head.paths; ++i) {
-      const unsigned char* path = paths + i * sizeof(fold_path);
+      const unsigned char* path = paths + i * sizeof(path_type);
       uint32_t place;
       std::memcpy(&place, path, sizeof place);
       steps[head.reserved + i].target = dict + place;
-      std::memcpy(&steps[head.reserved + i].parent, path + offsetof(fold_path, parent), fields);
+      std::memcpy(&steps[head.reserved + i].parent, path + offsetof(path_type, parent), fields);
     }
-    path_depth = fold_prefix_letters - 1;
+    path_depth = fold_index::prefix_letters - 1;
     begin = head.reserved;
     end = next = begin + head.paths;
-    depth = fold_prefix_letters;
+    depth = fold_index::prefix_letters;
   } else {
-    // Depth 0: the root through its index (the same arcs in the same order as
-    // a scan), or the given node.
+    // Depth 0: the root through its index (the arcs a scan follows, in the
+    // same order, paid for alike), or the given node.
     const unsigned char first_folded = accent_table[word[0]];
-    if (at_root && fold_root_arcs) {
-      const uint32_t first = fold_root_begin[row][first_folded];
-      const uint32_t last = fold_root_begin[row][first_folded + 1];
-      if (!pay_arcs(res, last - first)) return;
+    if (at_root && index) {
+      const uint32_t first = index->root_begin[row][first_folded];
+      const uint32_t last = index->root_begin[row][first_folded + 1];
+      if (!pay_arcs(res, index->root_paid[row][first_folded])) return;
       for (uint32_t i = first; i < last; ++i) {
-        arc_pointer arc = fold_root_arcs[i];
-        const uint32_t indexed = records ? fold_root_child[i] : 0;
+        arc_pointer arc = index->root_arcs[i];
+        const uint32_t indexed = records ? index->root_child[i] : 0;
         arc_pointer target = set_next_node(arc);
         if (indexed == 0) __builtin_prefetch(target);
         steps[next++] = {target, 0, get_letter(arc), 0, indexed};

@@ -152,6 +152,14 @@ struct metadata_reader {
     }
     // The pairs must fill the space between the fixed parts exactly.
     const uint32_t n = le32(block + 24);
+    // Decision: a block holds at most vorla_max_metadata_pairs pairs in
+    // vorla_max_metadata_bytes, so that every call, which checks the block
+    // afresh, stays one short pass whatever the file says.
+    if (size > vorla_max_metadata_bytes) {
+      why << "the metadata block takes " << (unsigned long long)size << " bytes, above the "
+          << (unsigned long long)vorla_max_metadata_bytes << " a block may hold";
+      return;
+    }
     size_t at = fixed_front;
     const size_t pairs_end = size - fixed_back;
     bool fits = true;
@@ -167,24 +175,25 @@ struct metadata_reader {
       why << "the metadata block's pairs do not fit its length";
       return;
     }
+    if (n > vorla_max_metadata_pairs) {
+      why << "the metadata block holds " << (unsigned long long)n << " pairs, above the "
+          << (unsigned long long)vorla_max_metadata_pairs << " a block may hold";
+      return;
+    }
     count = n;
     status = fsa_integrity_sound;  // so far: the image's checksum is not checked yet
   }
 
-  // The key and value of pair index; the block must be sound.
-  void pair(size_t index, const char** key, const char** value) const {
-    size_t at = fixed_front;
-    for (size_t i = 0;; ++i) {
-      const size_t key_len = le32(block + at);
-      const size_t value_at = at + 5 + key_len;
-      const size_t value_len = le32(block + value_at);
-      if (i == index) {
-        if (key) *key = reinterpret_cast<const char*>(block + at + 4);
-        if (value) *value = reinterpret_cast<const char*>(block + value_at + 4);
-        return;
-      }
-      at = value_at + 5 + value_len;
-    }
+  // Steps from one pair to the next in a sound block: at is the offset of a
+  // pair (fixed_front for the first); sets its key and value and returns the
+  // offset of the pair behind it.
+  size_t pair_at(size_t at, const char** key, const char** value) const {
+    const size_t key_len = le32(block + at);
+    const size_t value_at = at + 5 + key_len;
+    const size_t value_len = le32(block + value_at);
+    *key = reinterpret_cast<const char*>(block + at + 4);
+    *value = reinterpret_cast<const char*>(block + value_at + 4);
+    return value_at + 5 + value_len;
   }
 
   static int integrity(const fsa* aut, char* what, size_t what_size) {
@@ -226,7 +235,11 @@ int fsa_metadata_pair(const fsa* aut, size_t index, const char** key, const char
   if (value) *value = nullptr;
   metadata_reader r(aut);
   if (r.status != fsa_integrity_sound || index >= r.count) return 0;
-  r.pair(index, key, value);
+  const char *k = nullptr, *v = nullptr;
+  size_t at = fixed_front;
+  for (size_t i = 0; i <= index; ++i) at = r.pair_at(at, &k, &v);
+  if (key) *key = k;
+  if (value) *value = v;
   return 1;
 }
 
@@ -234,9 +247,12 @@ const char* fsa_metadata_value(const fsa* aut, const char* key) {
   if (!key) return nullptr;
   metadata_reader r(aut);
   if (r.status != fsa_integrity_sound) return nullptr;
+  // One walk over the pairs: looking each up by its index would be
+  // quadratic in their number.
+  size_t at = fixed_front;
   for (size_t i = 0; i < r.count; ++i) {
     const char *k, *v;
-    r.pair(i, &k, &v);
+    at = r.pair_at(at, &k, &v);
     if (std::strcmp(k, key) == 0) return v;
   }
   return nullptr;

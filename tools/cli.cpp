@@ -88,6 +88,30 @@ bool is_queryable(std::string_view token) {
   return true;
 }
 
+namespace {
+const size_t first_records_size = 64 * 1024;
+const size_t records_spare = 16;
+}  // namespace
+
+records_space::records_space(const fsa* d) : limit_(fsa_records_buffer_size(d)) {
+  size_ = limit_ < first_records_size ? limit_ : first_records_size;
+  bytes_.resize(size_ + records_spare);
+}
+
+int records_space::find(const fsa* d, const char* query, char flags, const fsa_record** records,
+                        int* stopped) {
+  for (;;) {
+    int cut = 0;
+    const int count = fsa_find_records(d, query, flags, bytes_.data(), size_, records, &cut);
+    if (!(cut & fsa_stopped_full) || size_ >= limit_) {
+      *stopped = cut;
+      return count;
+    }
+    size_ = limit_ / 4 > size_ ? 4 * size_ : limit_;
+    bytes_.assign(size_ + records_spare, 0);
+  }
+}
+
 // ------------------------------------------------------------- dictionary
 namespace {
 
@@ -95,6 +119,8 @@ bool is_regular_file(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
+
+}  // namespace
 
 std::string executable_directory() {
   char path[4096];
@@ -104,8 +130,6 @@ std::string executable_directory() {
   size_t slash = exe.rfind('/');
   return slash == std::string::npos ? "" : exe.substr(0, slash);
 }
-
-}  // namespace
 
 std::string resolve_dictionary(const std::string& option_value) {
   if (!option_value.empty()) return option_value;

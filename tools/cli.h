@@ -119,11 +119,35 @@ using vorla_format::spare_length;
 using vorla_format::text_buffer;
 using vorla_format::word_answer;
 
+// The records of one lookup at a time, in a buffer that grows with the
+// answers: it starts at 64 KiB (less when fsa_records_buffer_size is
+// smaller) and, when an answer comes back cut for want of room, grows
+// fourfold and the lookup runs again, up to fsa_records_buffer_size. So a
+// thread holds about what its largest answer needed, never what a header's
+// result area times a record's share would ask for. 16 bytes to spare
+// behind the records' strings, for the formats.
+class records_space {
+ public:
+  explicit records_space(const fsa* d);
+  // fsa_find_records into the buffer; *records points into it until the
+  // next call. *stopped as fsa_find_records gives it.
+  int find(const fsa* d, const char* query, char flags, const fsa_record** records, int* stopped);
+  size_t size() const { return size_; }
+
+ private:
+  size_t size_ = 0, limit_ = 0;
+  std::vector<char> bytes_;
+};
+
 // ------------------------------------------------------------- dictionary
 // The dictionary to use: the -d value when given, else $VORLA_DICTIONARY
 // when set and not empty, else the bundled sample dictionary. Throws
 // tool_error naming every place tried when none is found.
 std::string resolve_dictionary(const std::string& option_value);
+
+// The folder of the running executable (from /proc/self/exe); "" when the
+// system does not say.
+std::string executable_directory();
 
 // Loads the dictionary; on a failed load the library has written its line to
 // standard error, and this throws tool_error("") (exit status 1). Unless
@@ -179,6 +203,7 @@ int run_verify(const std::vector<std::string>& args);
 int run_import(const std::vector<std::string>& args);
 int run_generate(const std::vector<std::string>& args);  // generate.cpp
 int run_lexeme(const std::vector<std::string>& args);    // generate.cpp
+int run_dictionaries(const std::vector<std::string>& args);  // dictionaries.cpp
 
 }  // namespace vorla_cli
 

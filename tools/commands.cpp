@@ -16,7 +16,8 @@ std::vector<command_spec> make_commands() {
   all.push_back(
       {"lookup",
        "vorla [lookup] [-d DICT] [-m MODE] [-f FORMAT] [-e ENC] [-j N] [--text] [-i FILE]...\n"
-       "                      [--no-check] [WORD...]",
+       "                      [--guesser GUESS [--guesses N]] [--no-check] [WORD...]\n"
+       "       vorla lookup --input-format apertium [-z] [--dictionary-case] [-d DICT] [-i FILE]...",
        "look words up (the default when the first argument is no command)",
        "Looks each WORD up and prints its analyses; without words, looks up each\n"
        "line of standard input, or of each -i FILE (a CR before the line end is\n"
@@ -86,8 +87,9 @@ std::vector<command_spec> make_commands() {
        "\"FILE\": use 'vorla --text -i FILE' to read a file.\n"});
   all.push_back(
       {"build",
-       "vorla build [-t TYPE] [--raw] [--prefixes FILE] [--stems FILE] [--meta KEY=VALUE]\n"
-       "                   [--meta-file FILE] [-j N] [--tmpdir DIR] [--verify] -o OUT INPUT...",
+       "vorla build [-t TYPE] [--raw] [--generator | --guesser [--ending N] [--min-count N] [--no-case-classes]]\n"
+       "                   [--prefixes FILE] [--stems FILE] [--goto N] [--meta KEY=VALUE] [--meta-file FILE]\n"
+       "                   [--word-characters FILE] [-j N] [--tmpdir DIR] [--verify] -o OUT INPUT...",
        "compile word lists into a dictionary",
        "Compiles word lists into a dictionary file.\n",
        {{'t', "type", "TYPE",
@@ -233,8 +235,9 @@ std::vector<command_spec> make_commands() {
        ""});
   all.push_back(
       {"import",
-       "vorla import hunspell [-t TYPE] [--tags auto|rules|fields] AFF DIC [-o OUT.tsv]\n"
-       "       vorla import lttoolbox [-t TYPE] ANALYSER.bin [-o OUT.tsv] [--word-characters FILE]",
+       "vorla import hunspell [-t TYPE] [--tags auto|rules|fields] [--max-entries N] AFF DIC [-o OUT.tsv]\n"
+       "       vorla import lttoolbox [-t TYPE] [--max-entries N] ANALYSER.bin [-o OUT.tsv]\n"
+       "                              [--word-characters FILE]",
        "turn a hunspell dictionary or an lttoolbox analyser into a word list",
        "Turns a lexical source into a word list (form<TAB>lemma<TAB>tags, UTF-8) for\n"
        "'vorla build'.\n"
@@ -263,6 +266,9 @@ std::vector<command_spec> make_commands() {
         {'o', "output", "OUT.tsv",
          "the word list to write (replaced only on success);\n"
          "default standard output"},
+        {0, "max-entries", "N",
+         "stop with an error after N forms or paths, dropped ones\n"
+         "included (default 50000000; 0: no bound)"},
         {0, "word-characters", "FILE",
          "lttoolbox: write the analyser's alphabet (the characters\n"
          "its words hold besides letters and digits) to FILE,\n"
@@ -271,6 +277,37 @@ std::vector<command_spec> make_commands() {
        "Entries that 'vorla build' would refuse are dropped and counted: characters\n"
        "outside ISO-8859-2, ':' in the form, a form too long for a lookup. The summary\n"
        "goes to standard error; on a terminal, so does the progress.\n"});
+  all.push_back(
+      {"dictionaries",
+       "vorla dictionaries build [--install-packages] [--no-guesser] RECIPE... | all\n"
+       "       vorla dictionaries build [--no-guesser] --custom NAME hunspell AFF DIC | lttoolbox ANALYSER.bin",
+       "make ready dictionaries from Debian's lexical packages",
+       "Imports a Debian lexical package, builds NAME.dict with its metadata, its\n"
+       "generator NAME.gen.dict and guesser NAME.guess.dict, verifies it and installs\n"
+       "the files to $PREFIX/share/vorla (PREFIX default /usr/local).\n"
+       "\n"
+       "Recipes with grammatical tags (part of speech, gender, number, case):\n"
+       "  pl-apertium   Polish, apertium-pol-szl         kanapie -> kanapa:<n><f><sg><dat>\n"
+       "  sl-apertium   Slovene, apertium-hbs-slv        hiši -> hiša:<n><f><sg><dat>\n"
+       "  hbs-apertium  Serbo-Croatian, apertium-hbs-slv kući -> kuća:<n><f><sg><dat>\n"
+       "  sk-hunspell   Slovak, hunspell-sk              ženou -> žena:po:noun is:feminine,instrumental\n"
+       "Recipes with affix-rule names (which rule made the form, no grammar):\n"
+       "  cs-hunspell   Czech, hunspell-cs               ženou -> žena:Z21\n"
+       "  pl-hunspell   Polish, hunspell-pl              kanapie -> kanapa:M52\n"
+       "all makes every one.\n",
+       {{0, "install-packages", nullptr,
+         "install the Debian packages a recipe needs (apt-get, as\n"
+         "root); without it a missing package stops the recipe\n"
+         "with the command to run"},
+        {0, "no-guesser", nullptr, "leave the guesser out"},
+        {0, "custom", "NAME",
+         "the same steps on any hunspell dictionary (AFF DIC) or\n"
+         "compiled lttoolbox analyser, the metadata from LANGUAGE,\n"
+         "LICENCE, SOURCE, TAGSET, EXAMPLE in the environment"},
+        help_option},
+       "Environment: PREFIX, WORK (the folder for the word lists), KEEP_WORK=1, VORLA\n"
+       "(the tool the recipes call; default this one). The Debian packages made with\n"
+       "-DVORLA_DEB_DICTIONARIES hold the same files as vorla-dict-NAME.\n"});
   return all;
 }
 

@@ -28,18 +28,18 @@ format parse_format(const std::string& value) {
 // The records of one lookup, into a buffer kept for the whole run.
 class record_finder {
  public:
-  explicit record_finder(fsa* d) : d_(d), buffer_(fsa_records_buffer_size(d)) {}
+  explicit record_finder(fsa* d) : d_(d), buffer_(d) {}
   // Returns the count; *records points into the buffer until the next call.
   int find(const std::string& word, char flags, const fsa_record** records, int& stopped) {
     stopped = 0;
     *records = nullptr;
     if (!is_queryable(word)) return 0;
-    return fsa_find_records(d_, word.c_str(), flags, buffer_.data(), buffer_.size(), records, &stopped);
+    return buffer_.find(d_, word.c_str(), flags, records, &stopped);
   }
 
  private:
   fsa* d_;
-  std::vector<char> buffer_;
+  records_space buffer_;
 };
 
 // Decision: an answer cut short (a full buffer or the lookup's arc

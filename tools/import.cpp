@@ -18,6 +18,7 @@
 #include "common/utf8.h"
 #include "hunspell.h"
 #include "lttoolbox.h"
+#include "common/atomic_file.h"
 #include "vorla_compiler.h"
 
 namespace vorla_cli {
@@ -40,64 +41,36 @@ bool is_latin2_text(const std::string& text) {
   return true;
 }
 
-// The temporary file being written, removed when a signal ends the run
-// (a destructor would not run then).
-char temp_to_remove[4096];
-
-void remove_temp_and_die(int sig) {
-  if (temp_to_remove[0]) unlink(temp_to_remove);
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-// The output: standard output, or a temporary file beside OUT renamed over
-// it once everything is written (removed on any failure).
+// The output: standard output, or OUT written as the compiler writes a
+// dictionary (common/atomic_file.h): nothing is left behind by a failure
+// or a kill, and OUT changes only once everything is written.
 class list_file {
  public:
-  explicit list_file(const std::string& path) : path_(path) {
-    if (path_.empty()) {
+  explicit list_file(const std::string& path) {
+    if (path.empty()) {
       out_ = std::make_unique<output>(1);
       return;
     }
-    temp_ = path_ + ".tmp.XXXXXX";
-    fd_ = mkstemp(&temp_[0]);
-    if (fd_ < 0) throw tool_error("cannot create " + temp_ + ": " + std::strerror(errno));
-    fchmod(fd_, 0644);
-    out_ = std::make_unique<output>(fd_);
-    if (temp_.size() < sizeof temp_to_remove) {
-      std::memcpy(temp_to_remove, temp_.c_str(), temp_.size() + 1);
-      for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, remove_temp_and_die);
+    try {
+      file_ = std::make_unique<vorla_common::atomic_file>(path);
+    } catch (const std::runtime_error& e) {
+      throw tool_error(e.what());
     }
-  }
-  ~list_file() {
-    temp_to_remove[0] = 0;
-    if (fd_ >= 0) {
-      out_.reset();
-      close(fd_);
-      unlink(temp_.c_str());
-    }
+    out_ = std::make_unique<output>(file_->fd());
   }
   output& out() { return *out_; }
   void commit() {
     out_->flush();
-    if (fd_ < 0) return;
-    out_.reset();
-    if (fsync(fd_) != 0 || close(fd_) != 0) {
-      fd_ = -1;
-      unlink(temp_.c_str());
-      throw tool_error("cannot write " + path_ + ": " + std::strerror(errno));
-    }
-    fd_ = -1;
-    temp_to_remove[0] = 0;
-    if (rename(temp_.c_str(), path_.c_str()) != 0) {
-      unlink(temp_.c_str());
-      throw tool_error("cannot rename " + temp_ + " to " + path_ + ": " + std::strerror(errno));
+    if (!file_) return;
+    try {
+      file_->commit();
+    } catch (const std::runtime_error& e) {
+      throw tool_error(e.what());
     }
   }
 
  private:
-  std::string path_, temp_;
-  int fd_ = -1;
+  std::unique_ptr<vorla_common::atomic_file> file_;
   std::unique_ptr<output> out_;
 };
 
@@ -214,15 +187,20 @@ void report(const std::string& text) {
 }
 
 int import_hunspell(const parsed_args& parsed, const std::string& output_path, int type,
-                    vorla_import::hunspell_tags tags) {
+                    vorla_import::hunspell_tags tags, uint64_t max_entries) {
   if (parsed.operands.size() != 3) throw usage_error("import hunspell wants AFF and DIC");
   list_file file(output_path);
   entry_filter filter(file.out(), type);
   progress_line progress("expanding");
   vorla_import::hunspell_summary sum = vorla_import::import_hunspell(
-      parsed.operands[1], parsed.operands[2], tags, std::ref(filter), progress.callback());
+      parsed.operands[1], parsed.operands[2], tags, std::ref(filter), progress.callback(), max_entries);
   file.commit();
   progress.clear();
+  // Decision: a count line that disagrees with the words is only a warning
+  // (hunspell itself reads it as a hint), but it is often a file cut short.
+  if (sum.has_count && sum.declared_words != sum.words)
+    report("warning: " + parsed.operands[2] + " says it holds " + grouped(sum.declared_words) +
+           " words on its first line, but holds " + grouped(sum.words) + " (cut short?)");
   std::string text = (output_path.empty() ? std::string("standard output") : output_path) + ": " +
                      grouped(sum.words) + " words (" + sum.encoding + "), " + grouped(sum.entries) +
                      " forms, tags: " + (sum.tags_are_fields ? "morphological fields" : "rule names") + "; " +
@@ -240,7 +218,7 @@ int import_hunspell(const parsed_args& parsed, const std::string& output_path, i
 }
 
 int import_lttoolbox(const parsed_args& parsed, const std::string& output_path, int type,
-                     const std::string& characters_path) {
+                     const std::string& characters_path, uint64_t max_entries) {
   if (parsed.operands.size() != 2) throw usage_error("import lttoolbox wants one ANALYSER file");
   if (!characters_path.empty() && characters_path == output_path)
     throw usage_error("--word-characters and -o name the same file");
@@ -250,7 +228,7 @@ int import_lttoolbox(const parsed_args& parsed, const std::string& output_path, 
   entry_filter filter(file.out(), type);
   progress_line progress("paths");
   vorla_import::lttoolbox_summary sum =
-      vorla_import::import_lttoolbox(parsed.operands[1], std::ref(filter), progress.callback());
+      vorla_import::import_lttoolbox(parsed.operands[1], std::ref(filter), progress.callback(), max_entries);
   if (characters) {
     // Decision: AT&T text does not hold the alphabet; the file is then
     // empty and the summary says so, so that a recipe still runs.
@@ -277,6 +255,7 @@ int import_lttoolbox(const parsed_args& parsed, const std::string& output_path, 
 
 int run_import(const std::vector<std::string>& args) {
   parsed_args parsed = parse_args(args, command_named("import"));
+  uint64_t max_entries = vorla_import::default_max_entries;
   std::string output_path;
   int type = 2;
   std::string characters_path;
@@ -290,6 +269,12 @@ int run_import(const std::vector<std::string>& args) {
       if (!is_known_type(type))
         throw usage_error("-t wants a dictionary type, 1 to 7 or 129 to 135, not '" + option.value + "'");
     }
+    if (option.name == "max-entries") {
+      unsigned long long number = 0;
+      if (!parse_decimal(option.value, UINT64_MAX, number))
+        throw usage_error("--max-entries wants a number (0: no bound), not '" + option.value + "'");
+      max_entries = number;
+    }
     if (option.name == "tags") {
       if (option.value == "auto") tags = vorla_import::hunspell_tags::automatic;
       else if (option.value == "rules") tags = vorla_import::hunspell_tags::rules;
@@ -302,9 +287,14 @@ int run_import(const std::vector<std::string>& args) {
   try {
     if (kind == "hunspell") {
       if (!characters_path.empty()) throw usage_error("--word-characters is for lttoolbox analysers");
-      return import_hunspell(parsed, output_path, type, tags);
+      return import_hunspell(parsed, output_path, type, tags, max_entries);
     }
-    if (kind == "lttoolbox") return import_lttoolbox(parsed, output_path, type, characters_path);
+    if (kind == "lttoolbox") return import_lttoolbox(parsed, output_path, type, characters_path, max_entries);
+  } catch (const vorla_import::entry_bound_reached& e) {
+    throw tool_error(std::string(e.what()) +
+                     (output_path.empty() ? "; the list on standard output is incomplete"
+                                          : "; " + output_path + " was not written") +
+                     " (--max-entries N raises the bound, 0 removes it)");
   } catch (const vorla_import::import_error& e) {
     throw tool_error(e.what());
   }

@@ -49,6 +49,15 @@ namespace {
 // memory bounded on input without line breaks.
 const size_t max_token_bytes = 1 << 16;
 
+// The length of the first n bytes of text (size bytes) cut back, when the
+// cut falls inside a UTF-8 character, to where that character starts.
+size_t cut_at_character(const char* text, size_t size, size_t n) {
+  if (size <= n) return size;
+  size_t cut = n;
+  while (cut > 0 && n - cut < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
 // Words from the input (one a line) are handed over in whole lines once
 // they hold `words` bytes or more; the input is read `read` bytes at a time.
 // Words from the command line go in a list, handed over once it holds
@@ -60,8 +69,8 @@ struct batch_limits {
 // Decision: with one thread a batch of words is one read of 8 KB (some
 // 1,100 words), so that its words and answers stay in the core's cache
 // beside the dictionary's nodes instead of streaming through it and
-// evicting them (in a simulated 1 MB cache the lookups miss it half as
-// often as with 64 KB); with a pool batches are larger, so that handing one
+// evicting them (callgrind's simulated cache: bench/notes/2026-12-21-tool-per-format.md);
+// with a pool batches are larger, so that handing one
 // over costs little beside its work. Running text keeps its batches
 // (smaller ones gained little there: in the simulated cache its lookups
 // miss far less to begin with).
@@ -178,15 +187,6 @@ inline void block_masks(const unsigned char* p, line_block& copy, unsigned& ends
 }
 #endif
 
-// The length of the word of the line from line to line_end (its '\n'):
-// without a CR before the line end, and at most max_token_bytes (a line too
-// long: see max_token_bytes).
-inline size_t word_length(const char* line, const char* line_end) {
-  size_t length = size_t(line_end - line);
-  if (length > 0 && line_end[-1] == '\r') --length;
-  return std::min(length, max_token_bytes);
-}
-
 // Whether the odd bytes of a line shorter than a block (the bits of odd,
 // each below the line's end, its bytes copied to block) are letters the
 // library reads: each must lead a letter, whose second byte is then passed
@@ -232,6 +232,8 @@ class input_reader {
   // handed over in whole lines (the analyser cuts them in place); the
   // bytes after the batch's last line end wait in carried_ for the next.
   bool fill_words(batch& out, bool& waiting) {
+    // The bytes carried over hold no line end: the batch starts a line.
+    out.first_line = lines_ended_ + 1;
     out.bytes.append(carried_);
     carried_.clear();
     // Where the unfinished line starts: the bytes before it are whole lines.
@@ -260,6 +262,7 @@ class input_reader {
       out.bytes.set_end(room + got);
       if (got == 0) {
         // A file's end also ends its last line.
+        if (open < at || skipping_) ++lines_ended_;
         if (open < at && !skipping_) {
           out.bytes.push_back('\n');
           open = out.bytes.size();
@@ -268,6 +271,7 @@ class input_reader {
         finished_ = !files_.next();
         continue;
       }
+      lines_ended_ += size_t(std::count(room, room + got, '\n'));
       if (skipping_) {
         const char* const line_end = static_cast<const char*>(std::memchr(room, '\n', got));
         if (!line_end) {
@@ -380,6 +384,7 @@ class input_reader {
   bool text_mode_;
   const batch_limits limits_;
   bool skipping_ = false;  // the rest of a line too long is being dropped
+  unsigned long long lines_ended_ = 0;  // words: lines read to their end so far
   unsigned char chunk_[1 << 16];
   size_t pos_ = 0;
   size_t available_ = 0;
@@ -408,6 +413,8 @@ struct job {
   unsigned long long invalid_lines = 0;
   unsigned long long spaced_misses = 0;  // lines holding a space, without analyses
   unsigned long long utf8_lines = 0;     // -e latin2 lines that read as UTF-8 letters
+  unsigned long long cut_lines = 0;  // lines longer than max_token_bytes
+  unsigned long long first_cut = 0;  // the first of them, counted from the batch's first line
   bool flush_after = false;  // an interactive user waits for these answers
   bool done = false;         // analysed, not yet written
 };
@@ -417,6 +424,8 @@ struct line_counts {
   unsigned long long invalid = 0;        // not valid UTF-8
   unsigned long long spaced_misses = 0;  // holding a space, without analyses (not --text)
   unsigned long long utf8 = 0;           // -e latin2 lines that are UTF-8 beyond ASCII
+  unsigned long long cut = 0;            // longer than max_token_bytes (words one a line)
+  unsigned long long first_cut = 0;      // the first of those, counted from 1
 };
 
 // The bytes to spare behind every string the formats read (word_answer).
@@ -435,9 +444,9 @@ class analyser {
         // 16 bytes to spare behind each buffer: the formats copy strings
         // sixteen bytes at a time (word_answer).
         strings_size_(needs_strings(how_) ? fsa_buffer_size(d) : 0),
-        records_size_(needs_records(how_) ? fsa_records_buffer_size(d) : 0),
+        wants_records_(needs_records(how_)),
         strings_(strings_size_ + spare_bytes),
-        records_(records_size_ + spare_bytes),
+        records_(d),
         guesser_(settings.guesser),
         max_guesses_(settings.max_guesses),
         guesses_size_(settings.guesser ? fsa_guess_buffer_size(settings.max_guesses) : 0),
@@ -449,6 +458,7 @@ class analyser {
     work.invalid_lines = 0;
     work.spaced_misses = 0;
     work.utf8_lines = 0;
+    work.cut_lines = work.first_cut = 0;
     if (!text_mode_ && latin2_) return analyse_words_converted(work);
     switch (how_) {
       case answer_format::text: return analyse_as<answer_format::text>(work);
@@ -495,7 +505,7 @@ class analyser {
     // known bytes.
     std::memset(end, '\n', cut_block);
     line_block block;
-    while (line < end) {
+    for (size_t line_index = 0; line < end; ++line_index) {
       unsigned ends, odd, crs;
       block_masks(line, block, ends, odd, crs);
       unsigned char* line_end;
@@ -512,7 +522,8 @@ class analyser {
       } else {
         // The line's end lies past the block, before end.
         line_end = static_cast<unsigned char*>(std::memchr(line + cut_block, '\n', size_t(end - line) - cut_block));
-        length = word_length(reinterpret_cast<const char*>(line), reinterpret_cast<const char*>(line_end));
+        length = long_word_length(reinterpret_cast<const char*>(line), reinterpret_cast<const char*>(line_end),
+                                  line_index, work, false);
         queryable = length <= max_query_bytes + 1 &&
                     is_queryable(std::string_view(reinterpret_cast<const char*>(line), length));
       }
@@ -520,6 +531,19 @@ class analyser {
       answer_word<F>(reinterpret_cast<const char*>(line), length, queryable, answer, work);
       line = line_end + 1;
     }
+  }
+
+  // word_length for a line that may be longer than max_token_bytes: such a
+  // line is cut where a character starts (every byte is one in Latin-2) and
+  // counted, with its place, for the warning at the end.
+  // line_index: the line's place in the batch, from 0.
+  size_t long_word_length(const char* line, const char* line_end, size_t line_index, job& work,
+                          bool latin2) {
+    size_t length = size_t(line_end - line);
+    if (length > 0 && line_end[-1] == '\r') --length;
+    if (length <= max_token_bytes) return length;
+    if (work.cut_lines++ == 0) work.first_cut = line_index + 1;
+    return latin2 ? max_token_bytes : cut_at_character(line, length, max_token_bytes);
   }
 
   // The answer to one word (followed by its NUL) in format F.
@@ -577,9 +601,10 @@ class analyser {
     }
     const char* const data = input.bytes.data();
     const size_t size = input.bytes.size();
-    for (const char* line = data; line < data + size;) {
+    size_t line_index = 0;
+    for (const char* line = data; line < data + size; ++line_index) {
       const char* const line_end = static_cast<const char*>(std::memchr(line, '\n', size_t(data + size - line)));
-      answer_converted(std::string_view(line, word_length(line, line_end)));
+      answer_converted(std::string_view(line, long_word_length(line, line_end, line_index, work, true)));
       line = line_end + 1;
     }
   }
@@ -700,16 +725,19 @@ class analyser {
     answer.string_count = 0;
     answer.record_count = 0;
     if (strings) {
-      answer.string_count = fsa_find(d_, query, strings_.data(), flags_);
+      // The text format reads only the strings: the call that says whether
+      // they were cut. (json's records say it too.)
+      int stopped = 0;
+      answer.string_count = fsa_find_flagged(d_, query, strings_.data(), flags_, &stopped);
+      if (stopped && !records) warn_incomplete(answer.word, stopped, work);
     }
     if (records) {
       int stopped = 0;
-      answer.record_count = fsa_find_records(d_, query, flags_, records_.data(), records_size_,
-                                             &answer.records, &stopped);
+      answer.record_count = records_.find(d_, query, flags_, &answer.records, &stopped);
       answer.records_packed = true;
       if (stopped) warn_incomplete(answer.word, stopped, work);
     }
-    if (guesser_ && answer.string_count == 0 && answer.record_count == 0) guess(query, answer);
+    if (guesser_ && answer.string_count == 0 && answer.record_count == 0) guess(query, answer, work);
   }
 
   void warn_incomplete(std::string_view word, int stopped, job& work) {
@@ -720,16 +748,20 @@ class analyser {
 
   // Words that are found are never guessed; the guesses go to every format
   // as records (how "guess", with a score).
-  void guess(const char* query, word_answer& answer) {
+  void guess(const char* query, word_answer& answer, job& work) {
+    int stopped = 0;
     const int n = fsa_guess(guesser_, query, max_guesses_, guesses_.data(), guesses_size_,
-                            &answer.records, nullptr);
+                            &answer.records, &stopped);
+    if (stopped & fsa_stopped_arcs)
+      work.warnings += "vorla: warning: the guesses for '" + std::string(answer.word) +
+                       "' are incomplete (the guess reached its limit of arcs)\n";
     answer.record_count = n > 0 ? n : 0;
     answer.records_packed = false;
   }
 
   void look_up(const char* query, bool queryable, word_answer& answer, job& work) {
     answer.string_count = answer.record_count = 0;
-    if (queryable) look_up_calls(query, strings_size_ != 0, records_size_ != 0, answer, work);
+    if (queryable) look_up_calls(query, strings_size_ != 0, wants_records_, answer, work);
   }
 
   fsa* d_;
@@ -737,9 +769,10 @@ class analyser {
   const answer_format how_;
   const bool text_mode_;
   const bool latin2_;
-  const size_t strings_size_, records_size_;
+  const size_t strings_size_;
+  const bool wants_records_;
   std::vector<char> strings_;
-  std::vector<char> records_;
+  records_space records_;
   const fsa* guesser_;
   const int max_guesses_;
   const size_t guesses_size_;
@@ -863,6 +896,8 @@ class lookup_engine {
     counts_.invalid += work.invalid_lines;
     counts_.spaced_misses += work.spaced_misses;
     counts_.utf8 += work.utf8_lines;
+    if (work.cut_lines > 0 && counts_.cut == 0) counts_.first_cut = work.tokens.first_line + work.first_cut - 1;
+    counts_.cut += work.cut_lines;
     if (!work.warnings.empty()) {
       // Decision: a warning follows the answers before it on standard
       // output, so that both streams read in order on one terminal.
@@ -1060,7 +1095,7 @@ int run_lookup(const std::vector<std::string>& args) {
         tokens->bytes.push_back('\n');
         line += 1 + std::count(word.begin(), word.end(), '\n');
       } else {
-        tokens->add(std::string_view(word).substr(0, max_token_bytes));
+        tokens->add(std::string_view(word.data(), cut_at_character(word.data(), word.size(), max_token_bytes)));
       }
       if (tokens->full(limits.tokens, limits.words) || tokens->bytes.size() >= limits.text) {
         lookups.submit(false);
@@ -1075,6 +1110,15 @@ int run_lookup(const std::vector<std::string>& args) {
       lookups.submit(waiting);
   }
   const line_counts counts = lookups.finish();
+  if (counts.cut > 0) {
+    // One line at the end, as for invalid lines, naming the first.
+    const std::string message =
+        "vorla: warning: " + count_of(counts.cut, "line was", "lines were") + " longer than " +
+        std::to_string(max_token_bytes) + " bytes and cut there, between characters (" +
+        (counts.cut > 1 ? "the first: line " : "line ") + std::to_string(counts.first_cut) +
+        "); a word that long has no analyses\n";
+    write_all(2, message.data(), message.size());
+  }
   if (counts.invalid > 0) {
     // Decision: words holding bytes that are not UTF-8 get no analyses, and
     // one line at the end says so and names the likely cause.

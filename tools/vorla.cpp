@@ -69,6 +69,7 @@ int run(const std::string& command, const std::vector<std::string>& args) {
   if (command == "info") return run_info(args);
   if (command == "verify") return run_verify(args);
   if (command == "import") return run_import(args);
+  if (command == "dictionaries") return run_dictionaries(args);
   return run_lookup(args);
 }
 

@@ -194,8 +194,8 @@ struct guesser_options {
   int goto_length = 0;         /* 1..8, or 0 for the smallest that fits */
   bool case_classes = true;    /* capitalised forms counted apart */
   int min_count = 1;           /* endings of 2+ letters seen fewer times are not stored */
-  /* The user's metadata pairs, recorded after kind "guesser", entries and
-   * builder, as for a dictionary. */
+  /* The user's metadata pairs, recorded after kind "guesser", entries,
+   * created and builder, as for a dictionary (the same keys are reserved). */
   std::vector<std::pair<std::string, std::string>> metadata;
 };
 

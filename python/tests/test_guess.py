@@ -30,6 +30,11 @@ class Guessing(TempDir):
             self.assertEqual(d.guess("Romana", 1)[0].lemma, "Roman")
             self.assertEqual(d.guess("xkonia")[0].lemma, "xkoń")  # letters outside ASCII
             self.assertEqual(len(d.guess("glosu", 1)), 1)
+            # A count past a C int (it wrapped to a negative one) or past the
+            # tool's 1000 gives every guess there is.
+            every = d.guess("glosu", 1000)
+            for count in (2**31, 2**32 + 1, 10**30):
+                self.assertEqual(d.guess("glosu", count), every)
             self.assertEqual(d.guess("ko€"), [])
             self.assertEqual(d.lookup("lasu"), ["las:N:gen"])
             # analyse: found words as found, never guessed; the others guessed.

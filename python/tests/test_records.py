@@ -144,6 +144,22 @@ class BatchIterators(TempDir):
                     first.append("changed")
                     self.assertEqual(len(second), 1)
 
+    def test_a_large_answer_is_whole_and_buffers_follow_the_answers(self) -> None:
+        # 20,000 analyses of one form take about 2 MB of records, far more
+        # than the buffer a thread starts with: analyse() grows it and
+        # repeats the lookup, so the answer is whole; a small answer before
+        # it keeps the small buffer.
+        lines = [("ženou", f"žena{i:05d}", f"N{i}") for i in range(20000)]
+        with vorla.Dictionary(self.build("big", lines + WORDS, 2)) as dictionary:
+            self.assertEqual(len(dictionary.analyse("kočka")), 1)
+            small = dictionary._thread_records_buffer().size
+            self.assertLessEqual(small, 64 * 1024)
+            found = dictionary.analyse("ženou")
+            self.assertEqual(len(found), 20000)
+            self.assertEqual(found[-1], A("ženou", "žena19999", "N19999", "as-written"))
+            self.assertGreater(dictionary._thread_records_buffer().size, small)
+            self.assertEqual(dictionary.analyse("kočka"), [A("kočka", "kočka", "Nf1", "as-written")])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -84,9 +84,14 @@ _fsa_records_buffer_size = _native.lib.fsa_records_buffer_size
 _fsa_find_records = _native.lib.fsa_find_records_address
 
 # Words per chunk of lookup_many and analyse_many: a chunk's words, their
-# memo entries and answers stay in the processor's cache (measured on the
-# Czech tokens: 512 beat 2048 by a tenth).
+# memo entries and answers stay in the processor's cache (why 512 and not
+# 2048: bench/notes/2026-12-21-python-lookup-many.md).
 _WORDS_PER_CALL = 512
+# A thread's first records buffer for analyse(); it grows when an answer
+# needs more (as the vorla tool's does).
+_FIRST_RECORDS_SIZE = 64 * 1024
+_STOPPED_FULL = 1  # fsa_stopped_full
+_MAX_GUESSES = 1000
 _fsa_check_integrity = _native.lib.fsa_check_integrity
 _fsa_metadata_count = _native.lib.fsa_metadata_count
 _fsa_metadata_pair = _native.lib.fsa_metadata_pair
@@ -339,7 +344,7 @@ class Dictionary:
         try:
             return local.records_buffer
         except AttributeError:
-            local.records_buffer = _records.Buffer(self._records_size)
+            local.records_buffer = _records.Buffer(min(self._records_size, _FIRST_RECORDS_SIZE))
             return local.records_buffer
 
     def _find(self, query: bytes, flag: bytes, buffer: ctypes.Array[ctypes.c_char]) -> list[bytes]:
@@ -383,9 +388,13 @@ class Dictionary:
         take, and tokens without a letter, give an empty list. Raises
         ValueError when there is nothing to guess with: no guesser given and
         this dictionary's metadata names another kind (an analyser or a
-        generator; a file without metadata is taken for a guesser)."""
+        generator; a file without metadata is taken for a guesser). A count
+        above 1000 (as many as vorla lookup --guesses takes) is taken as
+        1000: the library's count is a C int, and each guess asked for takes
+        room."""
         if not isinstance(count, int) or count < 1:
             raise ValueError("count must be a positive int")
+        count = min(count, _MAX_GUESSES)
         source = self.guesser if self.guesser is not None else self
         kind = source._metadata.get("kind", "")
         if kind not in ("", "guesser"):
@@ -469,8 +478,17 @@ class Dictionary:
         busy = self._busy
         busy.append(None)
         try:
-            count = _fsa_find_records(self._checked_handle(), query, flag, buffer.array,
-                                      buffer.size, buffer.records_ref, None)
+            # The thread's buffer starts small and grows fourfold while an
+            # answer comes back cut for want of room, up to the library's
+            # records size: memory follows the answers, not the header.
+            while True:
+                count = _fsa_find_records(self._checked_handle(), query, flag, buffer.array,
+                                          buffer.size, buffer.records_ref,
+                                          ctypes.byref(buffer.stopped))
+                if not buffer.stopped.value & _STOPPED_FULL or buffer.size >= self._records_size:
+                    break
+                buffer = self._local.records_buffer = _records.Buffer(
+                    min(4 * buffer.size, self._records_size))
         finally:
             busy.pop()
         if count <= 0:
@@ -544,7 +562,7 @@ class Dictionary:
         # Decision: a word is taken for a str once it is found in the memo,
         # whose keys are all str: an object that equals a str word (same
         # hash, __eq__ says so) gets that word's answer. Checking each word's
-        # type as well would cost a tenth of the whole iterator.
+        # type as well would slow the whole iterator (bench/notes/2027-01-04-figures-from-comments.md).
         unhashable = None
         try:
             missing = list(dict.fromkeys(itertools.filterfalse(memo.__contains__, chunk)))

@@ -103,7 +103,7 @@ class Buffer:
     """A results buffer for the records calls, with its byte view and its
     address made once (each costs more than a small answer's decoding)."""
 
-    __slots__ = ("array", "size", "view", "base", "records", "records_ref")
+    __slots__ = ("array", "size", "view", "base", "records", "records_ref", "stopped")
 
     def __init__(self, size: int) -> None:
         self.array = ctypes.create_string_buffer(size)
@@ -113,6 +113,8 @@ class Buffer:
         # Where a call puts the address of its records array.
         self.records = ctypes.c_void_p()
         self.records_ref = ctypes.byref(self.records)
+        # Why a call's answer is incomplete (fsa_stopped_... bits).
+        self.stopped = ctypes.c_int(0)
 
 
 def read_columns(buffer: Buffer, records_address: int, total: int,

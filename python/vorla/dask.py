@@ -159,8 +159,8 @@ def _lookup(dictionary: Dictionary, token: Text, mode: str) -> tuple:
     # strings is immutable, so one can serve every repetition of a token, and
     # Python's garbage collector stops tracking it (and the record holding
     # it) after one pass, where a partition's millions of lists would be
-    # walked again at every full collection: the tuples make a worker more
-    # than twice as fast.
+    # walked again at every full collection: the tuples make a worker much
+    # faster (bench/notes/2027-01-04-figures-from-comments.md).
     if isinstance(token, str):
         return tuple(dictionary.lookup(token, mode))
     return tuple(dictionary.lookup_bytes(token, mode))

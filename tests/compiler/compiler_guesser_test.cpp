@@ -322,6 +322,18 @@ TEST(Guesser, RefusalsAndSmallBuffers) {
   EXPECT_EQ(fsa_guess_buffer_size(0), 0u);
 }
 
+// More guesses than a word has letters: one ending with 150 rules gives all
+// of them, scores not rising (their scores once lived in an array of 101).
+TEST(Guesser, MoreGuessesThanLetters) {
+  std::string words;
+  for (int i = 0; i < 150; ++i) words += "xosu\txos" + std::to_string(i) + "\tN\n";
+  guesser g(words);
+  int stopped = -1;
+  const std::vector<guess_answer> got = g.guess("glosu", 200, &stopped);
+  EXPECT_EQ(got.size(), 150u);
+  EXPECT_EQ(stopped, 0);
+}
+
 // A guesser is an ordinary dictionary: it loads, checks sound, and a
 // dictionary that is no guesser guesses nothing.
 TEST(Guesser, AnOrdinaryDictionaryFile) {

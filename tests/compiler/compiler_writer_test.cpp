@@ -1,8 +1,10 @@
 // compiler_writer_test.cpp: header and image bytes, the goto_length choice,
 // next-node placement and the atomic file write.
 #include <dirent.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -206,6 +208,45 @@ TEST(AtomicFile, NewFileIsReadableByOthers) {
   struct stat st;
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+// The named file (no unnamed files, or no /proc to name one by) lies beside
+// the target while it is written, replaces it on commit, and is removed when
+// abandoned or when a signal ends the process.
+TEST(AtomicFile, NamedFallbackReplacesOrLeavesNothing) {
+  scratch_dir dir;
+  const std::string target = dir.path + "/x.dict";
+  std::ofstream(target) << "old";
+  {
+    vb::atomic_file f(target, vb::atomic_file::kind::named);
+    EXPECT_FALSE(f.unnamed());
+    f.write("half");
+    EXPECT_EQ(dir.files().size(), 2u);
+  }
+  EXPECT_EQ(dir.files(), std::vector<std::string>{"x.dict"});
+  {
+    vb::atomic_file f(target, vb::atomic_file::kind::named);
+    f.write("new contents");
+    f.commit();
+  }
+  EXPECT_EQ(read_file(target), "new contents");
+  EXPECT_EQ(dir.files(), std::vector<std::string>{"x.dict"});
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) {
+    SCOPED_TRACE(sig);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      vb::atomic_file f(target, vb::atomic_file::kind::named);
+      f.write("half");
+      raise(sig);
+      _exit(0);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"x.dict"});
+  }
+  EXPECT_EQ(read_file(target), "new contents");
 }
 
 // Targets that cannot be written fail at construction, before any work.

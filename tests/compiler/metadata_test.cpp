@@ -371,6 +371,84 @@ TEST(MetadataBlock, WordCharacters) {
   EXPECT_THROW(vb::build_in_memory(words, "", "", opt), vb::build_error);
 }
 
+// Every kind refuses the keys the compiler writes itself, and the guesser
+// records its creation time like the others.
+TEST(MetadataBlock, EveryKindReservesTheSameKeys) {
+  fixed_time at("86400");
+  for (const char* own : {"kind", "entries", "created", "builder", "multiword-forms"}) {
+    SCOPED_TRACE(own);
+    for (const char* kind : {"analyser", "generator"}) EXPECT_THROW(build({{own, "x"}}, kind), vb::build_error);
+    vb::guesser_options g;
+    g.metadata = {{own, "x"}};
+    EXPECT_THROW(vb::build_guesser_in_memory(words, g), vb::build_error);
+  }
+  vb::guesser_options g;
+  g.metadata = {{"language", "cs"}};
+  vt::loaded d(vb::build_guesser_in_memory(words, g));
+  ASSERT_EQ(d->state, 0);
+  EXPECT_EQ(pairs_of(d.get()), (pairs{{"kind", "guesser"},
+                                      {"entries", fsa_metadata_value(d.get(), "entries")},
+                                      {"created", "1970-01-02T00:00:00Z"},
+                                      {"builder", VORLA_VERSION},
+                                      {"language", "cs"}}));
+}
+
+// A block of n pairs "key<i>=v", sealed as the compiler would seal it.
+std::string with_pairs(size_t n) {
+  std::string file = without_block(build());
+  pairs many;
+  for (size_t i = 0; i < n; ++i) many.emplace_back("key" + std::to_string(i), "v");
+  std::string block = "VORLA-MD";
+  auto put = [&block](uint64_t v, int width) {
+    for (int i = 0; i < width; ++i) block += char(v >> (8 * i));
+  };
+  file[10] = char(vorla_kind_latin2);  // the mark: a block ends this file
+  file[11] = char(vorla_mark);
+  put(1, 4);
+  put(file.size() - 20, 8);
+  put(fsa_crc32c(fsa_crc32c(0, file.data(), 5), file.data() + 7, file.size() - 7), 4);
+  put(n, 4);
+  for (const auto& p : many)
+    for (const std::string* text : {&p.first, &p.second}) {
+      put(text->size(), 4);
+      block += *text + '\0';
+    }
+  put(fsa_crc32c(0, block.data(), block.size()), 4);
+  block += "VMDE";
+  put(block.size() + 4, 4);
+  return file + block;
+}
+
+// A block is bounded in pairs and bytes; within the bounds every pair reads
+// back and the last key is found. 100,000 well-formed pairs with sound
+// checksums (about 1.5 MB) read as damaged instead of costing a pass per pair.
+TEST(MetadataBlock, BlockSizeIsBounded) {
+  {
+    vt::loaded d(with_pairs(vorla_max_metadata_pairs));
+    ASSERT_EQ(d->state, 0);
+    EXPECT_EQ(fsa_check_integrity(d.get(), nullptr, 0), fsa_integrity_sound);
+    EXPECT_EQ(fsa_metadata_count(d.get()), vorla_max_metadata_pairs);
+    EXPECT_STREQ(fsa_metadata_value(d.get(), ("key" + std::to_string(vorla_max_metadata_pairs - 1)).c_str()), "v");
+  }
+  const check over_pairs = check_of(with_pairs(vorla_max_metadata_pairs + 1));
+  EXPECT_EQ(over_pairs.integrity, fsa_integrity_damaged);
+  EXPECT_EQ(over_pairs.what, "the metadata block holds 1025 pairs, above the 1024 a block may hold");
+  const std::string huge = with_pairs(100000);
+  const check over_bytes = check_of(huge);
+  EXPECT_EQ(over_bytes.state, 0);
+  EXPECT_EQ(over_bytes.integrity, fsa_integrity_damaged);
+  EXPECT_EQ(over_bytes.what.rfind("the metadata block takes ", 0), 0u) << over_bytes.what;
+  vt::loaded d(huge);
+  EXPECT_EQ(fsa_metadata_count(d.get()), 0u);
+  EXPECT_EQ(fsa_metadata_value(d.get(), "key99999"), nullptr);
+
+  // The compiler refuses to write what the library would not read.
+  pairs many;
+  for (size_t i = 0; i < vorla_max_metadata_pairs; ++i) many.emplace_back("key" + std::to_string(i), "v");
+  EXPECT_THROW(build(many), vb::build_error);  // its own pairs come first
+  EXPECT_THROW(build({{"description", std::string(vorla_max_metadata_bytes, 'x')}}), vb::build_error);
+}
+
 TEST(MetadataBlock, PairsFromTextAndFiles) {
   std::string key, value;
   vb::parse_metadata_pair("description=a=b", key, value);

@@ -21,11 +21,27 @@ triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 libdir=usr/lib/$triplet
 
+# 0. A dictionary as the recipes make one (`vorla dictionaries build`, here
+#    --custom on a tiny hunspell fixture, so no network and no language
+#    package), to be packaged as vorla-dict-tiny-en.
+dict_packages=()
+dict_folders=""
+if [ "$VORLA_EXPECT_TOOL" = 1 ]; then
+  data=$VORLA_SOURCE_DIR/tests/importers/data
+  PREFIX=$work/dicts WORK=$work/dicts-work SOURCE_DATE_EPOCH=0 LANGUAGE=en LICENCE=MIT \
+    SOURCE="tiny-fixture 1.0-1" TAGSET="affix-rule names" EXAMPLE="skies -> sky:A1" \
+    "$VORLA_BUILD_DIR/tools/vorla" dictionaries build --custom tiny-en hunspell "$data/suffix.aff" "$data/suffix.dic" \
+    > "$work/dicts.log" 2>&1 || { cat "$work/dicts.log"; fail "vorla dictionaries build --custom failed"; }
+  dict_packages=(vorla-dict-tiny-en)
+  dict_folders=$work/dicts/share/vorla
+fi
+
 # 1. The build of the preset deb (prefix /usr, no test suite, no sanitizers:
 #    packages hold plain binaries), in a folder of its own.
 build=$work/build
 { (cd "$VORLA_SOURCE_DIR" && "$CMAKE_COMMAND" -S . --preset deb -B "$build" -G "$VORLA_GENERATOR" \
     -DVORLA_BUILD_TOOLS="$([ "$VORLA_EXPECT_TOOL" = 1 ] && echo ON || echo OFF)" \
+    -DVORLA_DEB_DICTIONARIES="$dict_folders" \
     -DCMAKE_C_COMPILER="$VORLA_C_COMPILER" -DCMAKE_CXX_COMPILER="$VORLA_CXX_COMPILER") &&
   "$CMAKE_COMMAND" --build "$build" -j 4 &&
   (cd "$build" && "$CPACK_COMMAND" -G DEB -B "$work/out"); } > "$work/build.log" 2>&1 ||
@@ -45,10 +61,10 @@ if ! grep -qx 'VORLA_DEB_LAYOUT:BOOL=ON' "$VORLA_BUILD_DIR/CMakeCache.txt"; then
 fi
 
 packages=(libvorla0 libvorla-dev python3-vorla)
-[ "$VORLA_EXPECT_TOOL" = 1 ] && packages+=(vorla)
+[ "$VORLA_EXPECT_TOOL" = 1 ] && packages+=(vorla "${dict_packages[@]}")
 deb() {  # the file of package $1
   local a=$arch
-  [ "$1" = python3-vorla ] && a=all
+  case $1 in python3-vorla | vorla-dict-*) a=all ;; esac
   echo "$work/out/${1}_${V}_$a.deb"
 }
 made=$(cd "$work/out" && ls ./*.deb | sed 's|^\./||' | sort | tr '\n' ' ')
@@ -74,6 +90,11 @@ for p in "${packages[@]}"; do
   esac
 done
 [ "$(field python3-vorla Architecture)" = all ] || fail "python3-vorla is not Architecture: all"
+for p in "${dict_packages[@]}"; do
+  [ "$(field "$p" Architecture)" = all ] || fail "$p is not Architecture: all"
+  [ -z "$(field "$p" Depends)" ] || fail "$p depends on '$(field "$p" Depends)'"
+  [ "$(field "$p" Recommends)" = vorla ] || fail "$p recommends '$(field "$p" Recommends)', not vorla"
+done
 [ "$(field libvorla0 Section)" = libs ] && [ "$(field libvorla-dev Section)" = libdevel ] ||
   fail "sections: libvorla0 $(field libvorla0 Section), libvorla-dev $(field libvorla-dev Section)"
 for d in 'libc6 (>= ' 'libstdc++6 (>= '; do
@@ -111,10 +132,13 @@ python_files=$(cd "$VORLA_SOURCE_DIR/python" && ls vorla/*.py vorla/py.typed |
 expect_files python3-vorla $(doc python3-vorla) $python_files
 if [ "$VORLA_EXPECT_TOOL" = 1 ]; then
   # Dictionaries that other recipes install under share/vorla belong here too.
-  extra_data=$(files_of vorla | grep '^usr/share/vorla/' | grep -vx usr/share/vorla/sample.dict || true)
+  extra_data=$(files_of vorla | grep '^usr/share/vorla/' | grep -vx -e usr/share/vorla/sample.dict -e usr/share/vorla/dictionaries/build || true)
   # shellcheck disable=SC2086
   expect_files vorla $(doc vorla) usr/bin/vorla usr/share/vorla/sample.dict \
-    usr/share/man/man1/vorla.1.gz usr/share/man/man5/vorla.5.gz $extra_data
+    usr/share/man/man1/vorla.1.gz usr/share/man/man5/vorla.5.gz \
+    usr/share/vorla/dictionaries/build $extra_data
+  expect_files vorla-dict-tiny-en $(doc vorla-dict-tiny-en) usr/share/vorla/tiny-en.dict \
+    usr/share/vorla/tiny-en.gen.dict usr/share/vorla/tiny-en.guess.dict
 fi
 
 for p in "${packages[@]}"; do
@@ -164,9 +188,14 @@ if [ "$VORLA_EXPECT_TOOL" = 1 ]; then
   c=$work/x/vorla/usr/share/doc/vorla/copyright
   grep -q '^License: GPL-2$' "$c" && grep -q 'hunspell-cs' "$c" ||
     fail "vorla's copyright does not give the sample's licence (GPL-2) and source (hunspell-cs)"
-  for f in $(files_of vorla | grep '^usr/share/vorla/'); do
+  for f in $(files_of vorla | grep '^usr/share/vorla/' | grep -v '^usr/share/vorla/dictionaries/'); do
     grep -qF "/$f" "$c" || fail "vorla's copyright does not name /$f"
   done
+  # A dictionary package gives the licence and the source package with its
+  # version from the dictionary's metadata.
+  c=$work/x/vorla-dict-tiny-en/usr/share/doc/vorla-dict-tiny-en/copyright
+  grep -qx 'License: MIT' "$c" && grep -q 'tiny-fixture 1.0-1' "$c" ||
+    fail "vorla-dict-tiny-en's copyright does not give its licence (MIT) and source (tiny-fixture 1.0-1)"
 fi
 
 # 6. Installed with dpkg into a throw-away root whose database holds the
@@ -203,6 +232,12 @@ if [ "$VORLA_EXPECT_TOOL" = 1 ]; then
   out=$(env -u VORLA_DICTIONARY LD_LIBRARY_PATH="$root/$libdir" "$root/usr/bin/vorla" ženy) ||
     fail "the installed tool failed"
   [ "$out" = "$(printf 'ženy\tžena:Z7\n')" ] || fail "the installed tool printed '$out' for ženy"
+  # The dictionary package beside the tool: a lookup in the installed file.
+  dpkg_root -i "$(deb vorla-dict-tiny-en)" > "$work/dpkg.log" 2>&1 ||
+    { cat "$work/dpkg.log"; fail "dpkg -i vorla-dict-tiny-en failed in the throw-away root"; }
+  out=$(LD_LIBRARY_PATH="$root/$libdir" "$root/usr/bin/vorla" -d "$root/usr/share/vorla/tiny-en.dict" skies) ||
+    fail "the installed tool failed on the installed vorla-dict-tiny-en"
+  [ "$out" = "$(printf 'skies\tsky:A1\n')" ] || fail "the installed tiny-en.dict gave '$out' for skies"
   if command -v man >/dev/null 2>&1; then
     MANWIDTH=80 man -l "$root/usr/share/man/man1/vorla.1.gz" 2>/dev/null | grep 'vorla build' >/dev/null ||
       fail "man cannot show the installed vorla(1)"

@@ -375,13 +375,45 @@ TEST(Records, BufferTooSmallStopsAndSays) {
   EXPECT_EQ(none.stopped, fsa_stopped_full);
 }
 
+// The records stop where the strings stop: an answer that does not fit the
+// result area is cut in both alike and flagged in both, whatever room the
+// records buffer has (the records used to give every analysis, flagged
+// complete, while the strings gave fewer).
 TEST(Records, ResultAreaFullIsFlaggedToo) {
   vt::header h;
   h.max_results_size = 8;  // "ab:x" and its NUL fit once
   vt::loaded d(vt::trie_file({"ab:A:x", "ab:A:y"}, 2, vt::layout(), h));
   answer a = records_of(*d, "ab", 0, 4096);
-  EXPECT_EQ(a.count, 2);  // records have their own space
-  EXPECT_EQ(a.stopped, 0);
+  EXPECT_EQ(a.count, 1);
+  EXPECT_EQ(a.stopped, fsa_stopped_full);
+  EXPECT_EQ(vt::results(*d, "ab", 0).size(), 1u);
+  // Each area size from none to room for all: the same count both ways,
+  // and the records flagged exactly when they are fewer than all. Types
+  // with a label and raw tags count those bytes the same way.
+  const struct {
+    unsigned type;
+    std::vector<vt::bytes> entries;
+    const char* query;
+  } kinds[] = {{2, {"ab:A:x", "ab:A:y", "ab:Bc:\xe8"}, "ab"},
+               {3, {"ab:lab:A:x", "ab:\xe8l:Bc:y"}, "ab"},
+               {1, {"ab:A:\xe8", "ab:Ac:t"}, "ab"},
+               {131, {"ab:l:AA:x", "ab:m:AB:y"}, "ab"}};
+  for (const auto& k : kinds) {
+    for (uint32_t area = 1; area < 40; ++area) {
+      SCOPED_TRACE("type " + std::to_string(k.type) + ", area " + std::to_string(area));
+      h.max_results_size = area;
+      vt::loaded e(vt::trie_file(k.entries, k.type, vt::layout(), h));
+      ASSERT_EQ(e->state, 0);
+      const answer got = records_of(*e, k.query, 0, 4096);
+      EXPECT_EQ(size_t(got.count), vt::results(*e, k.query, 0).size());
+      EXPECT_EQ(got.stopped == fsa_stopped_full, size_t(got.count) < k.entries.size());
+      // fsa_find_flagged says the same of the strings.
+      std::vector<char> strings(fsa_buffer_size(e.get()));
+      int stopped = -1;
+      EXPECT_EQ(fsa_find_flagged(e.get(), k.query, strings.data(), 0, &stopped), got.count);
+      EXPECT_EQ(stopped, got.stopped);
+    }
+  }
 }
 
 // Below "w:" one final arc, then a chain of shared two-arc nodes whose 2^30
@@ -492,6 +524,29 @@ TEST(Records, StringsBackToBackInRecordOrder) {
     }
     EXPECT_LE(at, reinterpret_cast<const char*>(r));
   }
+}
+
+// The records size follows the header's result area up to a cap: the widest
+// area the loader takes asked for nearly 8 GB. A lookup into a buffer of the
+// capped size still answers, and a buffer too small flags the cut.
+TEST(Records, BufferSizeIsCapped) {
+  vt::header narrow;
+  narrow.max_results_size = 1000;
+  vt::loaded small(vt::trie_file({"ab:Acd"}, 2, vt::layout(), narrow));
+  ASSERT_EQ(small->state, 0);
+  EXPECT_GT(fsa_records_buffer_size(small.get()), 1000u);
+  EXPECT_LT(fsa_records_buffer_size(small.get()), vorla_max_records_buffer_size);
+  vt::header wide;
+  wide.max_results_size = vorla_max_results_size_cap;
+  vt::loaded big(vt::trie_file({"ab:Acd"}, 2, vt::layout(), wide));
+  ASSERT_EQ(big->state, 0);
+  EXPECT_EQ(fsa_records_buffer_size(big.get()), vorla_max_records_buffer_size);
+  answer a = records_of(*big, "ab", 0);
+  EXPECT_EQ(a.count, 1);
+  EXPECT_EQ(a.stopped, 0);
+  a = records_of(*big, "ab", 0, sizeof(fsa_record) + 4);
+  EXPECT_EQ(a.count, 0);
+  EXPECT_EQ(a.stopped, fsa_stopped_full);
 }
 
 TEST(Records, FailedObjectsAnswerNothing) {

@@ -13,3 +13,9 @@ vorla -d long.dict -f text "$c50" "${c50}x" "$c49ac" "${c49ac}b" "$a95" "${a95}a
 echo "== a line of 70000 bytes: echoed up to 65536 bytes, not found"
 { repeat x 70000; printf '\nženy\n'; } | vorla -d "$SAMPLE" -f text |
   awk -F'\t' 'NF { print length($1) " bytes: " $2 }'
+echo "== lines of two-byte letters past 65536 bytes (byte 65536 inside a letter): cut between"
+echo "   letters, counted as cut with the first named, never as invalid UTF-8"
+{ echo ženy; repeat ž 40000; echo; echo muž; printf 'a'; repeat ž 40000; echo; } > long.txt
+vorla -d "$SAMPLE" -f tsv -i long.txt 2> err | awk -F'\t' '{ print length($1) " bytes: " $2 }'
+cat err
+vorla -d "$SAMPLE" -f tsv -j 2 -i long.txt 2>&1 > /dev/null
