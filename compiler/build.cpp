@@ -219,9 +219,11 @@ class pipeline {
       throw build_error("", 0, "unknown dictionary kind \"" + opt.kind +
                                    "\" (known: analyser, generator, guesser)");
     check_user_metadata(opt.metadata);
-    if (!opt.word_characters.empty()) {
+    for (const auto& [key, value] : {std::pair<const char*, const std::string&>{"word-characters", opt.word_characters},
+                                      {"unstorable-entries", opt.unstorable_entries}}) {
+      if (value.empty()) continue;
       try {
-        check_metadata_pair("word-characters", opt.word_characters);
+        check_metadata_pair(key, value);
       } catch (const std::runtime_error& e) {
         throw build_error("", 0, e.what());
       }
@@ -555,6 +557,7 @@ std::string pipeline::finish(summary& sum) {
   if (opt_.kind == "analyser") pairs.push_back({"multiword-forms", std::to_string(multiword_forms_)});
   if (colon_in_lemma) pairs.push_back({"colon-in-lemma", "1"});
   if (!opt_.word_characters.empty()) pairs.push_back({"word-characters", opt_.word_characters});
+  if (!opt_.unstorable_entries.empty()) pairs.push_back({"unstorable-entries", opt_.unstorable_entries});
   pairs.insert(pairs.end(), opt_.metadata.begin(), opt_.metadata.end());
   image_stats st;
   std::string file = dictionary_bytes(a, h, pairs, &st);

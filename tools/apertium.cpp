@@ -91,6 +91,7 @@ class stream_analyser {
     }
     for (int b = 0; b < 256; ++b) latin2_word_byte_[b] = is_word_byte(static_cast<unsigned char>(b));
     read_special_forms();
+    read_unstorable_entries();
   }
 
   // Analyses text (a piece without escapes, superblanks or flushes) into out.
@@ -173,6 +174,27 @@ class stream_analyser {
     special_.erase(std::unique(special_.begin(), special_.end()), special_.end());
   }
 
+  // The entries the automaton cannot hold (":" and "!" of an analyser's
+  // punctuation), from the metadata pair "unstorable-entries": answered
+  // as if stored, and special forms for the longest match.
+  void read_unstorable_entries() {
+    const char* pair = fsa_metadata_value(d_, "unstorable-entries");
+    if (!pair) return;
+    std::string_view lines(pair);
+    while (!lines.empty()) {
+      const size_t end = std::min(lines.find('\n'), lines.size());
+      const std::string_view line = lines.substr(0, end);
+      lines.remove_prefix(std::min(end + 1, lines.size()));
+      const size_t tab1 = line.find('\t'), tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+      if (tab2 == std::string_view::npos || tab1 == 0) continue;  // not a line of three fields
+      unstorable_.push_back({std::string(line.substr(0, tab1)), std::string(line.substr(tab1 + 1, tab2 - tab1 - 1)),
+                             std::string(line.substr(tab2 + 1))});
+      special_.push_back(lower_cased(unstorable_.back().form));
+    }
+    std::sort(special_.begin(), special_.end());
+    special_.erase(std::unique(special_.begin(), special_.end()), special_.end());
+  }
+
   // The ends of the stored special forms that text spells from at (in any
   // case): after a word's start only before a character that is no word
   // character.
@@ -218,15 +240,12 @@ class stream_analyser {
       const int n = fsa_find_records(d_, spellings[k].c_str(), 4, records_.data(), records_.size() - 16, &records,
                                      nullptr);
       const surface_capitals caps = k == 0 ? surface_capitals::none : surface_caps;
-      for (int r = 0; r < n; ++r) {
-        one_.clear();
-        vorla_format::append_analysis(one_, records[r].lemma, records[r].tags, caps);
-        if (std::find(seen_.begin(), seen_.begin() + long(count), one_) != seen_.begin() + long(count)) continue;
-        if (seen_.size() <= count) seen_.resize(count + 1);
-        seen_[count++] = one_;
-        analyses_ += '/';
-        analyses_ += one_;
+      const int stored = n > 0 ? n : 0;
+      for (size_t u = 0; u < unstorable_.size(); ++u) {
+        if (unstorable_[u].form != spellings[k]) continue;
+        add_analysis(unstorable_[u].lemma, unstorable_[u].tags, caps, count);
       }
+      for (int r = 0; r < stored; ++r) add_analysis(records[r].lemma, records[r].tags, caps, count);
     }
     if (count == 0) return false;
     out += '^';
@@ -236,11 +255,27 @@ class stream_analyser {
     return true;
   }
 
+  // Appends "/analysis" unless the unit has it already.
+  void add_analysis(std::string_view lemma, std::string_view tags, surface_capitals caps, size_t& count) {
+    one_.clear();
+    vorla_format::append_analysis(one_, lemma, tags, caps);
+    if (std::find(seen_.begin(), seen_.begin() + long(count), one_) != seen_.begin() + long(count)) return;
+    if (seen_.size() <= count) seen_.resize(count + 1);
+    seen_[count++] = one_;
+    analyses_ += '/';
+    analyses_ += one_;
+  }
+
+  struct unstorable_entry {
+    std::string form, lemma, tags;
+  };
+
   fsa* d_;
   const lemma_case how_;
   std::vector<char> records_;
   std::vector<uint32_t> alphabet_;
   std::vector<std::string> special_;
+  std::vector<unstorable_entry> unstorable_;
   std::vector<size_t> candidates_;
   std::vector<std::string> seen_;
   std::string analyses_, one_;

@@ -15,12 +15,13 @@
 namespace vorla_cli {
 namespace {
 
-// The text of --word-characters FILE, without a final line end.
+// The text of --word-characters FILE (or --unstorable FILE), without a
+// final line end.
 std::string word_characters_from(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw tool_error("--word-characters: cannot open " + path + ": " + std::strerror(errno));
+  if (!in) throw tool_error("cannot open " + path + ": " + std::strerror(errno));
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw tool_error("--word-characters: cannot read " + path);
+  if (in.bad()) throw tool_error("cannot read " + path);
   if (!text.empty() && text.back() == '\n') text.pop_back();
   if (!text.empty() && text.back() == '\r') text.pop_back();
   return text;
@@ -151,6 +152,9 @@ int run_build(const std::vector<std::string>& args) {
       for (auto& pair : vorla_build::read_metadata_file(option.value)) opt.metadata.push_back(pair);
     } else if (option.name == "word-characters") {
       opt.word_characters = word_characters_from(option.value);
+    } else if (option.name == "unstorable") {
+      opt.unstorable_entries = word_characters_from(option.value) + "\n";
+      if (opt.unstorable_entries == "\n") opt.unstorable_entries.clear();
     } else if (option.name == "min-count") {
       min_count = int(parse_number(option.value, 1, 99999));
       if (min_count < 0)

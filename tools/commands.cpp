@@ -89,7 +89,8 @@ std::vector<command_spec> make_commands() {
       {"build",
        "vorla build [-t TYPE] [--raw] [--generator | --guesser [--ending N] [--min-count N] [--no-case-classes]]\n"
        "                   [--prefixes FILE] [--stems FILE] [--goto N] [--meta KEY=VALUE] [--meta-file FILE]\n"
-       "                   [--word-characters FILE] [-j N] [--tmpdir DIR] [--verify] -o OUT INPUT...",
+       "                   [--word-characters FILE] [--unstorable FILE] [-j N] [--tmpdir DIR] [--verify]\n"
+       "                   -o OUT INPUT...",
        "compile word lists into a dictionary",
        "Compiles word lists into a dictionary file.\n",
        {{'t', "type", "TYPE",
@@ -117,6 +118,10 @@ std::vector<command_spec> make_commands() {
          "the characters besides letters and digits that words\n"
          "hold, for the apertium stream: FILE's text, a final line\n"
          "end dropped (vorla import lttoolbox --word-characters)"},
+        {0, "unstorable", "FILE",
+         "entries whose form the dictionary cannot hold (':' inside,\n"
+         "'!' or '^' first), form<TAB>lemma<TAB>tags lines, for the\n"
+         "apertium stream (vorla import lttoolbox --unstorable)"},
         {'j', "jobs", "N",
          "threads that read, encode and sort (default: one per\n"
          "core); the output is the same whatever N"},
@@ -237,7 +242,7 @@ std::vector<command_spec> make_commands() {
       {"import",
        "vorla import hunspell [-t TYPE] [--tags auto|rules|fields] [--max-entries N] AFF DIC [-o OUT.tsv]\n"
        "       vorla import lttoolbox [-t TYPE] [--max-entries N] ANALYSER.bin [-o OUT.tsv]\n"
-       "                              [--word-characters FILE]",
+       "                              [--word-characters FILE] [--unstorable FILE]",
        "turn a hunspell dictionary or an lttoolbox analyser into a word list",
        "Turns a lexical source into a word list (form<TAB>lemma<TAB>tags, UTF-8) for\n"
        "'vorla build'.\n"
@@ -273,6 +278,10 @@ std::vector<command_spec> make_commands() {
          "lttoolbox: write the analyser's alphabet (the characters\n"
          "its words hold besides letters and digits) to FILE,\n"
          "for 'vorla build --word-characters'"},
+        {0, "unstorable", "FILE",
+         "lttoolbox: write the entries whose form a dictionary cannot\n"
+         "hold (':' inside, '!' or '^' first) to FILE, for 'vorla\n"
+         "build --unstorable'"},
         help_option},
        "Entries that 'vorla build' would refuse are dropped and counted: characters\n"
        "outside ISO-8859-2, ':' in the form, a form too long for a lookup. The summary\n"

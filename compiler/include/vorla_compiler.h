@@ -82,6 +82,11 @@ struct options {
    * "word-characters" when not empty; the apertium stream reads words by
    * them. Checked as a metadata value. */
   std::string word_characters;
+  /* Entries whose form an automaton cannot hold (':' inside, '!' or '^'
+   * first), as "form TAB lemma TAB tags" lines, recorded as the pair
+   * "unstorable-entries" when not empty; the apertium stream answers them.
+   * Checked as a metadata value. */
+  std::string unstorable_entries;
 };
 
 /* Reads KEY=VALUE into key and value (the first '=' splits). Throws

@@ -3,7 +3,8 @@
 # it, must give lt-proc's bytes; "same" is printed, else both outputs.
 # Punctuation, capitalised and all-capital words in both case modes,
 # superblanks and escapes, -z, multiwords, joined analyses, unknown words,
-# a stored form with a period only before a non-word character.
+# a stored form with a period only before a non-word character, and ":" and
+# "!", which only the metadata block can hold.
 . "$(dirname "$0")/../lib.sh"
 for tool in lt-comp lt-proc lt-print; do
   command -v $tool > /dev/null || { echo "$tool is not installed (apt-get install lttoolbox lttoolbox-dev)"; exit 77; }
@@ -33,12 +34,14 @@ cat > t.dix <<'DIX'
     <e><p><l>...</l><r>...<s n="sent"/></r></p></e>
     <e><p><l>(</l><r>(<s n="lpar"/></r></p></e>
     <e><p><l>)</l><r>)<s n="rpar"/></r></p></e>
+    <e><p><l>:</l><r>:<s n="sent"/></r></p></e>
+    <e><p><l>!</l><r>!<s n="sent"/></r></p></e>
   </section>
 </dictionary>
 DIX
 lt-comp lr t.dix t.bin > /dev/null
-vorla import lttoolbox t.bin -o t.tsv --word-characters t.chars 2> /dev/null
-vorla build --word-characters t.chars -o t.dict t.tsv > /dev/null
+vorla import lttoolbox t.bin -o t.tsv --word-characters t.chars --unstorable t.unstorable 2> /dev/null
+vorla build --word-characters t.chars --unstorable t.unstorable -o t.dict t.tsv > /dev/null
 compare() {  # NAME INPUT [lt-proc options] -- [vorla options]
   local name=$1 input=$2
   shift 2
@@ -56,7 +59,7 @@ compare() {  # NAME INPUT [lt-proc options] -- [vorla options]
   fi
   tr '\0' '@' < vo.out; echo
 }
-compare punctuation 'Kot, koty. (kot) kot... ,kot.[][\n]'
+compare punctuation 'Kot, koty. (kot) kot... ,kot. Kot: kot! :kot[][\n]'
 compare capitals 'Kot KOTY Koty KOty NATO nato Nato Żółw ŻÓŁW[][\n]'
 compare capitals-dictionary-case 'Kot KOTY Koty KOty NATO Żółw ŻÓŁW[][\n]' -w -- --dictionary-case
 compare superblanks-and-escapes 'kot[<b>]koty\\@kot \\[kot\\] [a\\]b]kot\\\\\\^[][\n]'
