@@ -219,14 +219,11 @@ class pipeline {
       throw build_error("", 0, "unknown dictionary kind \"" + opt.kind +
                                    "\" (known: analyser, generator, guesser)");
     check_user_metadata(opt.metadata);
-    for (const auto& [key, value] : {std::pair<const char*, const std::string&>{"word-characters", opt.word_characters},
-                                      {"unstorable-entries", opt.unstorable_entries}}) {
-      if (value.empty()) continue;
-      try {
-        check_metadata_pair(key, value);
-      } catch (const std::runtime_error& e) {
-        throw build_error("", 0, e.what());
-      }
+    try {
+      if (!opt.word_characters.empty()) check_metadata_pair("word-characters", opt.word_characters);
+      if (!opt.unstorable_entries.empty()) check_metadata_pair("unstorable-entries", opt.unstorable_entries);
+    } catch (const std::runtime_error& e) {
+      throw build_error("", 0, e.what());
     }
     if (!is_known_type(opt.type))
       throw build_error("", 0, "unknown dictionary type " + std::to_string(opt.type) +

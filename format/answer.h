@@ -132,12 +132,15 @@ inline bool invariable_part(std::string_view lemma, std::string_view tags, size_
 }
 
 // The tags without the invariable part ("<vblex>+it<prn>"), for the formats
-// that read tags as a list; tags as they are when they hold none.
+// that read tags as a list, in room with 16 bytes to spare behind them;
+// tags as they are when they hold none.
 inline std::string_view tags_without_part(std::string_view lemma, std::string_view tags, std::string& room) {
   size_t hash, part_end;
   if (!invariable_part(lemma, tags, hash, part_end)) return tags;
   room.assign(tags.substr(0, hash)).append(tags.substr(part_end));
-  return room;
+  const size_t size = room.size();
+  room.append(16, '\0');  // the fast formats copy 16 bytes at a time
+  return std::string_view(room.data(), size);
 }
 
 }  // namespace vorla_format
