@@ -123,10 +123,17 @@ uint64_t get_varint(std::string_view s, size_t& at) {
   return v;
 }
 
-std::string encode_form_sizes(std::string_view form, const form_sizes& f) {
+std::string encode_form_sizes(std::string_view form, const form_sizes& f,
+                              letter_encoding encoding) {
   std::string s;
   s.reserve(form.size() + 12);
-  for (char c : form) s += static_cast<char>(fold_fully(static_cast<unsigned char>(c)));
+  // Decision: UTF-8 forms are grouped as they are, not folded: the library's
+  // folding lookups on UTF-8 dictionaries do not exist yet, and the bound
+  // they will need comes with them.
+  if (encoding == letter_encoding::utf8)
+    s.append(form);
+  else
+    for (char c : form) s += static_cast<char>(fold_fully(static_cast<unsigned char>(c)));
   s += '\0';  // forms hold no NUL, so records of one key sort together
   for (uint64_t v : {f.result, f.count, f.aux, f.prefixes, f.prefix_bytes}) put_varint(s, v);
   return s;
@@ -136,27 +143,33 @@ uint32_t clamp32(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<
 
 // The bytes a lookup writes for this candidate: its decoding, or, where the
 // decoding is not defined (raw '!' entries), two bytes a letter.
-uint64_t result_size(int type, std::string_view candidate, size_t word_length) {
+uint64_t result_size(const options& opt, std::string_view candidate, size_t word_length) {
   std::string out;
-  if (decode_entry(type, candidate, word_length, out)) return out.size() + 1;
+  if (decode_entry(opt.type, candidate, word_length, out, opt.encoding)) return out.size() + 1;
   return 2 * candidate.size() + 1;
 }
 
-size_record record_of(int type, std::string_view entry) {
+// The UTF-8 of stored letters.
+std::string letters_to_utf8(const options& opt, std::string_view letters) {
+  return opt.encoding == letter_encoding::utf8 ? std::string(letters) : latin2_to_utf8(letters);
+}
+
+size_record record_of(const options& opt, std::string_view entry) {
+  const int type = opt.type;
   size_record r;
   size_t form_end = entry.find(':');
   std::string_view form = entry.substr(0, form_end);
   // An entry whose ':' ends the path is never reported.
   if (form_end != std::string_view::npos && form_end + 1 < entry.size())
-    r.result = clamp32(result_size(type, entry, form_end));
+    r.result = clamp32(result_size(opt, entry, form_end));
   if (!entry.empty() && entry[0] == '^' && form_end != std::string_view::npos) {
     std::string_view stem_entry = entry.substr(1);
-    r.aux = clamp32(result_size(type, stem_entry, form_end - 1) +
+    r.aux = clamp32(result_size(opt, stem_entry, form_end - 1) +
                     2 * front_removed(type, entry.substr(form_end + 1)));
   }
   if (!entry.empty() && entry[0] == '!' && form_end != std::string_view::npos) {
     r.complete_prefix = true;
-    r.aux = clamp32(latin2_to_utf8(form.substr(1)).size());
+    r.aux = clamp32(letters_to_utf8(opt, form.substr(1)).size());
   }
   return r;
 }
@@ -243,7 +256,7 @@ class pipeline {
  private:
   parsed_line parse(entry_kind kind, std::string_view line, const line_source& src) const {
     switch (kind) {
-      case entry_kind::prefix: return parse_prefix_line(line, src);
+      case entry_kind::prefix: return parse_prefix_line(opt_, line, src);
       case entry_kind::stem: return parse_word_line(opt_, line, entry_kind::stem, src);
       default: return parse_main_line(opt_, line, src);
     }
@@ -315,6 +328,11 @@ class pipeline {
   uint64_t multiword_forms_ = 0;
   word_letters letters_;
   bool one_word(std::string_view form) const {
+    if (opt_.encoding == letter_encoding::utf8) {
+      fsa_token t;
+      return fsa_next_token(nullptr, form.data(), form.size(), 0, &t) == fsa_token_word &&
+             t.end == form.size();
+    }
     if (form.empty() || !letters_.starts[static_cast<unsigned char>(form[0])]) return false;
     for (char c : form.substr(1))
       if (!letters_.within[static_cast<unsigned char>(c)]) return false;
@@ -343,7 +361,7 @@ void pipeline::parse_block(entry_kind kind, const std::string& name, const line_
       parsed_line p = parse(kind, line, src);
       size_t before = out.records.size();
       out.records += p.entry;
-      append_suffix(out.records, record_of(opt_.type, p.entry));
+      append_suffix(out.records, record_of(opt_, p.entry));
       out.lines.push_back({p.kind, {p.lemma_colon, p.tags_colon}, static_cast<uint32_t>(p.word_length),
                            static_cast<uint32_t>(out.records.size() - before), src.number()});
     }
@@ -459,7 +477,7 @@ std::string pipeline::finish(summary& sum) {
     form_arcs = same ? form_arcs + (entry.size() - shared) : entry.size();
     if (form_arcs > sum.heaviest_form_arcs) {
       sum.heaviest_form_arcs = form_arcs;
-      sum.heaviest_form = latin2_to_utf8(entry.substr(0, form_end));
+      sum.heaviest_form = letters_to_utf8(opt_, entry.substr(0, form_end));
     }
     builder.add(entry);
     ++unique;
@@ -470,7 +488,7 @@ std::string pipeline::finish(summary& sum) {
     // and go to the second sorter as one record.
     std::string_view this_form = entry.substr(0, form_end);
     if (have_previous && this_form != form) {
-      sizes.add(encode_form_sizes(form, form_sum));
+      sizes.add(encode_form_sizes(form, form_sum, opt_.encoding));
       form_sum = form_sizes();
     }
     if (!have_previous || this_form != form) form.assign(this_form);
@@ -479,7 +497,7 @@ std::string pipeline::finish(summary& sum) {
     previous.assign(entry);
     have_previous = true;
   });
-  if (have_previous) sizes.add(encode_form_sizes(form, form_sum));
+  if (have_previous) sizes.add(encode_form_sizes(form, form_sum, opt_.encoding));
   automaton a = builder.finish();
   sum.entries = unique;
 
@@ -535,6 +553,7 @@ std::string pipeline::finish(summary& sum) {
   header_fields h;
   h.type = opt_.type;
   h.goto_length = opt_.goto_length;
+  h.kind = opt_.encoding == letter_encoding::utf8 ? vorla_kind_utf8 : vorla_kind_latin2;
   // Decision: max_result is the longest stored path, the '!' or '^' of a
   // branch entry included (what the listing prints as one line), and
   // max_results_count the most entries under one stored "form:".

@@ -5,6 +5,14 @@
 // the longest part of the form: it is also the shortest, and equal changes
 // (the same ending swapped for the same ending) give equal annotations,
 // which the automaton then shares.
+//
+// Decision: in a UTF-8 dictionary the counts count bytes, not characters
+// ("Москвы" -> "Москва" cuts 2, the bytes of "ы"): the reader rebuilds the
+// lemma with the same byte arithmetic on both kinds and never walks the
+// characters of a word, and a count of bytes is as shareable as one of
+// characters, since a given ending is always the same bytes. The splits
+// fall between characters only (common_start), so a count never lands
+// inside one.
 #include "encode.h"
 
 #include "latin2.h"
@@ -32,9 +40,24 @@ bool has_label(int type) { return type == 3 || type == 131; }
 
 namespace {
 
-size_t common_start(std::string_view a, std::string_view b) {
+bool is_continuation(std::string_view s, size_t at) {
+  return at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;
+}
+
+// Where the letters of the split may start: any byte in Latin-2, a byte that
+// begins a character in UTF-8.
+struct letter_starts {
+  bool utf8;
+  bool at(std::string_view s, size_t at) const { return !utf8 || !is_continuation(s, at); }
+};
+
+size_t common_start(std::string_view a, std::string_view b, letter_starts starts) {
   size_t n = 0;
   while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+  // Decision: in UTF-8 the shared part ends between characters, so that no
+  // count cuts a character in two and the ending stored in the annotation
+  // is whole characters ("ж" and "з" share their first byte, not a letter).
+  while (n > 0 && !(starts.at(a, n) && starts.at(b, n))) --n;
   return n;
 }
 
@@ -55,9 +78,9 @@ struct split {
 };
 
 // Suffix layouts: keep the common beginning. "walks" -> "walked": kept 4.
-split suffix_split(std::string_view form, std::string_view lemma) {
+split suffix_split(std::string_view form, std::string_view lemma, letter_starts starts) {
   split s;
-  s.kept = common_start(form, lemma);
+  s.kept = common_start(form, lemma, starts);
   return s;
 }
 
@@ -65,10 +88,11 @@ split suffix_split(std::string_view form, std::string_view lemma) {
 // share the longest beginning. Decision: among equal lengths the smallest r
 // wins; when nothing is shared, nothing is removed and the whole form is cut,
 // as in the suffix layouts.
-split remove_split(std::string_view form, std::string_view lemma) {
+split remove_split(std::string_view form, std::string_view lemma, letter_starts starts) {
   split best;
   for (size_t r = 0; r < form.size(); ++r) {
-    size_t k = common_start(form.substr(r), lemma);
+    if (!starts.at(form, r)) continue;
+    size_t k = common_start(form.substr(r), lemma, starts);
     if (k > best.kept) best = {r, 0, k};
   }
   return best;
@@ -77,10 +101,11 @@ split remove_split(std::string_view form, std::string_view lemma) {
 // Front addition: write the j first letters of the lemma ahead of the form
 // when the rest of the lemma then shares the longest beginning with the form.
 // Decision: the smallest j among equal lengths.
-split add_split(std::string_view form, std::string_view lemma) {
+split add_split(std::string_view form, std::string_view lemma, letter_starts starts) {
   split best;
   for (size_t j = 0; j < lemma.size(); ++j) {
-    size_t k = common_start(form, lemma.substr(j));
+    if (!starts.at(lemma, j)) continue;
+    size_t k = common_start(form, lemma.substr(j), starts);
     if (k > best.kept) best = {0, j, k};
   }
   return best;
@@ -88,11 +113,12 @@ split add_split(std::string_view form, std::string_view lemma) {
 
 // Both: the longest run the form and the lemma share anywhere. Decision: the
 // smallest removal, then the smallest addition, among equal lengths.
-split both_split(std::string_view form, std::string_view lemma) {
+split both_split(std::string_view form, std::string_view lemma, letter_starts starts) {
   split best;
   for (size_t r = 0; r < form.size(); ++r)
     for (size_t j = 0; j < lemma.size(); ++j) {
-      size_t k = common_start(form.substr(r), lemma.substr(j));
+      if (!starts.at(form, r) || !starts.at(lemma, j)) continue;
+      size_t k = common_start(form.substr(r), lemma.substr(j), starts);
       if (k > best.kept) best = {r, j, k};
     }
   return best;
@@ -101,8 +127,9 @@ split both_split(std::string_view form, std::string_view lemma) {
 }  // namespace
 
 std::string encode_annotation(int type, std::string_view form, std::string_view lemma,
-                              std::string_view third) {
+                              std::string_view third, letter_encoding encoding) {
   std::string a;
+  const letter_starts starts{encoding == letter_encoding::utf8};
   layout lay = layout_of(type);
   // Decision: type 130 stores the one letter "A". The reader never reads it,
   // but an entry whose ':' ends the path would never be reported at all.
@@ -116,10 +143,10 @@ std::string encode_annotation(int type, std::string_view form, std::string_view 
   }
   split s;
   switch (lay) {
-    case layout::front_remove: s = remove_split(form, lemma); break;
-    case layout::front_add: case layout::label_front_add: s = add_split(form, lemma); break;
-    case layout::front_both: s = both_split(form, lemma); break;
-    default: s = suffix_split(form, lemma); break;
+    case layout::front_remove: s = remove_split(form, lemma, starts); break;
+    case layout::front_add: case layout::label_front_add: s = add_split(form, lemma, starts); break;
+    case layout::front_both: s = both_split(form, lemma, starts); break;
+    default: s = suffix_split(form, lemma, starts); break;
   }
   size_t cut = form.size() - s.removed - s.kept;
   std::string_view ending = lemma.substr(s.added + s.kept);
@@ -157,16 +184,23 @@ std::string encode_annotation(int type, std::string_view form, std::string_view 
 
 namespace {
 
-void put_converted(std::string& out, std::string_view latin2) {
-  for (char c : latin2) append_utf8(out, static_cast<unsigned char>(c));
-}
-
-// The tail of the raw-tag types: converted up to its first ':', raw from it.
-void put_mixed(std::string& out, std::string_view tail) {
-  size_t colon = tail.find(':');
-  put_converted(out, tail.substr(0, colon));
-  if (colon != std::string_view::npos) out.append(tail.substr(colon));
-}
+// Letters as the reader writes them: Latin-2 converted, UTF-8 copied.
+struct converter {
+  letter_encoding encoding;
+  void put(std::string& out, std::string_view letters) const {
+    if (encoding == letter_encoding::utf8) {
+      out.append(letters);
+      return;
+    }
+    for (char c : letters) append_utf8(out, static_cast<unsigned char>(c));
+  }
+  // The tail of the raw-tag types: converted up to its first ':', raw from it.
+  void put_mixed(std::string& out, std::string_view tail) const {
+    size_t colon = tail.find(':');
+    put(out, tail.substr(0, colon));
+    if (colon != std::string_view::npos) out.append(tail.substr(colon));
+  }
+};
 
 bool read_count(std::string_view a, size_t at, size_t& n) {
   if (at >= a.size()) return false;
@@ -178,8 +212,10 @@ bool read_count(std::string_view a, size_t at, size_t& n) {
 
 }  // namespace
 
-bool decode_entry(int type, std::string_view candidate, size_t word_length, std::string& out) {
+bool decode_entry(int type, std::string_view candidate, size_t word_length, std::string& out,
+                  letter_encoding encoding) {
   out.clear();
+  const converter letters{encoding};
   if (!is_known_type(type) || word_length >= candidate.size() || candidate[word_length] != ':')
     return false;
   std::string_view word = candidate.substr(0, word_length);
@@ -192,50 +228,50 @@ bool decode_entry(int type, std::string_view candidate, size_t word_length, std:
     case layout::suffix:
       if (!read_count(a, 0, c) || c > L) return false;
       if (raw && a.find(':', 1) == std::string_view::npos) return false;
-      put_converted(out, word.substr(0, L - c));
-      raw ? put_mixed(out, a.substr(1)) : put_converted(out, a.substr(1));
+      letters.put(out, word.substr(0, L - c));
+      raw ? letters.put_mixed(out, a.substr(1)) : letters.put(out, a.substr(1));
       return true;
     case layout::front_remove:
       if (!read_count(a, 0, r) || !read_count(a, 1, c) || r + c > L) return false;
       if (raw && a.find(':', 2) == std::string_view::npos) return false;
-      put_converted(out, word.substr(r, L - r - c));
-      raw ? put_mixed(out, a.substr(2)) : put_converted(out, a.substr(2));
+      letters.put(out, word.substr(r, L - r - c));
+      raw ? letters.put_mixed(out, a.substr(2)) : letters.put(out, a.substr(2));
       return true;
     case layout::form_only:
-      put_converted(out, word);
+      letters.put(out, word);
       return true;
     case layout::label_suffix:
     case layout::label_front_add: {
       size_t close = a.find(':');
       if (close == std::string_view::npos) return false;
-      put_converted(out, a.substr(0, close + 1));
+      letters.put(out, a.substr(0, close + 1));
       std::string_view rest = a.substr(close + 1);
       if (layout_of(type) == layout::label_suffix) {
         if (!read_count(rest, 0, c) || c > L) return false;
-        put_converted(out, word.substr(0, L - c));
-        put_converted(out, rest.substr(1));
+        letters.put(out, word.substr(0, L - c));
+        letters.put(out, rest.substr(1));
         return true;
       }
       if (!read_count(rest, 0, p) || !read_count(rest, p + 1, c) || c > L) return false;
-      put_converted(out, rest.substr(1, p));
-      put_converted(out, word.substr(0, L - c));
-      put_converted(out, rest.substr(p + 2));
+      letters.put(out, rest.substr(1, p));
+      letters.put(out, word.substr(0, L - c));
+      letters.put(out, rest.substr(p + 2));
       return true;
     }
     case layout::front_add:
       if (!read_count(a, 0, p) || !read_count(a, p + 1, c) || c > L) return false;
       if (raw && a.find(':', p + 2) == std::string_view::npos) return false;
-      put_converted(out, a.substr(1, p));
-      put_converted(out, word.substr(0, L - c));
-      raw ? put_mixed(out, a.substr(p + 2)) : put_converted(out, a.substr(p + 2));
+      letters.put(out, a.substr(1, p));
+      letters.put(out, word.substr(0, L - c));
+      raw ? letters.put_mixed(out, a.substr(p + 2)) : letters.put(out, a.substr(p + 2));
       return true;
     case layout::front_both:
       if (!read_count(a, 0, p) || !read_count(a, p + 1, r) || !read_count(a, p + 2, c) ||
           r + c > L)
         return false;
-      put_converted(out, a.substr(1, p));
-      put_converted(out, word.substr(r, L - r - c));
-      put_converted(out, a.substr(p + 3));
+      letters.put(out, a.substr(1, p));
+      letters.put(out, word.substr(r, L - r - c));
+      letters.put(out, a.substr(p + 3));
       return true;
   }
   return false;

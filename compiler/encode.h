@@ -1,8 +1,10 @@
 // encode.h: form + lemma + tags -> annotation, one function per layout family,
 // and the decoding the reader applies, used to check every encoding.
 //
-// All text here is Latin-2 (one byte per letter), except the tags of the
-// raw-tag types 1, 4, 129 and 132, which are stored as the caller's bytes.
+// All text here is in the dictionary's letters, Latin-2 (one byte per
+// letter) or UTF-8 bytes, except the tags of the raw-tag types 1, 4, 129 and
+// 132, which are stored as the caller's bytes. Counts count the letters'
+// bytes: one a letter in Latin-2, one to four in UTF-8.
 #ifndef VORLA_COMPILER_ENCODE_H
 #define VORLA_COMPILER_ENCODE_H
 
@@ -10,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "vorla_compiler.h"
 
 namespace vorla_build {
 
@@ -42,16 +46,20 @@ struct encode_error : std::runtime_error {
 // The annotation (everything after the ':' that ends the form) that makes an
 // exact lookup of form decode to lemma ":" third (label ":" lemma for types 3
 // and 131; the form for type 130). Throws encode_error when a count does not
-// fit in one letter or a label holds ':'.
+// fit in one letter or a label holds ':'. In UTF-8 the form and the lemma
+// are split only between characters, so every part of the annotation is
+// whole characters.
 std::string encode_annotation(int type, std::string_view form, std::string_view lemma,
-                              std::string_view third);
+                              std::string_view third,
+                              letter_encoding encoding = letter_encoding::latin2);
 
 // What the reader writes (UTF-8, without the NUL) for the candidate
-// word ':' annotation with a word of word_length letters. Returns false when
-// the candidate lies outside what the layout allows (a count past the word, a
-// missing ':', an annotation too short), where the reader's output is not
-// defined.
-bool decode_entry(int type, std::string_view candidate, size_t word_length, std::string& out);
+// word ':' annotation with a word of word_length letters (bytes). Returns
+// false when the candidate lies outside what the layout allows (a count past
+// the word, a missing ':', an annotation too short), where the reader's
+// output is not defined. UTF-8 letters are copied as they are.
+bool decode_entry(int type, std::string_view candidate, size_t word_length, std::string& out,
+                  letter_encoding encoding = letter_encoding::latin2);
 
 // Letters the layout removes from the front of the word (types 129, 134 and
 // 135), 0 for the others; the annotation must decode.

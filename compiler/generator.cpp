@@ -35,8 +35,8 @@ parsed_line parse_generator_line(const options& opt, std::string_view line, cons
     src.fail("expected 3 TAB-separated columns (form, lemma, tags), found " + std::to_string(cols.size()));
 
   parsed_line p;
-  std::string form = to_latin2(cols[0], "the form", src);
-  std::string lemma = to_latin2(cols[1], "the lemma", src);
+  std::string form = to_letters(opt, cols[0], "the form", src);
+  std::string lemma = to_letters(opt, cols[1], "the lemma", src);
   // The lemma is the key: what a form must be in an analyser.
   check_form(opt, cols[1], lemma, entry_kind::word, src, "lemma");
   // The form stands where an analyser's lemma stands, in front of the tags.
@@ -46,11 +46,12 @@ parsed_line parse_generator_line(const options& opt, std::string_view line, cons
   if (form.empty()) src.fail("the form is empty");
   if (form.find(':') != std::string::npos)
     src.fail("the form " + quoted(cols[0]) + " holds ':', which would run into the tags of a generator's result");
-  std::string tags = has_raw_tags(opt.type) ? std::string(cols[2]) : to_latin2(cols[2], "the tags", src);
+  std::string tags =
+      has_raw_tags(opt.type) ? std::string(cols[2]) : to_letters(opt, cols[2], "the tags", src);
 
   std::string annotation;
   try {
-    annotation = encode_annotation(opt.type, lemma, form, tags);
+    annotation = encode_annotation(opt.type, lemma, form, tags, opt.encoding);
   } catch (const encode_error& e) {
     src.fail(e.what());
   }
@@ -62,7 +63,8 @@ parsed_line parse_generator_line(const options& opt, std::string_view line, cons
   p.expected = std::string(cols[0]) + ":" + std::string(cols[2]);
 
   std::string decoded;
-  if (!decode_entry(opt.type, p.entry, lemma.size(), decoded) || decoded != p.expected)
+  if (!decode_entry(opt.type, p.entry, lemma.size(), decoded, opt.encoding) ||
+      decoded != p.expected)
     src.fail("the line cannot be encoded in " + type_name(opt.type) + ": a lookup would give " +
              quoted(decoded) + " instead of " + quoted(p.expected));
   return p;

@@ -130,6 +130,25 @@ bool utf8_to_latin2(std::string_view utf8, std::string& out, std::string* what) 
   return true;
 }
 
+bool check_utf8(std::string_view utf8, std::string* what) {
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t code = 0;
+    const size_t length = vorla_common::decode_utf8_char(
+        reinterpret_cast<const unsigned char*>(utf8.data()) + i, utf8.size() - i, code);
+    if (length == 0) {
+      if (what) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "invalid UTF-8 (byte 0x%02X at offset %zu)",
+                      static_cast<unsigned char>(utf8[i]), i);
+        *what = buf;
+      }
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 unsigned char lower_latin2(unsigned char b) {
   // The reader lower-cases whole byte ranges, signs included; entries hold
   // only letters there, so the ranges are all that matters.

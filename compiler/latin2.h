@@ -27,6 +27,10 @@ std::string latin2_to_utf8(std::string_view latin2);
 // letters.
 bool utf8_to_latin2(std::string_view utf8, std::string& out, std::string* what);
 
+// Returns false, leaving a description in *what, when utf8 is not valid
+// UTF-8 (the words of utf8_to_latin2's message).
+bool check_utf8(std::string_view utf8, std::string* what);
+
 // The reader's folding of one Latin-2 byte: lower-casing by byte ranges
 // (A-Z, 0xA1..0xAF, 0xC0..0xDE), and accent removal with the case kept.
 unsigned char lower_latin2(unsigned char b);

@@ -104,7 +104,7 @@ class verifier {
       std::string query = p.query + first_stem_.query.substr(1);
       std::string expected;
       if (stored_words_.count(word) || !fits_query(query) ||
-          !decode_entry(opt_.type, prefix + stem_entry, word.size(), expected)) {
+          !decode_entry(opt_.type, prefix + stem_entry, word.size(), expected, opt_.encoding)) {
         ++report_.skipped;
         continue;
       }
@@ -195,7 +195,11 @@ verify_report run(const std::string& dictionary_path, const std::vector<input>& 
     return parse_word_line(opt, line, entry_kind::stem, src);
   };
   // Pass 1: the prefixes and the first stem (raw input holds them inline).
-  if (prefixes) for_each_line(*prefixes, parse_prefix_line, [&](const parsed_line& p) { v.note_prefix(p); });
+  auto parse_prefix = [&opt](std::string_view line, const line_source& src) {
+    return parse_prefix_line(opt, line, src);
+  };
+  if (prefixes)
+    for_each_line(*prefixes, parse_prefix, [&](const parsed_line& p) { v.note_prefix(p); });
   if (stems) for_each_line(*stems, parse_stem, [&](const parsed_line& p) { v.note_stem(p); });
   if (opt.raw)
     for (const input& in : mains)

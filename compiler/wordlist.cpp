@@ -76,8 +76,13 @@ void line_source::fail(const std::string& message) const { throw build_error(nam
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-std::string to_latin2(std::string_view utf8, const char* what, const line_source& src) {
+std::string to_letters(const options& opt, std::string_view utf8, const char* what,
+                       const line_source& src) {
   std::string out, why;
+  if (opt.encoding == letter_encoding::utf8) {
+    if (!check_utf8(utf8, &why)) src.fail(std::string(what) + " " + quoted(utf8) + ": " + why);
+    return std::string(utf8);
+  }
   if (!utf8_to_latin2(utf8, out, &why)) src.fail(std::string(what) + " " + quoted(utf8) + ": " + why);
   return out;
 }
@@ -115,6 +120,7 @@ void check_form(const options& opt, std::string_view form_utf8, const std::strin
 }
 
 void check_length(const std::string& entry, const line_source& src) {
+  // A path's letters are its arcs: bytes, for UTF-8 letters.
   if (entry.size() > max_path_letters)
     src.fail("the entry is " + std::to_string(entry.size()) +
              " letters long (form, ':' and annotation); lookups follow at most " +
@@ -162,19 +168,19 @@ parsed_line parse_word_line(const options& opt, std::string_view line, entry_kin
   parsed_line p;
   p.kind = kind;
   p.query.assign(cols[0]);
-  std::string form = to_latin2(cols[0], "the form", src);
+  std::string form = to_letters(opt, cols[0], "the form", src);
   check_form(opt, cols[0], form, kind, src);
-  std::string lemma = to_latin2(cols[1], "the lemma", src);
+  std::string lemma = to_letters(opt, cols[1], "the lemma", src);
   // The raw-tag types keep the tags as written; the others convert them.
   // Decision: raw tags are not checked to be UTF-8: the lookup hands them
   // back byte for byte, whatever they hold.
-  std::string third = has_raw_tags(opt.type)
-                          ? std::string(cols[2])
-                          : to_latin2(cols[2], has_label(opt.type) ? "the label" : "the tags", src);
+  const char* third_what = has_label(opt.type) ? "the label" : "the tags";
+  std::string third = has_raw_tags(opt.type) ? std::string(cols[2])
+                                             : to_letters(opt, cols[2], third_what, src);
 
   std::string annotation;
   try {
-    annotation = encode_annotation(opt.type, form, lemma, third);
+    annotation = encode_annotation(opt.type, form, lemma, third, opt.encoding);
   } catch (const encode_error& e) {
     src.fail(e.what());
   }
@@ -199,7 +205,8 @@ parsed_line parse_word_line(const options& opt, std::string_view line, entry_kin
   // of that lemma raw, so letters past that ':' would not be UTF-8.
   std::string decoded;
   size_t mark = kind == entry_kind::stem ? 1 : 0;
-  if (!decode_entry(opt.type, std::string_view(p.entry).substr(mark), form.size(), decoded) ||
+  if (!decode_entry(opt.type, std::string_view(p.entry).substr(mark), form.size(), decoded,
+                    opt.encoding) ||
       decoded != p.expected)
     src.fail("the line cannot be encoded in " + type_name(opt.type) + ": a lookup would give " +
              quoted(decoded) + " instead of " + quoted(p.expected));
@@ -207,12 +214,12 @@ parsed_line parse_word_line(const options& opt, std::string_view line, entry_kin
     // Decision: stems are verified through their own path '^' stem from the
     // root, which no stored form can hide, with the decoding of that path.
     p.query = "^" + p.query;
-    decode_entry(opt.type, p.entry, form.size() + 1, p.expected);
+    decode_entry(opt.type, p.entry, form.size() + 1, p.expected, opt.encoding);
   }
   return p;
 }
 
-parsed_line parse_prefix_line(std::string_view line, const line_source& src) {
+parsed_line parse_prefix_line(const options& opt, std::string_view line, const line_source& src) {
   parsed_line p;
   p.kind = entry_kind::prefix;
   p.query.assign(line);
@@ -220,7 +227,7 @@ parsed_line parse_prefix_line(std::string_view line, const line_source& src) {
   // the folding route would then look every query up in the stem branch.
   if (line.empty()) src.fail("the prefix is empty");
   if (line.find('\t') != std::string_view::npos) src.fail("a prefix line holds one prefix and no TAB");
-  std::string prefix = to_latin2(line, "the prefix", src);
+  std::string prefix = to_letters(opt, line, "the prefix", src);
   if (prefix.find(':') != std::string::npos)
     src.fail("the prefix " + quoted(line) + " holds ':', which marks the end of a prefix");
   p.word_length = prefix.size();
@@ -253,13 +260,14 @@ parsed_line parse_raw_line(const options& opt, std::string_view line, const line
                " after its ':'; a prefix entry is '!', the prefix and ':', nothing more");
   }
   p.query.assign(word_utf8);
-  std::string word = to_latin2(word_utf8, p.kind == entry_kind::prefix ? "the prefix" : "the word", src);
+  std::string word =
+      to_letters(opt, word_utf8, p.kind == entry_kind::prefix ? "the prefix" : "the word", src);
   if (p.kind == entry_kind::word) check_form(opt, word_utf8, word, p.kind, src);
 
   // The raw-tag types keep the bytes after the annotation's first ':'.
   std::string annotation;
   size_t keep = has_raw_tags(opt.type) ? annotation_utf8.find(':') : std::string_view::npos;
-  annotation = to_latin2(annotation_utf8.substr(0, keep), "the annotation", src);
+  annotation = to_letters(opt, annotation_utf8.substr(0, keep), "the annotation", src);
   if (keep != std::string_view::npos) annotation.append(annotation_utf8.substr(keep));
 
   p.word_length = word.size();
@@ -272,13 +280,24 @@ parsed_line parse_raw_line(const options& opt, std::string_view line, const line
 
   // An entry whose ':' ends the path is never reported by a lookup.
   if (annotation.empty()) src.fail("the annotation is empty: a lookup would never report the entry");
-  if (!decode_entry(opt.type, std::string_view(p.entry).substr(mark), word.size(), p.expected))
+  if (!decode_entry(opt.type, std::string_view(p.entry).substr(mark), word.size(), p.expected,
+                    opt.encoding))
     src.fail("the annotation " + quoted(annotation_utf8) + " does not fit " + type_name(opt.type) +
              " (a count beyond the word, a missing ':' or too few letters)");
+  // Decision: in UTF-8 the counts count bytes, and a raw entry's counts must
+  // fall between characters: one inside a character would make lookups
+  // answer with bytes that are not UTF-8. (Raw tags, from the tail's first
+  // ':' on in types 1, 4, 129 and 132, are not checked, as in Latin-2.)
+  std::string why;
+  if (opt.encoding == letter_encoding::utf8 &&
+      !check_utf8(has_raw_tags(opt.type) ? p.expected.substr(0, p.expected.find(':')) : p.expected,
+                  &why))
+    src.fail("the annotation " + quoted(annotation_utf8) + " cuts a character of " +
+             quoted(word_utf8) + ": its counts count bytes, and a lookup would give " + why);
   if (p.kind == entry_kind::stem) {
     // Stems are checked through their own path '^' stem from the root.
     p.query = "^" + p.query;
-    decode_entry(opt.type, p.entry, word.size() + 1, p.expected);
+    decode_entry(opt.type, p.entry, word.size() + 1, p.expected, opt.encoding);
   }
   return p;
 }

@@ -82,7 +82,7 @@ struct parsed_line {
 parsed_line parse_word_line(const options& opt, std::string_view line, entry_kind kind,
                             const line_source& src);
 // One prefix a line.
-parsed_line parse_prefix_line(std::string_view line, const line_source& src);
+parsed_line parse_prefix_line(const options& opt, std::string_view line, const line_source& src);
 // word ':' annotation; '!' and '^' lines are prefix and stem entries.
 parsed_line parse_raw_line(const options& opt, std::string_view line, const line_source& src);
 // A line of the main inputs, as the options read it: a generator's line
@@ -91,8 +91,10 @@ parsed_line parse_main_line(const options& opt, std::string_view line, const lin
 
 // The pieces of the line readers that generator.cpp shares.
 std::string quoted(std::string_view s);
-// utf8 in Latin-2; fails the line naming what ("the lemma") when it cannot be.
-std::string to_latin2(std::string_view utf8, const char* what, const line_source& src);
+// utf8 in the dictionary's letters (Latin-2, or the UTF-8 checked); fails the
+// line naming what ("the lemma") when it cannot be.
+std::string to_letters(const options& opt, std::string_view utf8, const char* what,
+                       const line_source& src);
 // The rules a stored key obeys (not empty for a word, no ':', no leading '!'
 // or '^', within a query's 100 bytes, not all digits in type 1); noun names
 // it in the messages ("form", or "lemma" for a generator's key).

@@ -259,13 +259,14 @@ std::string created_time() {
 }
 
 void append_metadata(std::string& file,
-                     const std::vector<std::pair<std::string, std::string>>& pairs) {
+                     const std::vector<std::pair<std::string, std::string>>& pairs,
+                     unsigned char kind) {
   if (file.size() < 20) throw std::logic_error("append_metadata: no header");
   if (pairs.size() > vorla_max_metadata_pairs)
     throw std::runtime_error("the metadata block would hold " + std::to_string(pairs.size()) +
                              " pairs, above the " + std::to_string(vorla_max_metadata_pairs) +
                              " a block may hold");
-  file[10] = static_cast<char>(vorla_kind_latin2);  // version_minor: a block ends this file
+  file[10] = static_cast<char>(kind);  // version_minor: the letters, and a block ends this file
   file[11] = static_cast<char>(vorla_mark);
   std::string block = "VORLA-MD";
   put_le(block, 1, 4);                    // block version
@@ -330,7 +331,7 @@ std::string dictionary_bytes(const automaton& a, header_fields& header, const me
   header.goto_length = laid_out.goto_length;
   std::string file = header_bytes(header) + image;
   try {
-    append_metadata(file, pairs);
+    append_metadata(file, pairs, header.kind);
   } catch (const std::runtime_error& e) {
     throw build_error("", 0, e.what());
   }

@@ -21,6 +21,7 @@
 
 #include "automaton.h"
 #include "common/atomic_file.h"
+#include "vorla.h"
 
 namespace vorla_build {
 
@@ -28,6 +29,8 @@ struct header_fields {
   int type = 0;
   int goto_length = 0;
   uint16_t version_minor = 0;  // append_metadata writes vorla's mark over it
+  // The kind byte under the mark: how the letters are stored.
+  unsigned char kind = vorla_kind_latin2;  // or vorla_kind_utf8
   uint16_t max_result = 0;
   uint16_t max_results_count = 0;
   uint32_t max_results_size = 0;
@@ -48,15 +51,18 @@ struct image_stats {
 std::string image_bytes(const automaton& a, int goto_length, image_stats* stats);
 
 // The metadata block (layout in src/metadata.cpp and docs/format.md):
-// writes vorla's mark (vorla_minor_latin2: "a block ends this file") into
+// writes vorla's mark (vorla_minor_latin2 or vorla_minor_utf8: the letters,
+// and "a block ends this file") into
 // the header's version_minor in file, which holds the header and the
 // image, and appends the block with
 // the pairs in the order given and the CRC-32C of header and image. Keys
 // and values hold no NUL (check_metadata_pair). Throws std::runtime_error
 // when the block would hold more than the library reads
 // (vorla_max_metadata_pairs pairs, vorla_max_metadata_bytes).
+// kind is the header's kind byte, vorla_kind_latin2 or vorla_kind_utf8.
 void append_metadata(std::string& file,
-                     const std::vector<std::pair<std::string, std::string>>& pairs);
+                     const std::vector<std::pair<std::string, std::string>>& pairs,
+                     unsigned char kind = vorla_kind_latin2);
 
 // Throws std::runtime_error unless key is non-empty and holds no '=' and no
 // control character, and key and value are UTF-8 without NUL.

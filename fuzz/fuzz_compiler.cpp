@@ -4,6 +4,7 @@
 //   byte 0   bits 0-3: the type (index into the fourteen, modulo 14);
 //            bit 4: raw mode (lines are word:annotation)
 //            bit 5: a generator (the lines keyed by their lemma)
+//            bit 7: letters stored as UTF-8 bytes (--encoding utf-8)
 //   byte 1   goto_length asked for: the byte modulo 9 (0: the compiler
 //            chooses)
 //   rest     the word list, then optionally the prefix list and the stem
@@ -17,6 +18,9 @@
 //     fuzz_check.h, and exactly as the same image does behind a header with
 //     a far larger result area: the area the compiler computed is enough for
 //     every such lookup, so no result list is cut short.
+// A UTF-8 dictionary, which the library does not read yet, must come out the
+// same with the small sort memory, carry the kind 'U' under vorla's mark and
+// be refused at load with status 13.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -72,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   opt.type = int(fz::all_types[(data[0] & 15) % 14]);
   opt.raw = (data[0] & 16) != 0;
   if (data[0] & 32) opt.kind = "generator";
+  if (data[0] & 128) opt.encoding = vorla_build::letter_encoding::utf8;
   opt.goto_length = data[1] % 9;
   const std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
   std::string parts[3];
@@ -84,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string &words = parts[0], &prefixes = parts[1], &stems = parts[2];
   const std::string context = "type " + std::to_string(opt.type) + (opt.raw ? " raw" : "") +
                               (opt.kind == "generator" ? " generator" : "") +
+                              (data[0] & 128 ? " utf-8" : "") +
                               " goto_length " + std::to_string(opt.goto_length);
 
   std::string bytes;
@@ -100,6 +106,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   spilling.sort_memory = 64;
   FZ_CHECK(vorla_build::build_in_memory(words, prefixes, stems, spilling) == bytes,
            "the output depends on the sort memory, " + context);
+
+  if (opt.encoding == vorla_build::letter_encoding::utf8) {
+    FZ_CHECK(bytes.size() > 20 && uint8_t(bytes[10]) == vorla_kind_utf8 &&
+                 uint8_t(bytes[11]) == vorla_mark,
+             "a UTF-8 dictionary without its kind, " + context);
+    loaded_dict refused(bytes);
+    FZ_CHECK(fsa_state(refused.dict) == 13, "a UTF-8 dictionary not refused, " + context);
+    return 0;
+  }
 
   fsa* dict;
   {

@@ -250,6 +250,25 @@ void compiler_seeds() {
   put(t, "too-long", std::string(1, char(1)) + '\0' + std::string(60, 'x') + "\t" + std::string(60, 'y') + "\tz\n");
   put(t, "nul-byte", std::string(1, char(1)) + '\0' + std::string("walks\twalk\0\tverb\n", 17));
   put(t, "empty-form", std::string(1, char(1)) + '\0' + "\twalk\tverb\n");
+  // UTF-8 letters: several scripts, marks, a letter outside the BMP, and
+  // letters that share their first bytes (г/ж, υ/ς, 𐌹/𐌰).
+  const std::string scripts =
+      "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD1\x8B\t"
+      "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\tsg\n"
+      "\xD0\xB1\xD0\xB5\xD0\xB3\xD1\x83\t\xD0\xB1\xD0\xB5\xD0\xB6\xD0\xB0\xD1\x82\xD1\x8C\tpres\n"
+      "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x85\t\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82\tgen\n"
+      "ni\xC3\xB1os\tni\xC3\xB1o\tpl\n"
+      "\xE0\xA4\x95\xE0\xA4\xBF\xE0\xA4\xA4\xE0\xA4\xBE\xE0\xA4\xAC\xE0\xA5\x87\xE0\xA4\x82\t"
+      "\xE0\xA4\x95\xE0\xA4\xBF\xE0\xA4\xA4\xE0\xA4\xBE\xE0\xA4\xAC\tpl\n"
+      "\xF0\x90\x8C\xB0\xF0\x90\x8D\x84\xF0\x90\x8C\xB9\t"
+      "\xF0\x90\x8C\xB0\xF0\x90\x8D\x84\xF0\x90\x8C\xB0\tgen\n";
+  put(t, "utf8-type2", std::string(1, char(1 | 128)) + '\0' + scripts);
+  put(t, "utf8-type135", std::string(1, char(13 | 128)) + '\0' + scripts);
+  put(t, "utf8-generator-type132", std::string(1, char(10 | 32 | 128)) + '\0' + scripts);
+  put(t, "utf8-raw-type2",
+      std::string(1, char(1 | 16 | 128)) + '\0' +
+          "\xD0\xB1\xD0\xB5\xD0\xB3\xD1\x83:E\xD0\xB6\xD0\xB0\xD1\x82\xD1\x8C:pres\n"
+          "!\xD0\xBF\xD0\xBE:\n");
   put(t, "crlf-duplicates", std::string(1, char(1)) + '\0' + "go\twent\tverb\r\ngo\twent\tverb\nab\tab\t\n");
 }
 

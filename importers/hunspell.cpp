@@ -71,7 +71,7 @@ class decoder {
     if (upper == "TIS620-2533") iconv_name = "TIS-620";
     if (cd_ != iconv_t(-1)) iconv_close(cd_);
     cd_ = iconv_open("UTF-8", iconv_name.c_str());
-    if (cd_ == iconv_t(-1)) throw import_error(file, line, "unknown encoding \"" + name + "\"");
+    if (cd_ == iconv_t(-1)) throw import_error(file, line, "unknown encoding \"" + name + "\": iconv cannot read it");
   }
   // False when the bytes are not valid in the encoding.
   bool decode(const std::string& bytes, text& out) {
@@ -355,6 +355,7 @@ affix_data parse_affixes(std::istream& in, const std::string& name) {
   }
   // SET first: every other line is read in that encoding.
   decoder dec;
+  uint64_t set_line = 0;
   for (const auto& [number, line] : lines) {
     std::istringstream words(line);
     std::string key, value;
@@ -363,10 +364,11 @@ affix_data parse_affixes(std::istream& in, const std::string& name) {
       ctx.at(number);
       if (value.empty()) ctx.fail("SET wants an encoding");
       a.encoding = value;
+      set_line = number;
       break;
     }
   }
-  dec.set(a.encoding, name, 0);
+  dec.set(a.encoding, name, set_line);
 
   struct block {
     size_t expected = 0, seen = 0, numbered = 0;

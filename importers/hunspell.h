@@ -54,8 +54,11 @@ struct hunspell_summary {
 
 // Reads the two files and hands every entry to sink. Memory: the affix
 // rules, and the forms of the forbidden words; the words are streamed.
-// Throws import_error for a file that cannot be opened or read, and for a
-// malformed line (with its file and line); entry_bound_reached once more
+// Both files are read in the encoding the .aff's SET line names (ISO8859-1
+// without one); the entries are UTF-8 whatever it is.
+// Throws import_error for a file that cannot be opened or read, for a SET
+// encoding iconv does not know, and for a malformed line or one that is not
+// valid in the encoding (with its file and line); entry_bound_reached once more
 // than max_entries forms are made, those dropped included (0: no bound).
 hunspell_summary import_hunspell(const std::string& aff_path, const std::string& dic_path,
                                  hunspell_tags tags, const entry_sink& sink,

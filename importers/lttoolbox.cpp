@@ -78,6 +78,15 @@ struct arc {
 // of the Latin, Greek or Cyrillic letter blocks. Only counted: a path
 // without one (punctuation, a digit) is an ordinary entry, so that a
 // lookup answers "," with ",<cm>" as the analyser does.
+// The blocks of punctuation, symbols, arrows, emoji and private use past
+// U+052F (general punctuation to misc symbols, CJK punctuation, the small
+// and fullwidth forms' signs, the symbol planes).
+bool in_sign_block(uint32_t c) {
+  return (c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xE000 && c <= 0xF8FF) ||
+         (c >= 0xFE30 && c <= 0xFE6F) || (c >= 0xFF00 && c <= 0xFF20) || (c >= 0xFF3B && c <= 0xFF40) ||
+         (c >= 0xFF5B && c <= 0xFF65) || (c >= 0xFFF0 && c <= 0xFFFF) || (c >= 0x1F000 && c <= 0x1FBFF);
+}
+
 bool has_letter(const std::string& s) {
   const unsigned char* text = reinterpret_cast<const unsigned char*>(s.data());
   for (size_t i = 0; i < s.size();) {
@@ -89,6 +98,11 @@ bool has_letter(const std::string& s) {
     }
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
     if (c >= 0xC0 && c <= 0x52F && c != 0xD7 && c != 0xF7) return true;
+    // Decision: past those blocks, every character outside the sign blocks
+    // counts as a letter, so that the words of the other scripts (Armenian,
+    // Hebrew, Arabic, Devanagari, CJK...) are words too, for a UTF-8
+    // dictionary; their own digits count as letters as well.
+    if (c > 0x52F && !in_sign_block(c)) return true;
     i += length;
   }
   return false;

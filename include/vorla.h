@@ -184,6 +184,9 @@
  * format defines as a minor version and accepts with any value. Every file
  * vorla build writes has byte 11 = vorla_mark 'V' and byte 10 = its kind:
  *   vorla_kind_latin2 'L'  Latin-2 letters, and a metadata block ends the file
+ *   vorla_kind_utf8   'U'  the UTF-8 bytes of the letters (vorla build
+ *                          --encoding utf-8), and a metadata block ends the
+ *                          file; this library does not read it yet (13)
  * A file with the mark and another kind byte is refused (status 13): it was
  * written by a later vorla for a kind this library does not read. A file
  * without the mark is read as the format says, whatever its bytes 10 and 11.
@@ -192,6 +195,8 @@
 #define vorla_mark 0x56u
 #define vorla_kind_latin2 0x4Cu
 #define vorla_minor_latin2 ((vorla_mark << 8) | vorla_kind_latin2) /* 22092 */
+#define vorla_kind_utf8 0x55u
+#define vorla_minor_utf8 ((vorla_mark << 8) | vorla_kind_utf8) /* 22101 */
 
 #ifdef __cplusplus
 class fsa;
@@ -422,7 +427,8 @@ VORLA_API int fsa_for_each_entry(const fsa* aut, fsa_entry_fn fn, void* context)
  * same word list keyed by the lemma: a lookup of a lemma gives one record
  * per form, with record.form the stored lemma that matched, record.lemma
  * the form and record.tags its tags (fsa_find gives "form:tags"). Filter
- * by tags yourself; the flags choose how the lemma is matched, as for words:
+ * by tags yourself, or let fsa_generate_many keep the records of one tag
+ * string; the flags choose how the lemma is matched, as for words:
  *   size_t size = fsa_records_buffer_size(gen);
  *   void* buf = malloc(size);
  *   const fsa_record* r;
@@ -506,6 +512,39 @@ typedef struct fsa_word_answer {
 VORLA_API size_t fsa_find_records_many(const fsa* aut, const char* words, size_t word_count,
                                        char flags, void* buffer, size_t buffer_size,
                                        const fsa_record** records, fsa_word_answer* answers);
+
+/* How fsa_generate_many reads the tag string of a query. */
+enum {
+  fsa_tags_equal = 0, /* the records whose tags are that string */
+  fsa_tags_prefix = 1 /* the records whose tags start with it ("" keeps all) */
+};
+
+/* Many generations in one call, for a generator (vorla build --generator):
+ * query_count NUL-terminated UTF-8 queries back to back from queries, each
+ * a lemma, or a lemma, a TAB and a tag string ("žena\tZ21\0dobrý\0"). Each
+ * lemma is looked up as fsa_find_records does with the same flags. A query
+ * without a TAB keeps every record: the whole paradigm. A query with one
+ * keeps, by tags_rule, the records whose tags are exactly the bytes after
+ * it, as record.tags holds them ("" keeps the records without tags), or
+ * whose tags start with those bytes (a pattern's literal start: "Z2" for
+ * "Z2?"). Records, answers, the return value and a buffer that fills up as
+ * fsa_find_records_many, query for word; an unknown tags_rule answers no
+ * query. A query with tags costs about one exact lookup of the lemma: the
+ * walk below it follows only the paths that spell the wanted tags, and the
+ * forms of other tags are never decoded. Patterns over tags are the
+ * caller's: ask for their literal start and test each record's tags.
+ * Allocates nothing, writes nothing to standard error; thread safety as
+ * fsa_find_records. NULL or an object whose load failed answers no query.
+ *
+ * Example (C):
+ *   const char queries[] = "žena\tZ21\0žena\0";
+ *   fsa_word_answer answers[2];
+ *   const fsa_record* r;
+ *   size_t done = fsa_generate_many(gen, queries, 2, 4, fsa_tags_equal, buf, size, &r, answers);
+ *   r[answers[0].first].lemma is "ženou"; answers[1] counts every form of žena. */
+VORLA_API size_t fsa_generate_many(const fsa* gen, const char* queries, size_t query_count,
+                                   char flags, int tags_rule, void* buffer, size_t buffer_size,
+                                   const fsa_record** records, fsa_word_answer* answers);
 
 /*
  * The entries, one by one: a cursor over every stored entry, in the order of
@@ -638,6 +677,20 @@ VORLA_API int fsa_next_token(const fsa* aut, const char* text, size_t length, si
 VORLA_API size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length, size_t offset,
                                  fsa_token* tokens, size_t max);
 
+/* The coverage of running text: its words (as fsa_next_token cuts text,
+ * length bytes of UTF-8, with aut's stored forms) into *words, and into
+ * *found those that a lookup with flags, as fsa_find makes it, finds
+ * (at least one result). A word that cannot be looked up as written
+ * (fsa_token_unsearchable) counts as not found. buffer (buffer_size bytes,
+ * at least fsa_buffer_size(), the caller's) serves the lookups. Returns 0;
+ * -1, with both counts 0, for NULL, an object whose load failed or a
+ * buffer too small. A corpus counted without a result handed out: for
+ * bindings, where a call per word costs more than the lookup. Allocates
+ * nothing, writes nothing to standard error, only reads the object:
+ * threads may call it at once, each with its own buffer. */
+VORLA_API int fsa_count_found(const fsa* aut, const char* text, size_t length, char flags,
+                              char* buffer, size_t buffer_size, size_t* words, size_t* found);
+
 /*
  * Guessing: lemma and tags for a word no dictionary holds, from its ending.
  *
@@ -746,6 +799,13 @@ struct thread_specific {
   const unsigned char* query;
   struct fsa_record* records;
   size_t area_left; /* records only: bytes of the result area the strings would still have */
+  /* Generation only (fsa_generate_many): a record is kept when and only
+   * when its tags are these tags_wanted_length bytes, as record.tags would
+   * hold them (with tags_prefix: when they start with them). Null keeps
+   * every record. */
+  const unsigned char* tags_wanted = nullptr;
+  size_t tags_wanted_length = 0;
+  bool tags_prefix = false;  /* the tags need only start with those bytes */
 };
 
 /*
@@ -861,6 +921,12 @@ class VORLA_API fsa {
                  thread_specific& res) const;
   VORLA_LOCAL void compl_rest(int depth, arc_pointer next_node, thread_specific& res) const;
   VORLA_LOCAL void complete_node(int depth, arc_pointer node, thread_specific& res) const;
+  /* complete_node, or, when res.tags_wanted is set, complete_tagged. */
+  VORLA_LOCAL void complete(int depth, arc_pointer node, thread_specific& res) const;
+  /* complete_node for a generation with wanted tags: the endings all, then
+   * from each tags' ':' follow_tags. */
+  VORLA_LOCAL void complete_tagged(int depth, arc_pointer node, thread_specific& res) const;
+  VORLA_LOCAL void follow_tags(int depth, arc_pointer colon, thread_specific& res) const;
   VORLA_LOCAL void accent_word(const unsigned char* word, int level, arc_pointer next_node,
                    arc_pointer start_node2, const unsigned char* accent_table,
                    thread_specific& res) const;
@@ -873,6 +939,9 @@ class VORLA_API fsa {
   VORLA_LOCAL int convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
                                      thread_specific& res) const;
   struct layout;  /* one entry's pieces, as the decoder reads them */
+  /* Whether the tags of a layout's entry are res.tags_wanted (decode.cpp). */
+  VORLA_LOCAL bool tags_are_wanted(const thread_specific& res, const layout& out,
+                                   const unsigned char* tail_end) const;
   VORLA_LOCAL bool process_result(thread_specific& res, size_t candidate_length) const;
   VORLA_LOCAL bool append_record(thread_specific& res, const layout& out,
                                  const unsigned char* tail_end) const;

@@ -165,7 +165,10 @@ bool fsa::process_result(thread_specific& res, size_t candidate_length) const {
       return false;
   }
 
-  if (res.query) return append_record(res, out, cand + end);
+  if (res.query) {
+    if (res.tags_wanted && !tags_are_wanted(res, out, cand + end)) return false;
+    return append_record(res, out, cand + end);
+  }
 
   // Raw tags are copied as stored from the ':' where the lemma ends, which
   // the records take too. Decision: in a dictionary whose lemmas may hold
@@ -204,6 +207,36 @@ bool fsa::process_result(thread_specific& res, size_t candidate_length) const {
   for (const unsigned char* raw = converted_end; raw < tail_end; ++raw) *dest++ = *raw;
   *dest++ = 0;
   return true;
+}
+
+// The tags the record of this layout would hold (as append_record writes
+// them: raw or converted, from behind the ':' that ends the lemma; "" when
+// the tail holds none), compared with the wanted ones without writing them.
+bool fsa::tags_are_wanted(const thread_specific& res, const layout& out,
+                          const unsigned char* tail_end) const {
+  const unsigned char* tags = lemma_end(out.tail, tail_end, lemma_colon_last);
+  const unsigned char* wanted = res.tags_wanted;
+  const size_t wanted_length = res.tags_wanted_length;
+  if (!tags) return wanted_length == 0;
+  const unsigned char* p = tags + 1;
+  size_t at = 0;
+  for (; p < tail_end && at < wanted_length; ++p) {
+    const unsigned char b = *p;
+    if (out.raw_tags || b < 0x80) {
+      if (wanted[at] != b) return false;
+      at += 1;
+      continue;
+    }
+    if (wanted[at] != table1[b]) return false;
+    if (at + 1 < wanted_length) {
+      if (wanted[at + 1] != table2[b]) return false;
+    } else if (!res.tags_prefix) {
+      return false;  // the wanted tags end inside this letter
+    }
+    at += 2;
+  }
+  if (at < wanted_length) return false;
+  return res.tags_prefix || p == tail_end;
 }
 
 // One record: its strings at res.result upwards, the record itself just

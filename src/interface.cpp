@@ -1,4 +1,5 @@
 // The C entry points, the result iteration and the dictionary listing.
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 
@@ -131,9 +132,17 @@ int fsa_find_records(const fsa* aut, const char* word, char flags, void* buffer,
   return count;
 }
 
-size_t fsa_find_records_many(const fsa* aut, const char* words, size_t word_count, char flags,
-                             void* buffer, size_t buffer_size, const fsa_record** records,
-                             fsa_word_answer* answers) {
+}  // extern "C"
+
+namespace {
+
+// The loop of the batch records calls: each query in turn through
+// look_up(query, res), which returns its count; the records of all of them
+// in one array.
+template <typename LookUp>
+size_t records_many(const fsa* aut, const char* queries, size_t query_count, void* buffer,
+                    size_t buffer_size, const fsa_record** records, fsa_word_answer* answers,
+                    LookUp look_up) {
   *records = nullptr;
   if (!aut || aut->state != 0) return 0;
   thread_specific res;
@@ -141,12 +150,12 @@ size_t fsa_find_records_many(const fsa* aut, const char* words, size_t word_coun
   fsa_record* top = res.records;
   size_t answered = 0;
   int total = 0;
-  for (const char* word = words; answered < word_count; word += std::strlen(word) + 1) {
+  for (const char* query = queries; answered < query_count; query += std::strlen(query) + 1) {
     unsigned char* strings_before = res.result;
     fsa_record* records_before = res.records;
-    int count = aut->find_records(word, flags, res);
-    // Decision: a later word that does not fit whole is left for the next
-    // call, so every word but a lone first one is answered completely.
+    int count = look_up(query, res);
+    // Decision: a later query that does not fit whole is left for the next
+    // call, so every query but a lone first one is answered completely.
     if ((res.stopped & fsa_stopped_full) && answered > 0) {
       res.result = strings_before;
       res.records = records_before;
@@ -161,6 +170,50 @@ size_t fsa_find_records_many(const fsa* aut, const char* words, size_t word_coun
   reverse_records(res.records, top);
   *records = res.records;
   return answered;
+}
+
+}  // namespace
+
+extern "C" {
+
+size_t fsa_find_records_many(const fsa* aut, const char* words, size_t word_count, char flags,
+                             void* buffer, size_t buffer_size, const fsa_record** records,
+                             fsa_word_answer* answers) {
+  return records_many(aut, words, word_count, buffer, buffer_size, records, answers,
+                      [&](const char* word, thread_specific& res) {
+                        return aut->find_records(word, flags, res);
+                      });
+}
+
+size_t fsa_generate_many(const fsa* gen, const char* queries, size_t query_count, char flags,
+                         int tags_rule, void* buffer, size_t buffer_size,
+                         const fsa_record** records, fsa_word_answer* answers) {
+  // Decision: a rule this library does not know answers nothing, as an
+  // unknown flag value does.
+  if (tags_rule != fsa_tags_equal && tags_rule != fsa_tags_prefix) {
+    *records = nullptr;
+    return 0;
+  }
+  return records_many(gen, queries, query_count, buffer, buffer_size, records, answers,
+                      [&](const char* query, thread_specific& res) {
+    const char* tab = std::strchr(query, '\t');
+    if (!tab) {
+      res.tags_wanted = nullptr;
+      return gen->find_records(query, flags, res);
+    }
+    // The lemma alone, NUL-terminated: a lookup reads no byte of a query
+    // past its 101st, so a copy of that many is the same query.
+    char lemma[max_word_length + 2];
+    const size_t length = std::min(size_t(tab - query), size_t(max_word_length) + 1);
+    std::memcpy(lemma, query, length);
+    lemma[length] = 0;
+    res.tags_wanted = reinterpret_cast<const unsigned char*>(tab + 1);
+    res.tags_wanted_length = std::strlen(tab + 1);
+    res.tags_prefix = tags_rule == fsa_tags_prefix;
+    const int count = gen->find_records(lemma, flags, res);
+    res.tags_wanted = nullptr;
+    return count;
+  });
 }
 
 int fsa_verify(const fsa* aut) { return aut ? aut->inspect(nullptr) : fsa_fault_not_loaded; }

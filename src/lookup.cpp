@@ -256,7 +256,25 @@ void fsa::find_word(const unsigned char* word, int level, arc_pointer next_node,
 // Every entry below next_node, depth first, arcs in stored order; an entry
 // that ends at an arc comes before the entries that continue through it.
 void fsa::compl_rest(int depth, arc_pointer next_node, thread_specific& res) const {
-  complete_node(depth, set_next_node(next_node), res);
+  complete(depth, set_next_node(next_node), res);
+}
+
+// The one place where a completion chooses: a generation with wanted tags
+// walks only towards them, every other lookup walks everything.
+void fsa::complete(int depth, arc_pointer node, thread_specific& res) const {
+  // The first ':' behind the separator starts the tags only where the
+  // letters between them are count letters (never ':', which is below
+  // 'A'): the endings' types, not the front-adding ones, whose added
+  // letters come first, nor a file whose lemmas may hold ':', nor the
+  // prefix route's candidates. Elsewhere the decoder's test alone filters.
+  // A prefix of no bytes wants every record, as a plain completion finds them.
+  if (res.tags_wanted && res.prefix_len == 0 && !lemma_colon_last &&
+      (res.tags_wanted_length > 0 || !res.tags_prefix) &&
+      ((type >= 1 && type <= 7 && type != 3) || type == 129 || type == 134)) {
+    complete_tagged(depth, node, res);
+    return;
+  }
+  complete_node(depth, node, res);
 }
 
 // compl_rest on a node rather than on the arc leading to it, so that an arc
@@ -280,6 +298,88 @@ void fsa::complete_node(int depth, arc_pointer node, thread_specific& res) const
       if (below != dict) complete_node(depth + 1, below, res);
     }
     if (is_last(arc)) return;
+  }
+}
+
+// complete_node's walk for a generation with wanted tags. Tags are the last
+// letters of an entry: the walk branches over the forms' endings as
+// complete_node does, and from the tags' ':' on it follows the wanted tags
+// alone, one arc a letter, so that a paradigm of a hundred forms costs
+// about the arcs of its endings. The decoder still tests every entry
+// reached (tags_are_wanted), so the walk only has to reach every entry
+// whose tags are the wanted ones.
+void fsa::complete_tagged(int depth, arc_pointer node, thread_specific& res) const {
+  if (node == dict || depth > last_candidate_position) return;
+  const size_t arc_size = size_t(goto_length) + 1;
+  const long separator = long(res.input_len);
+  for (arc_pointer arc = node;; arc += arc_size) {
+    if (!pay_arcs(res, 1)) return;
+    const unsigned char letter = get_letter(arc);
+    if (letter != 0) {
+      res.candidate[depth] = letter;
+      if (letter == ':' && depth > separator) {
+        follow_tags(depth, arc, res);
+      } else {
+        // An entry without tags (no ':' behind its ending) has the tags "".
+        if (is_final(arc) && res.tags_wanted_length == 0) {
+          res.candidate[depth + 1] = 0;
+          if (process_result(res, size_t(depth) + 1)) ++res.results_count;
+        }
+        arc_pointer below = set_next_node(arc);
+        if (below != dict) complete_tagged(depth + 1, below, res);
+      }
+    }
+    if (is_last(arc)) return;
+  }
+}
+
+// From the tags' ':' (at depth, already in the candidate) along the wanted
+// tags; with tags_prefix, once they are spelt, everything below. Decision:
+// a node holds one arc per letter, as every exact search here takes it, so
+// the first arc whose letter spells the next wanted bytes is the only one
+// followed; in a damaged file with two arcs of one letter in a node the
+// later one is not followed, as find_word never follows it.
+void fsa::follow_tags(int depth, arc_pointer colon, thread_specific& res) const {
+  const unsigned char* wanted = res.tags_wanted;
+  const size_t wanted_length = res.tags_wanted_length;
+  const size_t arc_size = size_t(goto_length) + 1;
+  // The letters' bytes in record.tags: themselves when raw or ASCII, else
+  // two UTF-8 bytes each.
+  const bool raw = type == 1 || type == 4 || type == 129;
+  arc_pointer arc = colon;
+  size_t matched = 0;
+  for (;;) {
+    if (matched >= wanted_length) {
+      if (is_final(arc)) {
+        res.candidate[depth + 1] = 0;
+        if (process_result(res, size_t(depth) + 1)) ++res.results_count;
+      }
+      if (res.tags_prefix) complete_node(depth + 1, set_next_node(arc), res);
+      return;
+    }
+    arc_pointer node = set_next_node(arc);
+    if (node == dict || ++depth > last_candidate_position) return;
+    const unsigned char next = wanted[matched];
+    // The letter that spells next: next itself, or one whose UTF-8 form
+    // starts with next and goes on with the wanted byte after it (or, in a
+    // prefix, where the wanted bytes end).
+    const bool plain = raw || next < 0x80;
+    const bool last_byte = matched + 1 == wanted_length;
+    size_t scanned = 1;
+    for (arc = node;; arc += arc_size, ++scanned) {
+      const unsigned char letter = get_letter(arc);
+      if (plain ? letter == next
+                : letter >= 0x80 && table1[letter] == next &&
+                      (last_byte ? res.tags_prefix : table2[letter] == wanted[matched + 1]))
+        break;
+      if (is_last(arc)) {
+        pay_arcs(res, scanned);
+        return;
+      }
+    }
+    if (!pay_arcs(res, scanned)) return;
+    res.candidate[depth] = get_letter(arc);
+    matched += plain ? 1 : 2;
   }
 }
 
@@ -521,7 +621,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
       // The last letter (the ':' behind the word) matched: complete each.
       for (unsigned i = begin; i < end; ++i) {
         fill_path(i, depth - 1);
-        complete_node(level + depth, steps[i].target, res);
+        complete(level + depth, steps[i].target, res);
         if (res.arcs_left == 0) return;
       }
       return;

@@ -6,6 +6,9 @@
 // The character classes come from a table generated from the Unicode
 // character database (unicode_classes.py writes unicode_classes.inc; a test
 // regenerates it and compares), so no class is guessed by hand.
+#include <algorithm>
+#include <cstring>
+
 #include "vorla.h"
 
 namespace {
@@ -259,4 +262,30 @@ size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length, size_t o
   while (count < max && next_token(aut, text, length, offset, &tokens[count]) != fsa_token_end)
     offset = tokens[count++].end;
   return count;
+}
+
+// Decision: the words that no lookup as written can take (not UTF-8, a
+// character outside the letters a dictionary holds, longer than a query)
+// count as not found, as the tool reports them, instead of being looked up
+// by their first 100 bytes.
+int fsa_count_found(const fsa* aut, const char* text, size_t length, char flags, char* buffer,
+                    size_t buffer_size, size_t* words, size_t* found) {
+  *words = 0;
+  *found = 0;
+  if (!aut || aut->state != 0 || buffer_size < aut->max_results_size) return -1;
+  // A lookup reads no byte of a query past its 101st: a copy of that many
+  // is the same query.
+  char word[max_word_length + 2];
+  fsa_token token;
+  for (size_t offset = 0; next_token(aut, text, length, offset, &token) != fsa_token_end;
+       offset = token.end) {
+    if (token.kind != fsa_token_word) continue;
+    ++*words;
+    if (token.flags & fsa_token_unsearchable) continue;
+    const size_t bytes = std::min(token.end - token.start, size_t(max_word_length) + 1);
+    std::memcpy(word, text + token.start, bytes);
+    word[bytes] = 0;
+    if (aut->find(word, buffer, flags) > 0) ++*found;
+  }
+  return 0;
 }

@@ -120,6 +120,13 @@ int run_build(const std::vector<std::string>& args) {
       long width = parse_number(option.value, 1, 8);
       if (width < 0) throw usage_error("--goto wants a goto_length from 1 to 8, not '" + option.value + "'");
       opt.goto_length = int(width);
+    } else if (option.name == "encoding") {
+      if (option.value == "latin2")
+        opt.encoding = vorla_build::letter_encoding::latin2;
+      else if (option.value == "utf-8")
+        opt.encoding = vorla_build::letter_encoding::utf8;
+      else
+        throw usage_error("--encoding wants latin2 or utf-8, not '" + option.value + "'");
     } else if (option.name == "jobs") {
       long jobs = parse_number(option.value, 1, 1024);
       if (jobs < 0) throw usage_error("-j wants a number of threads from 1 to 1024, not '" + option.value + "'");
@@ -179,6 +186,15 @@ int run_build(const std::vector<std::string>& args) {
     if (opt.type == 3 || opt.type == 130 || opt.type == 131)
       throw usage_error("--generator needs a type whose entries carry tags (1, 2, 4 to 7, 129, 132 to 135), not " +
                         std::to_string(opt.type));
+  }
+  if (opt.encoding == vorla_build::letter_encoding::utf8) {
+    if (guesser)
+      throw usage_error("--guesser stores Latin-2 letters; --encoding utf-8 does not apply");
+    // Decision: until the library reads UTF-8 dictionaries, a check that
+    // loads the result could only fail.
+    if (verify)
+      throw usage_error("--verify loads the dictionary, and this vorla does not read UTF-8 "
+                        "dictionaries yet; build without --verify");
   }
   if (guesser) {
     if (verify || opt.raw || !prefixes.empty() || !stems.empty() || opt.type != 2 ||

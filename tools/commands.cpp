@@ -88,9 +88,9 @@ std::vector<command_spec> make_commands() {
   all.push_back(
       {"build",
        "vorla build [-t TYPE] [--raw] [--generator | --guesser [--ending N] [--min-count N] [--no-case-classes]]\n"
-       "                   [--prefixes FILE] [--stems FILE] [--goto N] [--meta KEY=VALUE] [--meta-file FILE]\n"
-       "                   [--word-characters FILE] [--unstorable FILE] [-j N] [--tmpdir DIR] [--verify]\n"
-       "                   -o OUT INPUT...",
+       "                   [--prefixes FILE] [--stems FILE] [--goto N] [--encoding ENC]\n"
+       "                   [--meta KEY=VALUE] [--meta-file FILE] [--word-characters FILE] [--unstorable FILE]\n"
+       "                   [-j N] [--tmpdir DIR] [--verify] -o OUT INPUT...",
        "compile word lists into a dictionary",
        "Compiles word lists into a dictionary file.\n",
        {{'t', "type", "TYPE",
@@ -106,6 +106,10 @@ std::vector<command_spec> make_commands() {
         {0, "prefixes", "FILE", "prefixes, one a line, for the prefix + stem route"},
         {0, "stems", "FILE", "a word list of stems, found behind any prefix"},
         {0, "goto", "N", "goto_length 1 to 8 (default: the smallest that fits)"},
+        {0, "encoding", "ENC",
+         "how letters are stored: latin2 (default; a letter\n"
+         "outside Latin-2 is an error) or utf-8 (any script;\n"
+         "this vorla does not look such dictionaries up yet)"},
         {0, "meta", "KEY=VALUE",
          "a pair for the dictionary's metadata block (repeatable):\n"
          "language (BCP 47), licence (SPDX), source, tagset,\n"
@@ -149,7 +153,7 @@ std::vector<command_spec> make_commands() {
        "builder, the --meta pairs, and a CRC-32C of header and image.\n"});
   all.push_back(
       {"generate",
-       "vorla generate -d GEN [-m MODE] [-f FORMAT] [--tags PATTERN] [--no-check] [QUERY...]",
+       "vorla generate -d GEN [-m MODE] [-f FORMAT] [-j N] [--tags PATTERN] [--no-check] [QUERY...]",
        "give the word forms of a lemma (a generator)",
        "Gives the word forms of each lemma from a generator (vorla build --generator).\n"
        "A QUERY is a lemma, or a lemma, a TAB and a tag pattern; without queries, each\n"
@@ -166,6 +170,7 @@ std::vector<command_spec> make_commands() {
          "      LEMMA<TAB>+?<TAB> when none matches\n"
          "json  one line per query: {\"lemma\": ..., \"tags\": ...,\n"
          "      \"forms\": [{\"lemma\", \"form\", \"tags\"}, ...]}"},
+        {'j', "jobs", "N", "answer with N threads; the output keeps the input's order"},
         {0, "tags", "PATTERN", "the tag pattern of queries that give none"},
         {0, "no-check", nullptr, "use a file whose metadata block is damaged"},
         help_option},
@@ -240,8 +245,9 @@ std::vector<command_spec> make_commands() {
        ""});
   all.push_back(
       {"import",
-       "vorla import hunspell [-t TYPE] [--tags auto|rules|fields] [--max-entries N] AFF DIC [-o OUT.tsv]\n"
-       "       vorla import lttoolbox [-t TYPE] [--max-entries N] ANALYSER.bin [-o OUT.tsv]\n"
+       "vorla import hunspell [-t TYPE] [--encoding ENC] [--tags auto|rules|fields] [--max-entries N]\n"
+       "                      AFF DIC [-o OUT.tsv]\n"
+       "       vorla import lttoolbox [-t TYPE] [--encoding ENC] [--max-entries N] ANALYSER.bin [-o OUT.tsv]\n"
        "                              [--word-characters FILE] [--unstorable FILE]",
        "turn a hunspell dictionary or an lttoolbox analyser into a word list",
        "Turns a lexical source into a word list (form<TAB>lemma<TAB>tags, UTF-8) for\n"
@@ -268,6 +274,11 @@ std::vector<command_spec> make_commands() {
         {'t', "type", "TYPE",
          "the dictionary type the list is for (as 'vorla build -t');\n"
          "lines it cannot store are dropped; default 2"},
+        {0, "encoding", "ENC",
+         "the letters of that dictionary (as 'vorla build\n"
+         "--encoding'): latin2 (the default; entries with a\n"
+         "letter outside Latin-2 are dropped) or utf-8 (every\n"
+         "script kept)"},
         {'o', "output", "OUT.tsv",
          "the word list to write (replaced only on success);\n"
          "default standard output"},
@@ -284,8 +295,10 @@ std::vector<command_spec> make_commands() {
          "build --unstorable'"},
         help_option},
        "Entries that 'vorla build' would refuse are dropped and counted: characters\n"
-       "outside ISO-8859-2, ':' in the form, a form too long for a lookup. The summary\n"
-       "goes to standard error; on a terminal, so does the progress.\n"});
+       "outside ISO-8859-2 (for a Latin-2 dictionary), ':' in the form, a form too\n"
+       "long for a lookup. A hunspell dictionary is read in the encoding its SET\n"
+       "line names (ISO8859-1 without one); the list is UTF-8. The summary goes to\n"
+       "standard error; on a terminal, so does the progress.\n"});
   all.push_back(
       {"dictionaries",
        "vorla dictionaries build [--install-packages] [--no-guesser] RECIPE... | all\n"

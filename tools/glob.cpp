@@ -107,24 +107,33 @@ bool glob::matches(std::string_view text) const {
   // Each star is taken as short as it can be first; on a mismatch the last
   // star seen swallows one character more. Pieces other than stars match
   // one character each, so the last star is the only one worth moving.
-  std::vector<uint32_t> t = chars_of(text);
+  // The text is read character by character where it lies: a match
+  // allocates nothing.
   size_t pi = 0, ti = 0, star = SIZE_MAX, star_text = 0;
-  while (ti < t.size()) {
+  while (ti < text.size()) {
+    size_t length;
+    const uint32_t c = next_char(text, ti, length);
     if (pi < pieces_.size() && pieces_[pi].what == kind::any_run) {
       star = pi++;
       star_text = ti;
-    } else if (pi < pieces_.size() && matches_one(pieces_[pi], t[ti])) {
+    } else if (pi < pieces_.size() && matches_one(pieces_[pi], c)) {
       ++pi;
-      ++ti;
+      ti += length;
     } else if (star != SIZE_MAX) {
       pi = star + 1;
-      ti = ++star_text;
+      next_char(text, star_text, length);
+      ti = star_text += length;
     } else {
       return false;
     }
   }
   while (pi < pieces_.size() && pieces_[pi].what == kind::any_run) ++pi;
   return pi == pieces_.size();
+}
+
+bool glob::is_literal(std::string_view pattern) {
+  return pattern.find_first_of("*?[\\", 0, 4) == std::string_view::npos &&
+         pattern.find('\0') == std::string_view::npos;
 }
 
 }  // namespace vorla_cli

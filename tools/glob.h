@@ -29,6 +29,9 @@ class glob {
   bool compile(std::string_view pattern, std::string& error);
   // True when the whole of text matches; a compiled pattern only.
   bool matches(std::string_view text) const;
+  // True when pattern holds none of * ? [ \ (nor a NUL, which no tags
+  // hold): it matches the tags equal to it and no others.
+  static bool is_literal(std::string_view pattern);
 
  private:
   enum class kind : unsigned char { letter, any_one, any_run, set };

@@ -75,13 +75,15 @@ class list_file {
 };
 
 // Keeps the entries the compiler stores in a dictionary of the given type
-// (-t, default 2 as for `vorla build`) and counts the rest by reason.
+// and letters (-t, default 2, and --encoding, default latin2, as for
+// `vorla build`) and counts the rest by reason.
 // Decision: the compiler's own line check decides, so no line is written
-// that `vorla build -t TYPE` would refuse; the cheap reasons (letters
-// outside ISO-8859-2, ':' in the form) are told apart first for the counts.
+// that `vorla build -t TYPE --encoding ENC` would refuse; the cheap reasons
+// (letters outside ISO-8859-2 for a Latin-2 target, ':' in the form) are
+// told apart first for the counts.
 class entry_filter {
  public:
-  entry_filter(output& out, int type) : out_(out) { opt_.type = type; }
+  entry_filter(output& out, const vorla_build::options& target) : out_(out), opt_(target) {}
 
   void operator()(const vorla_import::word_entry& e) {
     ++seen_;
@@ -92,7 +94,8 @@ class entry_filter {
       ++dropped_separator_;
       return;
     }
-    if (!is_latin2_text(e.form) || !is_latin2_text(e.lemma) || !is_latin2_text(e.tags)) {
+    if (opt_.encoding == vorla_build::letter_encoding::latin2 &&
+        (!is_latin2_text(e.form) || !is_latin2_text(e.lemma) || !is_latin2_text(e.tags))) {
       ++dropped_latin2_;
       return;
     }
@@ -158,6 +161,7 @@ std::string drop_report(const entry_filter& f) {
   add(f.dropped_separator_, "with a TAB or line end");
   add(f.dropped_other_, "refused by the compiler");
   if (!parts.empty()) r += " (" + parts + ")";
+  if (f.dropped_latin2_) r += "; --encoding utf-8, here and for vorla build, keeps them";
   if (f.dropped_other_) r += "; first refusal: " + f.first_other_;
   return r;
 }
@@ -200,11 +204,12 @@ void report(const std::string& text) {
   std::fputs(("vorla import: " + text + "\n").c_str(), stderr);
 }
 
-int import_hunspell(const parsed_args& parsed, const std::string& output_path, int type,
-                    vorla_import::hunspell_tags tags, uint64_t max_entries) {
+int import_hunspell(const parsed_args& parsed, const std::string& output_path,
+                    const vorla_build::options& target, vorla_import::hunspell_tags tags,
+                    uint64_t max_entries) {
   if (parsed.operands.size() != 3) throw usage_error("import hunspell wants AFF and DIC");
   list_file file(output_path);
-  entry_filter filter(file.out(), type);
+  entry_filter filter(file.out(), target);
   progress_line progress("expanding");
   vorla_import::hunspell_summary sum = vorla_import::import_hunspell(
       parsed.operands[1], parsed.operands[2], tags, std::ref(filter), progress.callback(), max_entries);
@@ -231,8 +236,9 @@ int import_hunspell(const parsed_args& parsed, const std::string& output_path, i
   return exit_ok;
 }
 
-int import_lttoolbox(const parsed_args& parsed, const std::string& output_path, int type,
-                     const std::string& characters_path, const std::string& unstorable_path, uint64_t max_entries) {
+int import_lttoolbox(const parsed_args& parsed, const std::string& output_path,
+                     const vorla_build::options& target, const std::string& characters_path,
+                     const std::string& unstorable_path, uint64_t max_entries) {
   if (parsed.operands.size() != 2) throw usage_error("import lttoolbox wants one ANALYSER file");
   if (!characters_path.empty() && characters_path == output_path)
     throw usage_error("--word-characters and -o name the same file");
@@ -244,7 +250,7 @@ int import_lttoolbox(const parsed_args& parsed, const std::string& output_path, 
   std::unique_ptr<list_file> unstorable;
   if (!unstorable_path.empty()) unstorable = std::make_unique<list_file>(unstorable_path);
   std::string unstorable_lines;
-  entry_filter filter(file.out(), type);
+  entry_filter filter(file.out(), target);
   if (unstorable) filter.unstorable_ = &unstorable_lines;
   progress_line progress("paths");
   vorla_import::lttoolbox_summary sum =
@@ -283,7 +289,7 @@ int run_import(const std::vector<std::string>& args) {
   parsed_args parsed = parse_args(args, command_named("import"));
   uint64_t max_entries = vorla_import::default_max_entries;
   std::string output_path;
-  int type = 2;
+  vorla_build::options target;  // the type and letters of the dictionary the list is for
   std::string characters_path, unstorable_path;
   vorla_import::hunspell_tags tags = vorla_import::hunspell_tags::automatic;
   for (const parsed_option& option : parsed.options) {
@@ -292,9 +298,14 @@ int run_import(const std::vector<std::string>& args) {
     if (option.name == "unstorable") unstorable_path = option.value;
     if (option.name == "type") {
       unsigned long long number = 0;
-      type = parse_decimal(option.value, 255, number) ? int(number) : 0;
-      if (!is_known_type(type))
+      target.type = parse_decimal(option.value, 255, number) ? int(number) : 0;
+      if (!is_known_type(target.type))
         throw usage_error("-t wants a dictionary type, 1 to 7 or 129 to 135, not '" + option.value + "'");
+    }
+    if (option.name == "encoding") {
+      if (option.value == "latin2") target.encoding = vorla_build::letter_encoding::latin2;
+      else if (option.value == "utf-8") target.encoding = vorla_build::letter_encoding::utf8;
+      else throw usage_error("--encoding wants latin2 or utf-8, not '" + option.value + "'");
     }
     if (option.name == "max-entries") {
       unsigned long long number = 0;
@@ -315,9 +326,10 @@ int run_import(const std::vector<std::string>& args) {
     if (kind == "hunspell") {
       if (!characters_path.empty() || !unstorable_path.empty())
         throw usage_error("--word-characters and --unstorable are for lttoolbox analysers");
-      return import_hunspell(parsed, output_path, type, tags, max_entries);
+      return import_hunspell(parsed, output_path, target, tags, max_entries);
     }
-    if (kind == "lttoolbox") return import_lttoolbox(parsed, output_path, type, characters_path, unstorable_path, max_entries);
+    if (kind == "lttoolbox")
+      return import_lttoolbox(parsed, output_path, target, characters_path, unstorable_path, max_entries);
   } catch (const vorla_import::entry_bound_reached& e) {
     throw tool_error(std::string(e.what()) +
                      (output_path.empty() ? "; the list on standard output is incomplete"

@@ -16,7 +16,9 @@
  *   stems            a word list stored under '^', found after any prefix
  * Everything is converted to Latin-2 (ASCII and the 80 Latin-2 letters),
  * except the tags of types 1, 4, 129 and 132, which are stored as written
- * (in raw mode: the bytes after the annotation's first ':').
+ * (in raw mode: the bytes after the annotation's first ':'); with
+ * options.encoding utf8 the letters are stored as their UTF-8 bytes, any
+ * character, and the counts of the annotations count those bytes.
  *
  * Output: a minimal automaton whose exact lookup of a form yields lemma ":"
  * tags (label ":" lemma for types 3 and 131; the form for type 130).
@@ -54,10 +56,18 @@
 
 namespace vorla_build {
 
+/* How a dictionary stores its letters, the kind its header names:
+ *   latin2  one byte a letter, ASCII and the 80 Latin-2 letters (kind 'L');
+ *           a line with any other character is an error
+ *   utf8    the UTF-8 bytes of the letters, any character (kind 'U'); not
+ *           for guessers */
+enum class letter_encoding { latin2, utf8 };
+
 struct options {
   int type = 2;                /* dictionary type: 1..7 or 129..135 */
   bool raw = false;            /* lines are word:annotation already */
   int goto_length = 0;         /* 1..8, or 0 for the smallest that fits */
+  letter_encoding encoding = letter_encoding::latin2;
   /* Bytes of records each of the two sorting passes (entries, then result
    * sizes) keeps in memory before sorted runs go to temporary files; the
    * build's memory is at most about twice this plus the automaton. */

@@ -105,6 +105,42 @@ class GeneratorTest(TempDir):
         with self.assertRaises(ValueError):
             self.gen.generate("žena")
 
+    def test_generate_many_equals_generate_one_by_one(self) -> None:
+        # Tag strings, patterns, whole paradigms and lemmas no query can
+        # hold, mixed and alone, in chunks that a small buffer splits into
+        # several library calls.
+        lemmas = sorted({lemma for _, lemma, _ in LINES}) + ["neznámé", "tak€", "a\tb", "a\0b"]
+        exact = [(lemma, tags) for _, lemma, tags in LINES] + [("žena", ""), ("žena", "Z3"),
+                                                               ("hvězda", "t[1]")]
+        patterns = [(lemma, pattern) for lemma in lemmas
+                    for pattern in ("Z?", "Z[!1]*", "*", "", "N1+*", "t\\[1]", "?")]
+        plain = [(lemma, None) for lemma in lemmas]
+        for name, queries in [("exact", exact), ("patterns", patterns), ("plain", plain),
+                              ("lemmas", lemmas), ("mixed", exact + patterns + lemmas + plain)]:
+            for mode in ("exact", "as-written", "accents-case"):
+                for batch_bytes in (None, 1):
+                    with self.subTest(queries=name, mode=mode, batch_bytes=batch_bytes):
+                        self.gen._batch_bytes = batch_bytes and self.gen._records_size
+                        expected = [(q, tuple(self.gen.generate(q, mode=mode)) if type(q) is str
+                                     else tuple(self.gen.generate(q[0], q[1], mode)))
+                                    for q in queries]
+                        self.assertEqual(list(self.gen.generate_many(queries, mode)), expected)
+        self.gen._batch_bytes = None
+
+    def test_generate_many_refusals(self) -> None:
+        with self.assertRaises(ValueError):
+            self.gen.generate_many(["žena"], "sideways")
+        with self.assertRaises(TypeError):
+            self.gen.generate_many("žena")
+        # Each query when its turn comes: the answers before it first.
+        for bad, error in [(("žena", "Z[1"), ValueError), ("", ValueError), (b"zena", TypeError),
+                           (("žena", 7), TypeError), (("žena",), TypeError)]:
+            with self.subTest(bad=bad):
+                answers = self.gen.generate_many([("žena", "Z1"), bad, "ženu"])
+                self.assertEqual(next(answers), (("žena", "Z1"), (("žena", "Z1"),)))
+                with self.assertRaises(error):
+                    next(answers)
+
     def test_threads_share_one_generator(self) -> None:
         expected = self.gen.generate("žena")
         failures: list[object] = []

@@ -16,16 +16,34 @@ form, through the library's records call (fsa_find_records)::
 from __future__ import annotations
 
 import ctypes
+import itertools
 import re
 import threading
 import weakref
-from typing import Callable
+from collections.abc import Iterable, Iterator
+from typing import Callable, Optional, Union
 
 from . import _native
+from . import _records as _batch
 from ._dictionary import WRONG_KIND, Dictionary, DictionaryError, _flag, _query
 
 _fsa_records_buffer_size = _native.lib.fsa_records_buffer_size
 _fsa_find_records = _native.lib.fsa_find_records
+_fsa_generate_many = _native.lib.fsa_generate_many
+
+# fsa_tags_equal and fsa_tags_prefix: how a call reads the tags of its queries.
+_TAGS_EQUAL, _TAGS_PREFIX = 0, 1
+# Queries a batch call: as for lookup_many, a chunk's queries and answers
+# stay in the processor's cache.
+_QUERIES_PER_CALL = 512
+# Bytes a query the batch buffer holds room for beyond one whole answer.
+_BYTES_PER_QUERY = 256
+# The characters that make a tag pattern more than its tag string.
+_PATTERN_SIGNS = re.compile(r"[*?\[\\]")
+
+#: A generation query: a lemma (its whole paradigm), or (lemma, tags) with
+#: tags a pattern as generate() takes it, or None for the whole paradigm.
+Query = Union[str, tuple[str, Optional[str]]]
 
 # Records buffers, per thread and per dictionary: a buffer holds every
 # complete answer, so it is allocated once and kept while the dictionary is.
@@ -138,6 +156,137 @@ def compile_pattern(pattern: str) -> Callable[[str], bool]:
     return lambda tags: tags == pattern or compiled.fullmatch(tags) is not None
 
 
+class _GenerateBatch:
+    """The buffers of fsa_generate_many, owned by one iterator."""
+
+    def __init__(self, records_size: int, queries_per_call: int,
+                 buffer_bytes: int | None) -> None:
+        size = buffer_bytes if buffer_bytes is not None else (
+            records_size + _BYTES_PER_QUERY * queries_per_call)
+        self.buffer = _batch.Buffer(size)
+        self.answers = (ctypes.c_int * (3 * queries_per_call))()
+        self.answers_pointer = ctypes.cast(self.answers, ctypes.POINTER(_native.FsaWordAnswer))
+        self.answers_view = memoryview(self.answers).cast("B").cast("i")
+
+
+class _Plan:
+    """What a chunk of queries asks the library, and how each answer is read:
+    the joined queries, the tags rule, and per query its test of a record's
+    tags (None: keep every record the library gives)."""
+
+    __slots__ = ("joined", "rule", "tests", "count", "error")
+
+
+def _plain_plan(queries: list) -> _Plan | None:
+    """The plan of a chunk whose queries are all lemmas, or all (lemma, tag
+    string) pairs of str, made without a Python step per query; None when
+    the chunk is not one of those (then _plan reads it query by query)."""
+    count = len(queries)
+    try:
+        if type(queries[0]) is str:
+            text = "\0".join(queries)  # TypeError unless all are str
+            tabs = 0
+        else:
+            text = "\0".join(map("\t".join, queries))  # TypeError unless str pairs (or more)
+            tabs = count
+    except TypeError:
+        return None
+    # Exactly the separators put in: no NUL or TAB inside a lemma or tags (so
+    # no pair of three), no empty lemma, no pattern sign.
+    if (text.count("\0") != count - 1 or text.count("\t") != tabs or text.startswith("\t")
+            or "\0\t" in text or text.startswith("\0") or "\0\0" in text
+            or text.endswith("\0") or (tabs and _PATTERN_SIGNS.search(text))):
+        return None
+    if not tabs and not all(queries):
+        return None
+    try:
+        joined = text.encode("utf-8") + b"\0"
+    except UnicodeEncodeError:
+        return None
+    plan = _Plan()
+    plan.joined = joined
+    plan.count = count
+    plan.rule = _TAGS_EQUAL
+    plan.tests = None
+    plan.error = None
+    return plan
+
+
+def _plan(queries: list, patterns: dict) -> _Plan:
+    """The plan of a chunk, up to the first query that is not one (its error
+    in plan.error, raised once the queries before it are answered)."""
+    plain = _plain_plan(queries)
+    if plain is not None:
+        return plain
+    plan = _Plan()
+    parts: list[bytes] = []
+    tests: list = []
+    exact: list = []
+    plan.error = None
+    any_pattern = False
+    for query in queries:
+        if type(query) is str:
+            lemma, tags = query, None
+        else:
+            try:
+                lemma, tags = query
+            except (TypeError, ValueError):
+                plan.error = TypeError("a generation query is a lemma or a (lemma, tags) pair, "
+                                       f"not {query!r}")
+                break
+        if not isinstance(lemma, str):
+            plan.error = TypeError(f"a lemma must be a str, not {type(lemma).__name__}")
+            break
+        if not lemma:
+            plan.error = ValueError("the lemma is empty")
+            break
+        if tags is not None and not isinstance(tags, str):
+            plan.error = TypeError(f"a tag pattern must be a str, not {type(tags).__name__}")
+            break
+        key = _query(lemma)
+        if key is None or b"\t" in key:
+            # No query expresses it: the library answers nothing.
+            parts.append(_batch.REFUSED_QUERY + b"\0")
+            tests.append(None)
+            exact.append(None)
+            continue
+        if tags is None:
+            parts.append(key + b"\0")
+            tests.append(None)
+            exact.append(None)
+            continue
+        sign = _PATTERN_SIGNS.search(tags)
+        if sign is None and "\0" not in tags:
+            # A tag string: the library keeps its records alone.
+            parts.append(key + b"\t" + tags.encode("utf-8", "surrogateescape") + b"\0")
+            tests.append(None)
+            exact.append(tags)
+            continue
+        test = patterns.get(tags)
+        if test is None:
+            try:
+                test = patterns[tags] = compile_pattern(tags)
+            except ValueError as error:
+                plan.error = error
+                break
+        any_pattern = True
+        start = tags[:sign.start()] if sign is not None else ""
+        parts.append(key + (b"\t" + start.encode("utf-8", "surrogateescape") if start else b"")
+                     + b"\0")
+        tests.append(test)
+        exact.append(None)
+    plan.count = len(parts)
+    plan.joined = b"".join(parts)
+    plan.rule = _TAGS_PREFIX if any_pattern else _TAGS_EQUAL
+    if any_pattern:
+        # In a prefix call a tag string keeps the tags that start with it:
+        # the test keeps the one that equals it.
+        tests = [test if tag_string is None else tag_string.__eq__
+                 for test, tag_string in zip(tests, exact)]
+    plan.tests = tests if any(tests) else None
+    return plan
+
+
 class Generator(Dictionary):
     """One loaded generator (``vorla build --generator``).
 
@@ -179,6 +328,78 @@ class Generator(Dictionary):
         return [(form, found) for _, form, found in _records(self, lemma, flag)
                 if test is None or test(found)]
 
+    def generate_many(self, queries: Iterable[Query], mode: str = "exact"
+                      ) -> Iterator[tuple[Query, list[tuple[str, str]]]]:
+        """Yields (query, generate(lemma, tags, mode)) for each query, in
+        order, many queries to a library call (fsa_generate_many). A query is
+        a lemma (its whole paradigm) or a (lemma, tags) pair, tags a tag
+        string or pattern as generate() takes it, or None. A tag string costs
+        about one lookup: the library walks to its forms alone; a pattern
+        gets the forms whose tags start with its literal part, which the
+        pattern then tests. The mode is checked at once; each query when its
+        turn comes (ValueError for an empty lemma or a bad pattern,
+        TypeError for what is no query)."""
+        flag = _flag(mode)
+        if isinstance(queries, (str, bytes)):
+            raise TypeError("generate_many takes an iterable of queries, not a single lemma")
+        self._checked_handle()
+        batch = _GenerateBatch(self._records_size, _QUERIES_PER_CALL, self._batch_bytes)
+        patterns: dict[str, Callable[[str], bool]] = {}
+        return itertools.chain.from_iterable(
+            self._generate_chunk(batch, flag, patterns, chunk)
+            for chunk in _batch.chunks(queries, _QUERIES_PER_CALL))
+
+    def _generate_chunk(self, batch: _GenerateBatch, flag: bytes, patterns: dict,
+                        chunk: list) -> Iterator[tuple[Query, list[tuple[str, str]]]]:
+        plan = _plan(chunk, patterns)
+        answers = self._generate_planned(batch, flag, plan)
+        if plan.error is None:
+            return zip(chunk, answers)
+        return itertools.chain(zip(chunk, answers), _raise(plan.error))
+
+    def _generate_planned(self, batch: _GenerateBatch, flag: bytes, plan: _Plan) -> list:
+        """The answers of a plan's queries, through as few calls as the
+        buffer allows."""
+        out: list = []
+        joined = plan.joined
+        at = 0  # where the queries still to answer start in joined
+        busy = self._busy
+        buffer = batch.buffer
+        while len(out) < plan.count:
+            busy.append(None)
+            try:
+                answered = _fsa_generate_many(self._checked_handle(), joined[at:] if at else joined,
+                                              plan.count - len(out), flag, plan.rule, buffer.array,
+                                              buffer.size, buffer.records_ref,
+                                              batch.answers_pointer)
+                if answered == 0:  # the library answers at least one query a call
+                    raise RuntimeError("fsa_generate_many answered no query")
+                flat = batch.answers_view[:3 * answered].tolist()
+                total = flat[-3] + flat[-2]
+                # Decoded while the generator cannot be closed under them.
+                columns = _batch.read_columns(buffer, buffer.records.value or 0, total,
+                                                self.type, False)
+            finally:
+                busy.pop()
+            # Tuples: a tuple of strings is immutable, so the collector
+            # stops tracking it after one pass, where millions of lists
+            # would be walked again at every full collection.
+            pairs = tuple(zip(columns.lemmas, columns.tags))
+            firsts = flat[0::3]
+            slices = list(map(slice, firsts, map(int.__add__, firsts, flat[1::3])))
+            answers = list(map(pairs.__getitem__, slices))
+            if plan.tests is not None:
+                tags = columns.tags
+                for k, test in enumerate(plan.tests[len(out):len(out) + answered]):
+                    if test is not None:
+                        answers[k] = tuple(itertools.compress(answers[k],
+                                                              map(test, tags[slices[k]])))
+            out += answers
+            if len(out) < plan.count:
+                for _ in range(answered):
+                    at = joined.index(b"\0", at) + 1
+        return out
+
     def lexeme(self, word: str, dictionary: Dictionary,
                mode: str = "exact") -> dict[str, list[tuple[str, str]]]:
         """The whole paradigm of each lemma of word: word is analysed with
@@ -195,3 +416,9 @@ class Generator(Dictionary):
             if lemma and lemma not in lexemes:
                 lexemes[lemma] = self.generate(lemma, mode="as-written")
         return lexemes
+
+
+def _raise(error: Exception) -> Iterator:
+    """An iterator that raises error when its turn comes."""
+    raise error
+    yield  # pragma: no cover - makes this a generator

@@ -91,6 +91,10 @@ def _declare(lib: ctypes.CDLL) -> None:
         "fsa_next_tokens": (ctypes.c_size_t, [fsa_p, ctypes.c_char_p, ctypes.c_size_t,
                                               ctypes.c_size_t, ctypes.POINTER(FsaToken),
                                               ctypes.c_size_t]),
+        "fsa_count_found": (ctypes.c_int, [fsa_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char,
+                                           char_buffer, ctypes.c_size_t,
+                                           ctypes.POINTER(ctypes.c_size_t),
+                                           ctypes.POINTER(ctypes.c_size_t)]),
         "fsa_records_buffer_size": (ctypes.c_size_t, [fsa_p]),
         "fsa_find_records": (ctypes.c_int, [fsa_p, ctypes.c_char_p, ctypes.c_char, ctypes.c_void_p,
                                             ctypes.c_size_t,
@@ -108,6 +112,12 @@ def _declare(lib: ctypes.CDLL) -> None:
                                                     ctypes.c_char, char_buffer, ctypes.c_size_t,
                                                     ctypes.POINTER(ctypes.c_void_p),
                                                     ctypes.POINTER(FsaWordAnswer)]),
+        # Generation, many queries a call ("lemma\ttags\0", or "lemma\0"):
+        # the records as fsa_find_records_many gives them.
+        "fsa_generate_many": (ctypes.c_size_t, [fsa_p, ctypes.c_char_p, ctypes.c_size_t,
+                                                ctypes.c_char, ctypes.c_int, char_buffer,
+                                                ctypes.c_size_t, ctypes.POINTER(ctypes.c_void_p),
+                                                ctypes.POINTER(FsaWordAnswer)]),
         # The plain lookups of many words: their result lists one after the
         # other, each closed by a separator byte, a count a word (lookup_many).
         "fsa_find_many": (ctypes.c_size_t, [fsa_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char,

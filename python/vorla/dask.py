@@ -20,7 +20,9 @@ otherwise (``import vorla`` never imports it).
 
 from __future__ import annotations
 
+import ctypes
 import hashlib
+import itertools
 import os
 import socket
 import threading
@@ -42,6 +44,8 @@ except ImportError:  # Dask without its distributed scheduler: no plugin.
     WorkerPlugin = object  # type: ignore[assignment,misc]
 
 from . import MODES, Dictionary, DictionaryError
+from . import _native
+from . import _records as _batch
 from .tokenize import tokens, tokens_bytes
 
 __all__ = [
@@ -49,6 +53,8 @@ __all__ = [
     "analyse_bag",
     "analyse_column",
     "analyse_partition",
+    "count_bag",
+    "count_partition",
     "statistics",
     "upload_dictionary",
 ]
@@ -185,15 +191,25 @@ def _records(dictionary: Dictionary, items: Iterable[Text], mode: str, text: boo
     # binding. So the memo is bounded by the partition and never outlives a
     # dictionary.
     found: list[Text] = []
-    for item in items:
-        if text:
-            found.extend(_split(item, dictionary))
-        else:
-            found.append(item)
+    if text:
+        pieces = list(items)
+        try:
+            # All str, the usual: one run of text with a line end between
+            # items (no token crosses one), cut in one pass.
+            found = tokens("\n".join(pieces), dictionary)
+        except TypeError:
+            for item in pieces:
+                found.extend(_split(item, dictionary))
+    else:
+        found = list(items)
     # The partition's new str tokens in one pass of the batch lookup.
     new = [token for token in dict.fromkeys(found) if type(token) is str and token not in memo]
     for token, analyses in dictionary.lookup_many(new, mode):
         memo[token] = tuple(analyses)
+    try:
+        return list(zip(found, map(memo.__getitem__, found)))
+    except (KeyError, TypeError):
+        pass  # bytes tokens, or what no lookup takes
     out: list[tuple[Text, tuple]] = []
     for token in found:
         analyses = memo.get(token)
@@ -212,6 +228,121 @@ def analyse_partition(items: Iterable[Text], dictionary_path: str, mode: str = "
     dictionary = _dictionary(os.fspath(dictionary_path))
     _count_partition()
     return _records(dictionary, items, mode, text, {})
+
+
+# ----------------------------------------------------------------- counts
+# Words a batch lookup: their answers' counts stay in the processor's cache.
+_WORDS_PER_CALL = 4096
+_count_found = _native.lib.fsa_count_found
+
+
+def _query_bytes(word: Text) -> bytes:
+    """The UTF-8 query for a token, or one that finds nothing when no query
+    can hold it (a NUL, a lone surrogate), as a lookup of it finds nothing."""
+    if isinstance(word, str):
+        try:
+            word = word.encode("utf-8")
+        except UnicodeEncodeError:
+            return _batch.REFUSED_QUERY
+    return _batch.REFUSED_QUERY if b"\0" in word else bytes(word)
+
+
+def _found(dictionary: Dictionary, words: list, flag: bytes, memo: dict,
+           batch: _batch.StringBatch) -> int:
+    """How many of words (UTF-8 bytes, or str) the dictionary finds (a word
+    found has at least one analysis), each distinct word looked up once and
+    its answer kept in memo (word -> 1 or 0). No Python step per word: the
+    lookups go many to a call, and the counting runs in C."""
+    new = list(itertools.filterfalse(memo.__contains__, dict.fromkeys(words)))
+    for start in range(0, len(new), _WORDS_PER_CALL):
+        chunk = new[start:start + _WORDS_PER_CALL]
+        try:
+            joined = b"\0".join(chunk) + b"\0"  # bytes words, the usual
+            if joined.count(b"\0") != len(chunk):
+                joined = None
+        except TypeError:
+            joined = None
+        if joined is None:  # str words, or a NUL inside one: one by one
+            joined = b"".join(_query_bytes(word) + b"\0" for word in chunk)
+        done = 0
+        while done < len(chunk):
+            dictionary._busy.append(None)
+            try:
+                answered = _batch._find_many(dictionary._checked_handle(), joined,
+                                               len(chunk) - done, flag, b"\0", batch.array,
+                                               batch.size, batch.counts, batch.written_ref)
+            finally:
+                dictionary._busy.pop()
+            if answered == 0:
+                raise RuntimeError("fsa_find_many answered no word")
+            counts = batch.counts_view[:answered].tolist()
+            memo.update(zip(chunk[done:done + answered], map(bool, counts)))
+            done += answered
+            if done < len(chunk):
+                at = 0
+                for _ in range(answered):
+                    at = joined.index(b"\0", at) + 1
+                joined = joined[at:]
+    return sum(map(memo.__getitem__, words))
+
+
+def _count(dictionary: Dictionary, items: Iterable[Text], mode: str, text: bool
+           ) -> tuple[int, int]:
+    flag = bytes([MODES[mode]])
+    if not text:
+        batch = _batch.StringBatch(dictionary._buffer_size, _WORDS_PER_CALL)
+        memo: dict = {}
+        words = list(items)
+        if not all(map(isinstance, words, itertools.repeat((str, bytes)))):
+            bad = next(w for w in words if not isinstance(w, (str, bytes)))
+            raise TypeError(f"a token must be a str or bytes, not {type(bad).__name__}")
+        # Each distinct token looked up once, many to a call.
+        return len(words), _found(dictionary, words, flag, memo, batch)
+    # The partition's text as one run of UTF-8: a line end between items
+    # (tokens never cross one), cut and looked up by the library in one call.
+    pieces = list(items)
+    try:
+        data = "\n".join(pieces).encode("utf-8", "surrogatepass")  # all str, the usual
+    except TypeError:
+        for item in pieces:
+            if not isinstance(item, (str, bytes, bytearray, memoryview)):
+                raise TypeError(f"running text must be a str or bytes, not {type(item).__name__}"
+                                ) from None
+        data = b"\n".join(item.encode("utf-8", "surrogatepass") if isinstance(item, str)
+                          else bytes(item) for item in pieces)
+    words, found = ctypes.c_size_t(), ctypes.c_size_t()
+    buffer = dictionary._thread_buffer()
+    dictionary._busy.append(None)
+    try:
+        if _count_found(dictionary._checked_handle(), data, len(data), flag, buffer, len(buffer),
+                        ctypes.byref(words), ctypes.byref(found)) != 0:
+            raise RuntimeError("fsa_count_found refused the call")
+    finally:
+        dictionary._busy.pop()
+    return words.value, found.value
+
+
+def count_partition(items: Iterable[Text], dictionary_path: str, mode: str = "exact",
+                    text: bool = False) -> list[tuple[int, int]]:
+    """[(tokens, tokens found)] of one partition: what count_bag runs on
+    each partition, usable on its own. The tokens are those analyse_partition
+    gives; a token found is one with analyses. Builds no record: the
+    tokens' bytes go to the library many to a call and only two numbers
+    come back."""
+    _check_mode(mode)
+    dictionary = _dictionary(os.fspath(dictionary_path))
+    _count_partition()
+    return [_count(dictionary, items, mode, text)]
+
+
+def count_bag(bag: dask.bag.Bag, dictionary_path: str | os.PathLike[str],
+              mode: str = "exact", text: bool = False) -> dask.bag.Bag:
+    """A bag of one (tokens, tokens found) pair per partition of bag, read
+    as analyse_bag reads it: the coverage of a corpus without a record per
+    token. Sum the pairs for the whole: ``count_bag(...).fold(lambda a, b:
+    (a[0] + b[0], a[1] + b[1])).compute()``."""
+    _check_mode(mode)
+    return bag.map_partitions(count_partition, os.fspath(dictionary_path), mode, text)
 
 
 def analyse_bag(bag: dask.bag.Bag, dictionary_path: str | os.PathLike[str],

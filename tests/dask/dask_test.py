@@ -188,6 +188,29 @@ class TokenizeTest(TempDir):
         with vorla.Dictionary(dictionary) as d:
             self.assertEqual([t.encode() for t in d.tokens(text)], d.tokens(text.encode()))
 
+    def test_counts_equal_the_records_counted(self) -> None:
+        # The counts path builds no record; it must count what the records
+        # path gives: the same tokens, found when they have analyses.
+        import vorla.dask as vd
+
+        lines = sample_lines()
+        dictionary = build_dictionary(lines, self.tmp / "sample.dict")
+        text = corpus([line.split("\t")[0] for line in lines], 3000, seed=9)
+        odd = ["ab\udcc3Ab č\u0000x", "a" + "č" * 400 + " end", "", "Москва tak€"]
+        cases = [("lines", text + odd, True), ("bytes lines", [t.encode() for t in text[:500]], True),
+                 ("tokens", [t for line in text[:800] for t in line.split()] + ["", "a\0b"], False),
+                 ("byte tokens", [t.encode() for line in text[:300] for t in line.split()], False)]
+        for name, items, is_text in cases:
+            for mode in ("exact", "accents-case"):
+                with self.subTest(name, mode=mode):
+                    records = vd.analyse_partition(items, dictionary, mode, is_text)
+                    self.assertEqual(vd.count_partition(items, dictionary, mode, is_text),
+                                     [(len(records), sum(1 for _, a in records if a))])
+        with self.assertRaises(TypeError):
+            vd.count_partition([3], dictionary, text=True)
+        with self.assertRaises(ValueError):
+            vd.count_bag(None, dictionary, mode="sideways")
+
     def test_import_guard(self) -> None:
         # Without Dask (hidden here), vorla imports and vorla.dask says why it cannot.
         probe = (
@@ -326,6 +349,17 @@ class ClusterTest(TempDir):
                 self.assertEqual(loads, 1 if handled[worker] else 0)
         self.assertGreaterEqual(sum(1 for n in handled.values() if n), 2,
                                 f"the work did not spread over the workers: {handled}")
+
+    def test_cluster_counts_equal_a_single_process_run(self) -> None:
+        import dask.bag
+        import vorla.dask as vd
+
+        expected = vd.count_partition(self.text, self.dictionary, text=True)[0]
+        self.assertGreaterEqual(expected[0], 100_000)
+        lines = dask.bag.from_sequence(self.text, npartitions=self.PARTITIONS)
+        pairs = vd.count_bag(lines, self.dictionary, text=True).compute()
+        self.assertEqual(len(pairs), self.PARTITIONS)
+        self.assertEqual((sum(t for t, _ in pairs), sum(f for _, f in pairs)), expected)
 
     def test_uploaded_copy_serves_a_path_the_workers_cannot_read(self) -> None:
         import dask.bag

@@ -37,16 +37,20 @@ struct collected {
 
 class hunspell_fixture : public testing::TestWithParam<const char*> {};
 
+// A fixture named LANG.ENCODING (ru.koi8r) is one dictionary in one of its
+// encodings: every encoding of it must give LANG.expected, in UTF-8.
 TEST_P(hunspell_fixture, expands_as_expected) {
-  const std::string base = data + "/" + GetParam();
+  const std::string name = GetParam();
+  const std::string base = data + "/" + name;
+  const std::string expected_base = data + "/" + name.substr(0, name.find('.'));
   collected got;
   vorla_import::import_hunspell(base + ".aff", base + ".dic", vorla_import::hunspell_tags::automatic, got.sink());
-  std::vector<std::string> expected = lines_of(base + ".expected");
+  std::vector<std::string> expected = lines_of(expected_base + ".expected");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(got.sorted(), expected);
   std::set<std::string> forms;
   for (const std::string& l : got.lines) forms.insert(l.substr(0, l.find('\t')));
-  for (const std::string& word : lines_of(base + ".rejected")) EXPECT_EQ(forms.count(word), 0u) << word;
+  for (const std::string& word : lines_of(expected_base + ".rejected")) EXPECT_EQ(forms.count(word), 0u) << word;
 }
 
 // suffix: strip, add, conditions ([^...], [...]) and a comment field;
@@ -63,6 +67,19 @@ TEST_P(hunspell_fixture, expands_as_expected) {
 INSTANTIATE_TEST_SUITE_P(features, hunspell_fixture,
                          testing::Values("suffix", "prefix", "twofold", "flaglong", "flagnum", "flagutf8", "flagbytes", "alias",
                                          "fields", "control", "misc", "latin2"));
+
+// The encodings a SET line names: the letters of conditions, strips and
+// adds, and of the words, in each. ru: one Russian dictionary in UTF-8,
+// KOI8-R and microsoft-cp1251 (conditions of several letters, ё, capitals,
+// a prefix and suffix cross product); el: ISO8859-7, with a Greek letter as
+// a FLAG char flag; fr: ISO8859-15, whose œ is a sign in ISO8859-1.
+INSTANTIATE_TEST_SUITE_P(encodings, hunspell_fixture,
+                         testing::Values("ru.utf8", "ru.koi8r", "ru.cp1251", "el.iso8859-7", "fr.iso8859-15"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                           return name;
+                         });
 
 TEST(hunspell, summary_counts_what_it_skips) {
   collected got;
@@ -130,7 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
         bad_case{"open_bracket", "SFX A Y 1\nSFX A 0 s [ab\n", "1\na/A\n",
                  "t.aff:2: the condition \"[ab\" has '[' without ']'"},
         bad_case{"bad_flag_kind", "FLAG short\n", "1\na\n", "t.aff:1: FLAG wants long, num or UTF-8, not \"short\""},
-        bad_case{"unknown_encoding", "SET KLINGON-1\n", "1\na\n", "t.aff: unknown encoding \"KLINGON-1\""},
+        bad_case{"unknown_encoding", "SET KLINGON-1\n", "1\na\n", "t.aff:1: unknown encoding \"KLINGON-1\": iconv cannot read it"},
+        bad_case{"encoding_iconv_lacks", "# Hindi\nSET ISCII-DEVANAGARI\n", "1\na\n",
+                 "t.aff:2: unknown encoding \"ISCII-DEVANAGARI\": iconv cannot read it"},
+        bad_case{"byte_outside_the_encoding", "SET ISO8859-7\n", "1\n\xAE\n", "t.dic:2: the line is not valid ISO8859-7"},
         bad_case{"odd_long_flags", "FLAG long\n", "2\na\nb/ABC\n",
                  "t.dic:3: FLAG long wants two characters a flag: \"ABC\""},
         bad_case{"bad_number_flag", "FLAG num\n", "1\nb/1,x\n",

@@ -113,7 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
         att_case{"before_cycle", "0\t1\ta\ta\n1\t2\t@0@\t<n>\n1\t3\tb\tb\n3\t3\tb\tb\n3\t2\t@0@\t<x>\n2\n",
                  {"a\ta\t<n>", "ab\tab\t<x>"}},
         // A final state with nothing in the analysis.
-        att_case{"no_analysis", "0\t1\ta\t@0@\n1\n", {}}),
+        att_case{"no_analysis", "0\t1\ta\t@0@\n1\n", {}},
+        // Words of scripts past Cyrillic (Hebrew, Devanagari with its vowel
+        // sign) are words.
+        att_case{"other_scripts",
+                 "0\t1\tש\tש\n1\t2\tם\tם\n2\t3\t@0@\t<n>\n3\n"
+                 "0\t4\tन\tन\n4\t5\tा\tा\n5\t6\t@0@\t<n>\n6\n",
+                 {"שם\tשם\t<n>", "ना\tना\t<n>"}}),
     [](const testing::TestParamInfo<att_case>& info) { return std::string(info.param.name); });
 
 TEST(lttoolbox, analysis_conventions) {

@@ -176,6 +176,46 @@ TEST_F(dictionary_fixture, ManyAtOnceAsOneByOne) {
   EXPECT_EQ(fsa_next_tokens(nullptr, "ab", 2, 0, none, 0), 0u);
 }
 
+TEST_F(dictionary_fixture, CountFoundIsTheTokensLookedUpOneByOne) {
+  // Stored forms with spaces whole, words not stored, words no lookup can
+  // take (not UTF-8, outside the letters, longer than a query), in modes
+  // that find more or fewer.
+  const std::string long_word(150, 'w');
+  const std::string text = "w Dąbrowie Górniczej, m.in. W DĄBROWIE \xFF aim Москва " + long_word +
+                           " mm AIM'em\nNowy Jork";
+  std::vector<char> buffer(fsa_buffer_size(dict->get()));
+  for (char flags : {0, 2, 3, 4}) {
+    size_t words = 0, found = 0;
+    fsa_token t;
+    for (size_t at = 0; fsa_next_token(dict->get(), text.data(), text.size(), at, &t); at = t.end) {
+      if (t.kind != fsa_token_word) continue;
+      ++words;
+      const std::string word = text.substr(t.start, t.end - t.start);
+      if (!(t.flags & fsa_token_unsearchable) && fsa_find(dict->get(), word.c_str(), buffer.data(), flags) > 0)
+        ++found;
+    }
+    size_t counted_words = 99, counted_found = 99;
+    ASSERT_EQ(fsa_count_found(dict->get(), text.data(), text.size(), flags, buffer.data(), buffer.size(),
+                              &counted_words, &counted_found),
+              0);
+    EXPECT_EQ(counted_words, words) << int(flags);
+    EXPECT_EQ(counted_found, found) << int(flags);
+    EXPECT_GT(found, 3u);
+    EXPECT_LT(found, words);
+  }
+  // A word longer than a query is a word, and not found.
+  size_t words = 0, found = 0;
+  EXPECT_EQ(fsa_count_found(dict->get(), long_word.data(), long_word.size(), 0, buffer.data(),
+                            buffer.size(), &words, &found),
+            0);
+  EXPECT_EQ(words, 1u);
+  EXPECT_EQ(found, 0u);
+  // Refused: a buffer too small, NULL.
+  EXPECT_EQ(fsa_count_found(dict->get(), "w", 1, 0, buffer.data(), buffer.size() - 1, &words, &found), -1);
+  EXPECT_EQ(words + found, 0u);
+  EXPECT_EQ(fsa_count_found(nullptr, "w", 1, 0, buffer.data(), buffer.size(), &words, &found), -1);
+}
+
 TEST(Tokenizer, AFailedObjectCountsAsNone) {
   testing::internal::CaptureStderr();
   fsa* failed = fsa_new("/nonexistent/vorla.dict");

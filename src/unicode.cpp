@@ -1,0 +1,78 @@
+// Lookups in the generated tables: sorted arrays searched by halving, so
+// the tables stay as plain as the generator writes them.
+#include "unicode.h"
+
+#include <cstddef>
+
+namespace {
+
+// Every stride-th code point from first to last maps to itself + delta.
+struct case_run {
+  unsigned first, last, stride;
+  int delta;
+};
+struct base_pair {
+  unsigned code, base;
+};
+struct composition {
+  unsigned base, mark, composed;
+};
+
+#include "unicode_case.inc"
+
+unsigned map_case(const case_run* runs, size_t count, unsigned code) {
+  // The last run that starts at or before code.
+  size_t low = 0, high = count;
+  while (low < high) {
+    const size_t middle = (low + high) / 2;
+    if (runs[middle].first <= code)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  if (low == 0) return code;
+  const case_run& run = runs[low - 1];
+  if (code > run.last || (code - run.first) % run.stride != 0) return code;
+  return static_cast<unsigned>(static_cast<int>(code) + run.delta);
+}
+
+}  // namespace
+
+unsigned unicode_lower(unsigned code) {
+  return map_case(lower_runs, sizeof lower_runs / sizeof lower_runs[0], code);
+}
+
+unsigned unicode_upper(unsigned code) {
+  return map_case(upper_runs, sizeof upper_runs / sizeof upper_runs[0], code);
+}
+
+unsigned unicode_base(unsigned code) {
+  size_t low = 0, high = sizeof base_pairs / sizeof base_pairs[0];
+  while (low < high) {
+    const size_t middle = (low + high) / 2;
+    if (base_pairs[middle].code < code)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  const size_t count = sizeof base_pairs / sizeof base_pairs[0];
+  return low < count && base_pairs[low].code == code ? base_pairs[low].base : code;
+}
+
+unsigned unicode_compose(unsigned base, unsigned mark) {
+  size_t low = 0, high = sizeof compositions / sizeof compositions[0];
+  while (low < high) {
+    const size_t middle = (low + high) / 2;
+    const composition& entry = compositions[middle];
+    if (entry.base < base || (entry.base == base && entry.mark < mark))
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  const size_t count = sizeof compositions / sizeof compositions[0];
+  if (low < count && compositions[low].base == base && compositions[low].mark == mark)
+    return compositions[low].composed;
+  return 0;
+}
+
+const char* unicode_tables_version() { return unicode_case_version; }
