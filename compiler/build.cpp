@@ -232,6 +232,12 @@ class pipeline {
       throw build_error("", 0, "unknown dictionary kind \"" + opt.kind +
                                    "\" (known: analyser, generator, guesser)");
     check_user_metadata(opt.metadata);
+    try {
+      if (!opt.word_characters.empty()) check_metadata_pair("word-characters", opt.word_characters);
+      if (!opt.unstorable_entries.empty()) check_metadata_pair("unstorable-entries", opt.unstorable_entries);
+    } catch (const std::runtime_error& e) {
+      throw build_error("", 0, e.what());
+    }
     if (!is_known_type(opt.type))
       throw build_error("", 0, "unknown dictionary type " + std::to_string(opt.type) +
                                    " (known: 1 to 7 and 129 to 135)");
@@ -567,6 +573,8 @@ std::string pipeline::finish(summary& sum) {
                           {"builder", VORLA_VERSION}};
   if (opt_.kind == "analyser") pairs.push_back({"multiword-forms", std::to_string(multiword_forms_)});
   if (colon_in_lemma) pairs.push_back({"colon-in-lemma", "1"});
+  if (!opt_.word_characters.empty()) pairs.push_back({"word-characters", opt_.word_characters});
+  if (!opt_.unstorable_entries.empty()) pairs.push_back({"unstorable-entries", opt_.unstorable_entries});
   pairs.insert(pairs.end(), opt_.metadata.begin(), opt_.metadata.end());
   image_stats st;
   std::string file = dictionary_bytes(a, h, pairs, &st);

@@ -116,6 +116,33 @@ inline bool bracketed(std::string_view tags) {
   }
 }
 
+// The invariable part of a multiword as the lttoolbox importer keeps it:
+// in the tags after the first analysis's tags, from '#' to a joined
+// analysis or the end, and also at the lemma's end ("take out" with
+// "<vblex># out+it<prn>"). True when tags hold one that the lemma ends with;
+// hash is the '#', part_end where the part ends.
+inline bool invariable_part(std::string_view lemma, std::string_view tags, size_t& hash, size_t& part_end) {
+  if (tags.empty() || tags[0] != '<') return false;
+  const size_t plus = tags.find('+');
+  hash = tags.substr(0, plus).find('#');
+  if (hash == std::string_view::npos) return false;
+  part_end = plus == std::string_view::npos ? tags.size() : plus;
+  const std::string_view part = tags.substr(hash + 1, part_end - hash - 1);
+  return lemma.size() > part.size() && lemma.substr(lemma.size() - part.size()) == part;
+}
+
+// The tags without the invariable part ("<vblex>+it<prn>"), for the formats
+// that read tags as a list, in room with 16 bytes to spare behind them;
+// tags as they are when they hold none.
+inline std::string_view tags_without_part(std::string_view lemma, std::string_view tags, std::string& room) {
+  size_t hash, part_end;
+  if (!invariable_part(lemma, tags, hash, part_end)) return tags;
+  room.assign(tags.substr(0, hash)).append(tags.substr(part_end));
+  const size_t size = room.size();
+  room.append(16, '\0');  // the fast formats copy 16 bytes at a time
+  return std::string_view(room.data(), size);
+}
+
 }  // namespace vorla_format
 
 #endif

@@ -514,8 +514,24 @@ VORLA_INLINE void put_apertium(text_buffer& out, const word_answer& a) {
     const record_text r = text_of(a, i);
     d = out.room(2 * (r.lemma.size() + r.tags.size()) + 3 + guess_tag_size);
     *d++ = '/';
-    d = put_escaped_spare(d, r.lemma, reserved);
-    if (bracketed(r.tags)) {
+    size_t hash, part_end;
+    std::string part_room;  // used only for a multiword's invariable part
+    if (invariable_part(r.lemma, r.tags, hash, part_end) && bracketed(tags_without_part(r.lemma, r.tags, part_room))) {
+      // "take out" with "<vblex># out": "take<vblex># out", as the stream has it.
+      const std::string_view part = r.tags.substr(hash + 1, part_end - hash - 1);
+      const std::string_view head = r.lemma.substr(0, r.lemma.size() - part.size());
+      for (char c : head) {
+        if (reserved[static_cast<unsigned char>(c)]) *d++ = '\\';
+        *d++ = c;
+      }
+      for (char c : r.tags.substr(0, hash)) *d++ = c;
+      *d++ = '#';
+      for (char c : part) {
+        if (reserved[static_cast<unsigned char>(c)]) *d++ = '\\';
+        *d++ = c;
+      }
+      for (char c : r.tags.substr(part_end)) *d++ = c;
+    } else if (d = put_escaped_spare(d, r.lemma, reserved), bracketed(r.tags)) {
       d = put_spare(d, r.tags);
     } else if (!r.tags.empty()) {
       *d++ = '<';
@@ -544,7 +560,8 @@ VORLA_INLINE void put_cg(text_buffer& out, const word_answer& a) {
   out.set_end(d);
   for (int i = 0; i < a.record_count; ++i) {
     const record_text r = text_of(a, i);
-    std::string_view tags = r.tags;
+    std::string part_room;  // used only for a multiword's invariable part
+    std::string_view tags = tags_without_part(r.lemma, r.tags, part_room);
     // Room for the tags with a space for every byte (each "><" becomes one).
     d = out.room(2 * r.lemma.size() + tags.size() + 6 + 1 + guess_tag_size);
     d = put_bytes(d, "\t\"", 2);

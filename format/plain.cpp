@@ -123,8 +123,17 @@ void apertium(std::string& out, const word_answer& a) {
     const fsa_record& r = a.records[i];
     const std::string_view tags = tags_of(r);
     out += '/';
-    add_apertium_escaped(out, lemma_of(r));
-    if (bracketed(tags)) {
+    size_t hash, part_end;
+    std::string without;
+    if (invariable_part(lemma_of(r), tags, hash, part_end) &&
+        bracketed(tags_without_part(lemma_of(r), tags, without))) {
+      // "take out" with "<vblex># out": "take<vblex># out", as the stream has it.
+      const std::string_view part = tags.substr(hash + 1, part_end - hash - 1);
+      add_apertium_escaped(out, lemma_of(r).substr(0, lemma_of(r).size() - part.size()));
+      out.append(tags.substr(0, hash)).append("#");
+      add_apertium_escaped(out, part);
+      out.append(tags.substr(part_end));
+    } else if (add_apertium_escaped(out, lemma_of(r)), bracketed(tags)) {
       out.append(tags);  // already the stream's own "<n><sg>"
     } else if (!tags.empty()) {
       out += '<';
@@ -145,7 +154,8 @@ void cg(std::string& out, const word_answer& a) {
   }
   for (int i = 0; i < a.record_count; ++i) {
     const fsa_record& r = a.records[i];
-    std::string_view tags = tags_of(r);
+    std::string without;
+    std::string_view tags = tags_without_part(lemma_of(r), tags_of(r), without);
     out.append("\t\"");
     add_cg_quoted(out, lemma_of(r));
     out.append("\"");

@@ -24,9 +24,10 @@ namespace vorla_import {
 
 // Decision: the lemma is the first analysis's letters, with the invariable
 // part of a multiword ('#') put back at its end, as the dictionary writes
-// the lemma ("take out"); the rest, a joined analysis ('+') included, stays
-// in the tags as lt-proc prints it, so lemma and tags together lose
-// nothing.
+// the lemma ("take out"); the tags keep everything after the lemma's
+// letters as lt-proc prints it, the '#' part and a joined analysis ('+')
+// included, so that the apertium stream can write the analysis back where
+// its '#' stands.
 void split_analysis(const std::string& analysis, std::string& lemma, std::string& tags) {
   size_t first_tag = analysis.find('<');
   size_t hash = analysis.find('#');
@@ -41,12 +42,11 @@ void split_analysis(const std::string& analysis, std::string& lemma, std::string
     tags.append(analysis, j, close + 1 - j);
     j = close + 1;
   }
-  // The invariable part of a multiword, back to the lemma's end.
+  // The invariable part of a multiword, also at the lemma's end.
   if (j < analysis.size() && analysis[j] == '#') {
     size_t end = analysis.find('+', j + 1);
     if (end == std::string::npos) end = analysis.size();
     lemma.append(analysis, j + 1, end - j - 1);
-    j = end;
   }
   // A joined analysis, or anything else: kept in the tags as it stands.
   tags.append(analysis, j, std::string::npos);
@@ -75,9 +75,9 @@ struct arc {
 };
 
 // True when the UTF-8 text holds a letter: an ASCII letter, or a character
-// of the Latin, Greek or Cyrillic letter blocks.
-// Decision: a path with no letter (numbers, punctuation) is no word and is
-// dropped; a lookup of such a token could only come from a pattern.
+// of the Latin, Greek or Cyrillic letter blocks. Only counted: a path
+// without one (punctuation, a digit) is an ordinary entry, so that a
+// lookup answers "," with ",<cm>" as the analyser does.
 // The blocks of punctuation, symbols, arrows, emoji and private use past
 // U+052F (general punctuation to misc symbols, CJK punctuation, the small
 // and fullwidth forms' signs, the symbol planes).
@@ -240,14 +240,15 @@ class section_walker {
       ++sum_.surface_symbol;
       return;
     }
-    if (!has_letter(surface)) {
-      ++sum_.no_letter;
+    if (surface.empty()) {
+      ++sum_.empty_form;
       return;
     }
     if (analysis.empty()) {
       ++sum_.no_analysis;
       return;
     }
+    if (!has_letter(surface)) ++sum_.no_letter;
     entry_.form = surface;
     split_analysis(analysis, entry_.lemma, entry_.tags);
     ++sum_.entries;
@@ -356,31 +357,16 @@ bool looks_like_att(const std::string& head) {
   return i > 0 && (i == head.size() || head[i] == '\t' || head[i] == '\n');
 }
 
-}  // namespace
-
-lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& sink, const progress_fn& progress,
-                                   uint64_t max_entries) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw import_error(path, 0, std::string("cannot open: ") + std::strerror(errno));
-  char head[64];
-  file.read(head, sizeof head);
-  std::string start(head, size_t(file.gcount()));
-  if (looks_like_att(start)) {
-    file.clear();
-    file.seekg(0);
-    return import_att(file, path, sink, progress, max_entries);
-  }
-  file.close();
-
-  const char* lt_print = std::getenv("VORLA_LT_PRINT");
-  std::string program = lt_print && *lt_print ? lt_print : "lt-print";
-  // lt-print writes a line per section on standard error; it is kept aside
-  // and shown only when the run fails.
+// The standard output of `PROGRAM OPTION PATH`, whole. lt-print writes a
+// line per section on standard error; it is kept aside and shown only when
+// the run fails.
+std::string run_lt_print(const std::string& program, const char* option, const std::string& path) {
   char messages_path[] = "/tmp/vorla-lt-print.XXXXXX";
   int messages_fd = mkstemp(messages_path);
   if (messages_fd < 0) throw import_error(path, 0, std::string("cannot create a temporary file: ") + std::strerror(errno));
   close(messages_fd);
-  std::string command = shell_quoted(program) + " -H " + shell_quoted(path) + " 2>" + shell_quoted(messages_path);
+  std::string command =
+      shell_quoted(program) + " " + option + " " + shell_quoted(path) + " 2>" + shell_quoted(messages_path);
   auto first_message = [&] {
     std::ifstream m(messages_path);
     std::string line;
@@ -407,11 +393,52 @@ lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& si
                              ": it is not installed (Debian: apt-get install lttoolbox-dev) or not on PATH");
     throw import_error(path, 0, program + " failed: " + message);
   }
+  return text;
+}
+
+}  // namespace
+
+std::string alphabet_characters(const std::string& lt_print_alphabet) {
+  std::string out;
+  std::istringstream lines(lt_print_alphabet);
+  std::string line;
+  while (std::getline(lines, line)) {
+    uint32_t c = 0;
+    const size_t length = vorla_common::decode_utf8_char(reinterpret_cast<const unsigned char*>(line.data()),
+                                                         line.size(), c);
+    // A control character could not be stored in the metadata block, and
+    // lt-proc never reads one as a part of a word.
+    if (length == 0 || length != line.size() || c < 0x20 || c == 0x7F) continue;
+    out += line;
+  }
+  return out;
+}
+
+lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& sink, const progress_fn& progress,
+                                   uint64_t max_entries) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw import_error(path, 0, std::string("cannot open: ") + std::strerror(errno));
+  char head[64];
+  file.read(head, sizeof head);
+  std::string start(head, size_t(file.gcount()));
+  if (looks_like_att(start)) {
+    file.clear();
+    file.seekg(0);
+    return import_att(file, path, sink, progress, max_entries);
+  }
+  file.close();
+
+  const char* lt_print = std::getenv("VORLA_LT_PRINT");
+  std::string program = lt_print && *lt_print ? lt_print : "lt-print";
+  std::string text = run_lt_print(program, "-H", path);
   // Decision: lt-print reads a file that is no transducer as an empty one
   // and succeeds; an analyser without a single arc is refused instead.
   if (text.empty()) throw import_error(path, 0, "not a compiled lttoolbox transducer (lt-print finds no arc in it)");
+  const std::string alphabet = alphabet_characters(run_lt_print(program, "-a", path));
   std::istringstream in(text);
-  return import_att(in, path + " (through " + program + ")", sink, progress, max_entries);
+  lttoolbox_summary sum = import_att(in, path + " (through " + program + ")", sink, progress, max_entries);
+  sum.word_characters = alphabet;
+  return sum;
 }
 
 }  // namespace vorla_import

@@ -7,18 +7,23 @@
 // postblank, preblank) is walked from its first state; a path ends at every
 // final state.
 //
-// Conventions (the lookup answer "lemma:tags", read back together, gives
-// lt-proc's analysis except for the '#' move):
+// Conventions (the lookup answer "lemma:tags" holds lt-proc's analysis;
+// the apertium stream writes it back as lt-proc does):
 //   kot<n><m><sg><nom>         lemma "kot",      tags "<n><m><sg><nom>"
-//   take<vblex><inf># out      lemma "take out", tags "<vblex><inf>"  (the
-//                              invariable part of a multiword goes back to
-//                              the end of the lemma)
+//   take<vblex><inf># out      lemma "take out", tags "<vblex><inf># out"
+//                              (the invariable part of a multiword also
+//                              goes to the end of the lemma)
 //   do<pr>+on<prn><p3>         lemma "do",       tags "<pr>+on<prn><p3>"
 //                              (a joined analysis: the first lemma; the
 //                              rest, from the '+', stays in the tags)
 // Not followed: any arc that lies on a cycle (the loops of number and
-// punctuation patterns), so every path is finite; counted. Dropped, with counts: paths
-// whose surface has no letter, and paths whose surface holds a tag symbol.
+// punctuation patterns), so every path is finite; counted. Paths whose
+// surface has no letter (",", "...", a digit) are kept and counted. Dropped,
+// with counts: paths with an empty surface, paths whose surface holds a tag
+// symbol, paths with an empty analysis.
+//
+// The analyser's alphabet (the characters lt-proc reads as parts of words
+// besides letters and digits) comes from `lt-print -a`.
 #ifndef VORLA_IMPORTERS_LTTOOLBOX_H
 #define VORLA_IMPORTERS_LTTOOLBOX_H
 
@@ -37,10 +42,18 @@ struct lttoolbox_summary {
   uint64_t paths = 0;           // complete paths seen
   uint64_t entries = 0;         // handed to the sink
   uint64_t loops = 0;           // arcs not followed: they lie on a cycle
-  uint64_t no_letter = 0;       // paths dropped: no letter in the surface
+  uint64_t no_letter = 0;       // entries among them without a letter (kept)
+  uint64_t empty_form = 0;      // paths dropped: empty surface
   uint64_t surface_symbol = 0;  // paths dropped: a tag symbol in the surface
   uint64_t no_analysis = 0;     // paths dropped: empty analysis
+  // The characters of the analyser's alphabet, UTF-8, in its order; empty
+  // for AT&T text, which does not hold it.
+  std::string word_characters;
 };
+
+// The alphabet's characters from the text `lt-print -a` writes: the lines
+// of one character (the tags, "<n>", follow them), joined.
+std::string alphabet_characters(const std::string& lt_print_alphabet);
 
 // Reads AT&T text as `lt-print -H` writes it. Throws import_error for a
 // malformed line (with its line number), entry_bound_reached after

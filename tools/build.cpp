@@ -3,13 +3,29 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "cli.h"
 #include "vorla_compiler.h"
 
 namespace vorla_cli {
 namespace {
+
+// The text of --word-characters FILE (or --unstorable FILE), without a
+// final line end.
+std::string word_characters_from(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw tool_error("cannot open " + path + ": " + std::strerror(errno));
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw tool_error("cannot read " + path);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  return text;
+}
 
 const char* phase_name(vorla_build::phase p) {
   switch (p) {
@@ -141,6 +157,11 @@ int run_build(const std::vector<std::string>& args) {
     } else if (option.name == "meta-file") {
       // In command-line order with the --meta pairs.
       for (auto& pair : vorla_build::read_metadata_file(option.value)) opt.metadata.push_back(pair);
+    } else if (option.name == "word-characters") {
+      opt.word_characters = word_characters_from(option.value);
+    } else if (option.name == "unstorable") {
+      opt.unstorable_entries = word_characters_from(option.value) + "\n";
+      if (opt.unstorable_entries == "\n") opt.unstorable_entries.clear();
     } else if (option.name == "min-count") {
       min_count = int(parse_number(option.value, 1, 99999));
       if (min_count < 0)

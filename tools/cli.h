@@ -192,6 +192,10 @@ char parse_mode(const std::string& name);
 // ------------------------------------------------------------- subcommands
 // Each gets the arguments after its name and returns the exit status.
 int run_lookup(const std::vector<std::string>& args);
+class input_files;
+// vorla lookup --input-format apertium (apertium.cpp): the stream of files
+// analysed into out, flushed at each NUL when null_flush.
+void run_apertium_stream(fsa* d, input_files& files, bool null_flush, bool dictionary_case, output& out);
 int run_build(const std::vector<std::string>& args);
 int run_list(const std::vector<std::string>& args);
 int run_info(const std::vector<std::string>& args);

@@ -16,7 +16,8 @@ std::vector<command_spec> make_commands() {
   all.push_back(
       {"lookup",
        "vorla [lookup] [-d DICT] [-m MODE] [-f FORMAT] [-e ENC] [-j N] [--text] [-i FILE]...\n"
-       "                      [--guesser GUESS [--guesses N]] [--no-check] [WORD...]",
+       "                      [--guesser GUESS [--guesses N]] [--no-check] [WORD...]\n"
+       "       vorla lookup --input-format apertium [-z] [--dictionary-case] [-d DICT] [-i FILE]...",
        "look words up (the default when the first argument is no command)",
        "Looks each WORD up and prints its analyses; without words, looks up each\n"
        "line of standard input, or of each -i FILE (a CR before the line end is\n"
@@ -64,6 +65,18 @@ std::vector<command_spec> make_commands() {
          "running text: every word, a word being a run of letters\n"
          "and digits of any script; a stored form holding spaces,\n"
          "apostrophes, hyphens or periods is taken whole"},
+        {0, "input-format", "FORMAT",
+         "text      words or running text (the default)\n"
+         "apertium  the stream of an apertium deformatter, answered\n"
+         "          as an lttoolbox analyser's analysis step: text\n"
+         "          between units, escapes and [superblanks] kept;\n"
+         "          words cut by the dictionary's word-characters"},
+        {'z', "null-flush", nullptr,
+         "with --input-format apertium: answer and flush at each\n"
+         "NUL, writing a NUL"},
+        {0, "dictionary-case", nullptr,
+         "with --input-format apertium: lemmas as stored, not\n"
+         "capitalised as the word is"},
         {0, "no-check", nullptr,
          "use a dictionary whose metadata block says it is damaged\n"
          "or cut short (refused otherwise)"},
@@ -76,8 +89,8 @@ std::vector<command_spec> make_commands() {
       {"build",
        "vorla build [-t TYPE] [--raw] [--generator | --guesser [--ending N] [--min-count N] [--no-case-classes]]\n"
        "                   [--prefixes FILE] [--stems FILE] [--goto N] [--encoding ENC]\n"
-       "                   [--meta KEY=VALUE] [--meta-file FILE] [-j N] [--tmpdir DIR] [--verify]\n"
-       "                   -o OUT INPUT...",
+       "                   [--meta KEY=VALUE] [--meta-file FILE] [--word-characters FILE] [--unstorable FILE]\n"
+       "                   [-j N] [--tmpdir DIR] [--verify] -o OUT INPUT...",
        "compile word lists into a dictionary",
        "Compiles word lists into a dictionary file.\n",
        {{'t', "type", "TYPE",
@@ -105,6 +118,14 @@ std::vector<command_spec> make_commands() {
          "pairs from FILE, one KEY=VALUE a line ('#' comments;\n"
          "\\n, \\t and \\\\ in a value for a line end, a tab, a\n"
          "backslash)"},
+        {0, "word-characters", "FILE",
+         "the characters besides letters and digits that words\n"
+         "hold, for the apertium stream: FILE's text, a final line\n"
+         "end dropped (vorla import lttoolbox --word-characters)"},
+        {0, "unstorable", "FILE",
+         "entries whose form the dictionary cannot hold (':' inside,\n"
+         "'!' or '^' first), form<TAB>lemma<TAB>tags lines, for the\n"
+         "apertium stream (vorla import lttoolbox --unstorable)"},
         {'j', "jobs", "N",
          "threads that read, encode and sort (default: one per\n"
          "core); the output is the same whatever N"},
@@ -226,7 +247,8 @@ std::vector<command_spec> make_commands() {
       {"import",
        "vorla import hunspell [-t TYPE] [--encoding ENC] [--tags auto|rules|fields] [--max-entries N]\n"
        "                      AFF DIC [-o OUT.tsv]\n"
-       "       vorla import lttoolbox [-t TYPE] [--encoding ENC] [--max-entries N] ANALYSER.bin [-o OUT.tsv]",
+       "       vorla import lttoolbox [-t TYPE] [--encoding ENC] [--max-entries N] ANALYSER.bin [-o OUT.tsv]\n"
+       "                              [--word-characters FILE] [--unstorable FILE]",
        "turn a hunspell dictionary or an lttoolbox analyser into a word list",
        "Turns a lexical source into a word list (form<TAB>lemma<TAB>tags, UTF-8) for\n"
        "'vorla build'.\n"
@@ -237,9 +259,9 @@ std::vector<command_spec> make_commands() {
        "  lttoolbox ANALYSER     every path of a compiled analyser (read through\n"
        "                         lt-print -H, or its AT&T text): kot<n><sg> gives lemma\n"
        "                         kot, tags <n><sg>; take<vblex># out gives lemma\n"
-       "                         'take out'; in a joined analysis a<pr>+b<det> the\n"
-       "                         part from '+' on stays in the tags; loops are not\n"
-       "                         followed\n",
+       "                         'take out', tags '<vblex># out'; in a joined\n"
+       "                         analysis a<pr>+b<det> the part from '+' on stays\n"
+       "                         in the tags; loops are not followed\n",
        {{0, "tags", "TAGS",
          "hunspell's tags:\n"
          "auto    morphological fields when the words carry\n"
@@ -263,6 +285,14 @@ std::vector<command_spec> make_commands() {
         {0, "max-entries", "N",
          "stop with an error after N forms or paths, dropped ones\n"
          "included (default 50000000; 0: no bound)"},
+        {0, "word-characters", "FILE",
+         "lttoolbox: write the analyser's alphabet (the characters\n"
+         "its words hold besides letters and digits) to FILE,\n"
+         "for 'vorla build --word-characters'"},
+        {0, "unstorable", "FILE",
+         "lttoolbox: write the entries whose form a dictionary cannot\n"
+         "hold (':' inside, '!' or '^' first) to FILE, for 'vorla\n"
+         "build --unstorable'"},
         help_option},
        "Entries that 'vorla build' would refuse are dropped and counted: characters\n"
        "outside ISO-8859-2 (for a Latin-2 dictionary), ':' in the form, a form too\n"

@@ -101,11 +101,13 @@ class entry_filter {
     }
     if (e.form.find(':') != std::string::npos) {
       ++dropped_colon_;
+      keep_unstorable(e);
       return;
     }
     line_.assign(e.form).append(1, '\t').append(e.lemma).append(1, '\t').append(e.tags);
     std::string why;
     if (!vorla_build::accepts_word_line(opt_, line_, &why)) {
+      if (e.form[0] == '!' || e.form[0] == '^') keep_unstorable(e);
       if (dropped_other_++ == 0)
         first_other_ = "\"" + (e.form.size() > 40 ? e.form.substr(0, 40) + "..." : e.form) + "\": " + why;
       return;
@@ -117,9 +119,21 @@ class entry_filter {
 
   uint64_t seen_ = 0, written_ = 0;
   uint64_t dropped_separator_ = 0, dropped_latin2_ = 0, dropped_colon_ = 0, dropped_other_ = 0;
+  // With --unstorable: the lines of entries whose form an automaton cannot
+  // hold (':' inside, '!' or '^' first: ":" and "!" of an analyser's
+  // punctuation), for the metadata block; at most max_unstorable of them.
+  std::string* unstorable_ = nullptr;
+  uint64_t unstorable_count_ = 0;
+  static const uint64_t max_unstorable = 1000;
   std::string first_other_;
 
  private:
+  void keep_unstorable(const vorla_import::word_entry& e) {
+    if (!unstorable_ || unstorable_count_ >= max_unstorable) return;
+    ++unstorable_count_;
+    unstorable_->append(e.form).append(1, '\t').append(e.lemma).append(1, '\t').append(e.tags).append(1, '\n');
+  }
+
   output& out_;
   vorla_build::options opt_;
   std::string line_;
@@ -223,22 +237,48 @@ int import_hunspell(const parsed_args& parsed, const std::string& output_path,
 }
 
 int import_lttoolbox(const parsed_args& parsed, const std::string& output_path,
-                     const vorla_build::options& target, uint64_t max_entries) {
+                     const vorla_build::options& target, const std::string& characters_path,
+                     const std::string& unstorable_path, uint64_t max_entries) {
   if (parsed.operands.size() != 2) throw usage_error("import lttoolbox wants one ANALYSER file");
+  if (!characters_path.empty() && characters_path == output_path)
+    throw usage_error("--word-characters and -o name the same file");
   list_file file(output_path);
+  std::unique_ptr<list_file> characters;
+  if (!characters_path.empty()) characters = std::make_unique<list_file>(characters_path);
+  if (!unstorable_path.empty() && (unstorable_path == output_path || unstorable_path == characters_path))
+    throw usage_error("--unstorable names the same file as -o or --word-characters");
+  std::unique_ptr<list_file> unstorable;
+  if (!unstorable_path.empty()) unstorable = std::make_unique<list_file>(unstorable_path);
+  std::string unstorable_lines;
   entry_filter filter(file.out(), target);
+  if (unstorable) filter.unstorable_ = &unstorable_lines;
   progress_line progress("paths");
   vorla_import::lttoolbox_summary sum =
       vorla_import::import_lttoolbox(parsed.operands[1], std::ref(filter), progress.callback(), max_entries);
+  if (characters) {
+    // Decision: AT&T text does not hold the alphabet; the file is then
+    // empty and the summary says so, so that a recipe still runs.
+    characters->out().write(sum.word_characters + "\n");
+    characters->commit();
+  }
+  if (unstorable) {
+    unstorable->out().write(unstorable_lines);
+    unstorable->commit();
+  }
   file.commit();
   progress.clear();
   std::string text = (output_path.empty() ? std::string("standard output") : output_path) + ": " +
                      count_of(sum.sections, "section", "sections") + ", " + grouped(sum.states) + " states, " +
                      grouped(sum.arcs) + " arcs, " + grouped(sum.paths) + " paths (" + grouped(sum.entries) +
-                     " entries; dropped " + grouped(sum.no_letter) + " without a letter, " +
-                     grouped(sum.surface_symbol) + " with a tag in the surface, " + grouped(sum.no_analysis) +
-                     " without analysis), " + grouped(sum.loops) + " loop arcs not followed; " +
-                     drop_report(filter);
+                     " entries, " + grouped(sum.no_letter) + " of them without a letter; dropped " +
+                     grouped(sum.empty_form) + " with an empty form, " + grouped(sum.surface_symbol) +
+                     " with a tag in the surface, " + grouped(sum.no_analysis) + " without analysis), " +
+                     grouped(sum.loops) + " loop arcs not followed; " + drop_report(filter);
+  if (!characters_path.empty())
+    text += sum.word_characters.empty() ? "; no alphabet (AT&T text does not hold one)"
+                                        : "; alphabet to " + characters_path;
+  if (!unstorable_path.empty())
+    text += "; " + grouped(filter.unstorable_count_) + " entries an automaton cannot hold to " + unstorable_path;
   report(text);
   return exit_ok;
 }
@@ -250,9 +290,12 @@ int run_import(const std::vector<std::string>& args) {
   uint64_t max_entries = vorla_import::default_max_entries;
   std::string output_path;
   vorla_build::options target;  // the type and letters of the dictionary the list is for
+  std::string characters_path, unstorable_path;
   vorla_import::hunspell_tags tags = vorla_import::hunspell_tags::automatic;
   for (const parsed_option& option : parsed.options) {
     if (option.name == "output") output_path = option.value;
+    if (option.name == "word-characters") characters_path = option.value;
+    if (option.name == "unstorable") unstorable_path = option.value;
     if (option.name == "type") {
       unsigned long long number = 0;
       target.type = parse_decimal(option.value, 255, number) ? int(number) : 0;
@@ -280,8 +323,13 @@ int run_import(const std::vector<std::string>& args) {
   if (parsed.operands.empty()) throw usage_error("import wants a source kind: hunspell or lttoolbox");
   const std::string& kind = parsed.operands[0];
   try {
-    if (kind == "hunspell") return import_hunspell(parsed, output_path, target, tags, max_entries);
-    if (kind == "lttoolbox") return import_lttoolbox(parsed, output_path, target, max_entries);
+    if (kind == "hunspell") {
+      if (!characters_path.empty() || !unstorable_path.empty())
+        throw usage_error("--word-characters and --unstorable are for lttoolbox analysers");
+      return import_hunspell(parsed, output_path, target, tags, max_entries);
+    }
+    if (kind == "lttoolbox")
+      return import_lttoolbox(parsed, output_path, target, characters_path, unstorable_path, max_entries);
   } catch (const vorla_import::entry_bound_reached& e) {
     throw tool_error(std::string(e.what()) +
                      (output_path.empty() ? "; the list on standard output is incomplete"

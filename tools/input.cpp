@@ -74,4 +74,68 @@ void line_reader::fill() {
   if (ended_file_) at_end_ = !files_.next();
 }
 
+// ------------------------------------------------------ the apertium stream
+int apertium_reader::peek() {
+  while (pos_ == size_) {
+    if (at_end_) return -1;
+    pos_ = 0;
+    size_ = files_.read(chunk_, sizeof chunk_);
+    if (size_ == 0 && !files_.next()) at_end_ = true;
+  }
+  return chunk_[pos_];
+}
+
+bool apertium_reader::next(kind& what, std::string& bytes) {
+  bytes.clear();
+  int c = peek();
+  if (c < 0) return false;
+  if (c == 0 && null_flush_) {
+    take();
+    what = flush;
+    return true;
+  }
+  if (c == '\\') {
+    // The escaped character whole, however many bytes its UTF-8 takes.
+    what = verbatim;
+    bytes += char(c);
+    take();
+    c = peek();
+    if (c < 0) return true;
+    bytes += char(c);
+    take();
+    for (int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0; more > 0; --more) {
+      c = peek();
+      if (c < 0x80 || c >= 0xC0) break;
+      bytes += char(c);
+      take();
+    }
+    return true;
+  }
+  if (c == '[') {
+    what = verbatim;
+    bytes += char(c);
+    take();
+    while ((c = peek()) >= 0) {
+      bytes += char(c);
+      take();
+      if (c == ']') break;
+      if (c == '\\' && (c = peek()) >= 0) {
+        bytes += char(c);
+        take();
+      }
+    }
+    return true;
+  }
+  what = text;
+  while ((c = peek()) >= 0) {
+    if (c == '\\' || c == '[' || (c == 0 && null_flush_)) break;
+    if (bytes.size() >= max_text_bytes && (c == '\n' || c == ' ' || c == '\t')) break;
+    // Text without white space is cut at a character's start, much later.
+    if (bytes.size() >= 4 * max_text_bytes && (c & 0xC0) != 0x80) break;
+    bytes += char(c);
+    take();
+  }
+  return true;
+}
+
 }  // namespace vorla_cli

@@ -89,6 +89,34 @@ class line_reader {
   unsigned long long number_ = 0;
 };
 
+// The stream an apertium deformatter writes, in pieces: text to analyse,
+// stretches to pass through as they stand (a "\\x" escape, a "[...]"
+// superblank with the escapes in it), and NUL flushes (with null_flush;
+// without it a NUL is text).
+class apertium_reader {
+ public:
+  enum kind { text, verbatim, flush };
+  apertium_reader(input_files& files, bool null_flush) : files_(files), null_flush_(null_flush) {}
+
+  // The next piece into bytes; false at the end of the last file. A text
+  // piece ends before the next escape, superblank or flush, or, past
+  // max_text_bytes, at a line end or white space (a multiword is not
+  // looked for across such a cut). A superblank that the input leaves open
+  // runs to its end.
+  bool next(kind& what, std::string& bytes);
+
+  static const size_t max_text_bytes = 1 << 16;
+
+ private:
+  int peek();  // the next byte, or -1 at the end of the last file
+  void take() { ++pos_; }
+  input_files& files_;
+  const bool null_flush_;
+  unsigned char chunk_[1 << 16];
+  size_t pos_ = 0, size_ = 0;
+  bool at_end_ = false;
+};
+
 }  // namespace vorla_cli
 
 #endif

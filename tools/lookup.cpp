@@ -988,6 +988,7 @@ int run_lookup(const std::vector<std::string>& args) {
   std::string dictionary_option, guesser_path;
   std::vector<std::string> inputs;
   bool check = true;
+  bool apertium_input = false, null_flush = false, dictionary_case = false, format_given = false;
   for (const parsed_option& option : parsed.options) {
     if (option.name == "dictionary") {
       if (option.value.empty()) throw usage_error("-d wants a dictionary file");
@@ -997,6 +998,7 @@ int run_lookup(const std::vector<std::string>& args) {
     } else if (option.name == "format") {
       if (!parse_answer_format(option.value, settings.how))
         throw usage_error("unknown format '" + option.value + "' (" + answer_format_names() + ")");
+      format_given = true;
     } else if (option.name == "jobs") {
       settings.jobs = parse_jobs(option.value);
     } else if (option.name == "encoding") {
@@ -1011,6 +1013,14 @@ int run_lookup(const std::vector<std::string>& args) {
       inputs.push_back(option.value);
     } else if (option.name == "text") {
       settings.text_mode = true;
+    } else if (option.name == "input-format") {
+      if (option.value == "apertium") apertium_input = true;
+      else if (option.value == "text") apertium_input = false;
+      else throw usage_error("unknown input format '" + option.value + "' (text, apertium)");
+    } else if (option.name == "null-flush") {
+      null_flush = true;
+    } else if (option.name == "dictionary-case") {
+      dictionary_case = true;
     } else if (option.name == "no-check") {
       check = false;
     } else if (option.name == "guesser") {
@@ -1025,6 +1035,16 @@ int run_lookup(const std::vector<std::string>& args) {
   }
   if (!inputs.empty() && !parsed.operands.empty())
     throw usage_error("words on the command line and -i files do not go together");
+  if (!apertium_input && (null_flush || dictionary_case))
+    throw usage_error(std::string(null_flush ? "-z" : "--dictionary-case") + " goes with --input-format apertium");
+  if (apertium_input) {
+    if (format_given && settings.how != answer_format::apertium)
+      throw usage_error("--input-format apertium answers in the apertium format only");
+    if (!parsed.operands.empty()) throw usage_error("--input-format apertium reads standard input or -i files");
+    if (settings.text_mode || settings.jobs > 1 || !guesser_path.empty() ||
+        settings.input_encoding != encoding::utf8 || settings.flags != 0)
+      throw usage_error("--input-format apertium goes without --text, -j, --guesser, -e and -m");
+  }
 
   const std::string dictionary_path = resolve_dictionary(dictionary_option);
   dictionary dict(dictionary_path, check ? checked : unchecked);
@@ -1051,6 +1071,11 @@ int run_lookup(const std::vector<std::string>& args) {
     settings.guesser = guesser->handle;
   }
   output out(1);
+  if (apertium_input) {
+    input_files stream(inputs);
+    run_apertium_stream(dict.handle, stream, null_flush, dictionary_case, out);
+    return exit_ok;
+  }
   std::unique_ptr<input_files> files;
   if (parsed.operands.empty()) files.reset(new input_files(inputs));
   lookup_engine lookups(dict.handle, settings, out);

@@ -87,6 +87,16 @@ struct options {
    * '=' or control characters, and not one of the compiler's four; keys and
    * values are UTF-8 without NUL; a key given twice is an error. */
   std::vector<std::pair<std::string, std::string>> metadata;
+  /* An analyser's word characters besides letters and digits (UTF-8, the
+   * alphabet an imported lttoolbox analyser names), recorded as the pair
+   * "word-characters" when not empty; the apertium stream reads words by
+   * them. Checked as a metadata value. */
+  std::string word_characters;
+  /* Entries whose form an automaton cannot hold (':' inside, '!' or '^'
+   * first), as "form TAB lemma TAB tags" lines, recorded as the pair
+   * "unstorable-entries" when not empty; the apertium stream answers them.
+   * Checked as a metadata value. */
+  std::string unstorable_entries;
 };
 
 /* Reads KEY=VALUE into key and value (the first '=' splits). Throws

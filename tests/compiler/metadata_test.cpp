@@ -340,6 +340,7 @@ TEST(MetadataBlock, CompilerRefusesBadPairs) {
       {{"entries", "3"}},
       {{"colon-in-lemma", "1"}},  // would change where lemmas end
       {{"multiword-forms", "0"}},
+      {{"word-characters", "."}},  // only as checked characters (options::word_characters)
       {{"language", "cs"}, {"language", "sk"}},
       {{"description", std::string("nul\0inside", 10)}},
       {{"description", "\xC3("}},
@@ -355,6 +356,19 @@ TEST(MetadataBlock, CompilerRefusesBadPairs) {
   EXPECT_THROW(build({}, "analyzer"), vb::build_error);
   fixed_time bad("yesterday");
   EXPECT_THROW(build(), vb::build_error);
+}
+
+// An analyser's word characters go into the block after the compiler's
+// other pairs; a value that no block can hold is refused before any work.
+TEST(MetadataBlock, WordCharacters) {
+  vb::options opt;
+  opt.word_characters = ".-'\xC4\x85";
+  vt::loaded d(vb::build_in_memory(words, "", "", opt));
+  EXPECT_STREQ(fsa_metadata_value(d.get(), "word-characters"), ".-'\xC4\x85");
+  vt::loaded without(build());
+  EXPECT_EQ(fsa_metadata_value(without.get(), "word-characters"), nullptr);
+  opt.word_characters = "\xC4(";
+  EXPECT_THROW(vb::build_in_memory(words, "", "", opt), vb::build_error);
 }
 
 // Every kind refuses the keys the compiler writes itself, and the guesser

@@ -114,6 +114,10 @@ std::vector<answer_spec> tricky_answers() {
        {plain_record("a", "b", "<a<b>>"), plain_record("a", "b", "<a>x<b>"), plain_record("a", "b", "<a/b>"),
         plain_record("a", "b", "<pr>+on<prn><p3>"), plain_record("a", "b", "<a>+"), plain_record("a", "b", "<a><>")},
        {}},
+      {"a multiword's invariable part", "take out",
+       {plain_record("take out", "take out", "<vblex># out"), plain_record("take out", "take out", "<vblex># out+it<prn>"),
+        plain_record("take out", "take", "<vblex># out"), plain_record("take out", "a/b out", "<n># out")},
+       {}},
       {"apertium's reserved bytes", "w^rd",
        {plain_record("w", "^$/<>@\\[]{}*", "x*y"), plain_record("w", "b/c", "x^y", fsa_how_prefix)},
        {}},
@@ -273,6 +277,29 @@ TEST(Formats, PlainOnesWriteWhatTheToolShows) {
     vorla_format::plain::answer(out, c.how, a);
     EXPECT_EQ(out, c.expected) << int(c.how);
   }
+}
+
+// A multiword's invariable part, kept in the tags and at the lemma's end,
+// goes where the stream has it; cg reads the tags without it.
+TEST(Formats, InvariablePartOfAMultiword) {
+  const answer_spec spec{"", "takes",
+                         {plain_record("takes", "take out", "<vblex><pl># out"),
+                          plain_record("takes", "take out", "<vblex># out+it<prn>"),
+                          plain_record("takes", "take", "<vblex># out")},
+                         {}};
+  laid_out laid(spec, 0, '\0');
+  std::string out;
+  vorla_format::plain::answer(out, answer_format::apertium, laid.answer);
+  EXPECT_EQ(out, "^takes/take<vblex><pl># out/take<vblex># out+it<prn>/take<\\<vblex\\># out>$");
+  // (cg's joined analyses are a case of their own.)
+  const answer_spec single{"", "takes",
+                           {plain_record("takes", "take out", "<vblex><pl># out"),
+                            plain_record("takes", "take", "<vblex># out")},
+                           {}};
+  laid_out laid_single(single, 0, '\0');
+  out.clear();
+  vorla_format::plain::answer(out, answer_format::cg, laid_single.answer);
+  EXPECT_EQ(out, "\"<takes>\"\n\t\"take out\" vblex pl\n\t\"take\" <vblex># out\n");
 }
 
 // The stream takes tags as they stand only when they are a sequence of

@@ -31,12 +31,14 @@ struct collected {
   }
 };
 
-// What tiny.dix holds, in the importer's conventions; the number pattern
-// (a loop), "..." (no letter) and "pra<cmp>" (a tag on the surface) are left
-// out.
+// What tiny.dix holds, in the importer's conventions: the number pattern's
+// one-digit numbers and "..." (no letter) are ordinary entries; the loop of
+// longer numbers and "pra<cmp>" (a tag on the surface) are left out.
 const std::vector<std::string> tiny_expected = {
+    "...\t...\t<sent>", "0\t0\t<num>", "1\t1\t<num>", "2\t2\t<num>", "3\t3\t<num>", "4\t4\t<num>",
+    "5\t5\t<num>",     "6\t6\t<num>", "7\t7\t<num>", "8\t8\t<num>", "9\t9\t<num>",
     "Praha\tPraha\t<n><f><sg><nom>",  "Prahy\tPraha\t<n><f><pl><nom>", "Prahy\tPraha\t<n><f><sg><gen>",
-    "dát\tdát pozor\t<vblex><inf>",   "ode\tod\t<pr>+já<prn>",         "žena\tžena\t<n><f><sg><nom>",
+    "dát\tdát pozor\t<vblex><inf># pozor",   "ode\tod\t<pr>+já<prn>",         "žena\tžena\t<n><f><sg><nom>",
     "ženy\tžena\t<n><f><pl><nom>",    "ženy\tžena\t<n><f><sg><gen>",
 };
 
@@ -47,8 +49,18 @@ TEST(lttoolbox, tiny_att) {
   EXPECT_EQ(s.sections, 1u);
   EXPECT_EQ(s.entries, tiny_expected.size());
   EXPECT_EQ(s.loops, 10u);          // 5 --digit--> 5
-  EXPECT_EQ(s.no_letter, 11u);      // ten one-digit numbers and "..."
+  EXPECT_EQ(s.no_letter, 11u);      // ten one-digit numbers and "...", kept
   EXPECT_EQ(s.surface_symbol, 1u);  // pra<cmp>
+  EXPECT_EQ(s.word_characters, "");  // AT&T text holds no alphabet
+}
+
+// lt-print -a writes the letters one a line, then the tags.
+TEST(lttoolbox, alphabet_characters) {
+  EXPECT_EQ(vorla_import::alphabet_characters(".\nA\na\n\xC4\x85\n<n>\n<sg>\n"), ".Aa\xC4\x85");
+  // A line of several characters, a control character or a byte that is not
+  // UTF-8 is no letter.
+  EXPECT_EQ(vorla_import::alphabet_characters("ab\n\t\n\xFF\n-\n"), "-");
+  EXPECT_EQ(vorla_import::alphabet_characters(""), "");
 }
 
 // The compiled analyser gives what its AT&T text gives.
@@ -60,8 +72,11 @@ TEST(lttoolbox, tiny_compiled_through_lt_print) {
   std::string bin = std::string(dir) + "/tiny.bin";
   ASSERT_EQ(std::system(("lt-comp lr " + data + "/tiny.dix " + bin + " > /dev/null").c_str()), 0);
   collected got;
-  vorla_import::import_lttoolbox(bin, got.sink());
+  vorla_import::lttoolbox_summary s = vorla_import::import_lttoolbox(bin, got.sink());
   EXPECT_EQ(got.sorted(), tiny_expected);
+  EXPECT_EQ(s.word_characters,
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+            "\xC3\xA1\xC3\xA9\xC3\xAD\xC3\xB3\xC3\xBA\xC3\xBD\xC4\x8D\xC4\x9B\xC5\x88\xC5\x99\xC5\xA1\xC5\xA5\xC5\xAF\xC5\xBE");
   unlink(bin.c_str());
   rmdir(dir);
 }
@@ -115,9 +130,9 @@ TEST(lttoolbox, analysis_conventions) {
   };
   const row rows[] = {
       {"kot<n><m><sg><nom>", "kot", "<n><m><sg><nom>"},
-      {"take<vblex><inf># out", "take out", "<vblex><inf>"},
+      {"take<vblex><inf># out", "take out", "<vblex><inf># out"},
       {"do<pr>+on<prn><p3>", "do", "<pr>+on<prn><p3>"},
-      {"take<vblex># out+it<prn>", "take out", "<vblex>+it<prn>"},
+      {"take<vblex># out+it<prn>", "take out", "<vblex># out+it<prn>"},
       {"lemma", "lemma", ""},
       {"a<b", "a", "<b"},  // an unclosed tag stays in the tags as written
   };

@@ -107,3 +107,59 @@ TEST(InputFiles, AMissingFileStopsBeforeAnyRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// The apertium reader's pieces: "T:" text, "V:" passed through, "F" a flush.
+std::vector<std::string> pieces_of(const std::vector<std::string>& contents, bool null_flush) {
+  std::vector<std::unique_ptr<vt::temp_file>> files;
+  std::vector<std::string> paths;
+  for (const std::string& content : contents) {
+    files.emplace_back(new vt::temp_file(vt::bytes(content.begin(), content.end())));
+    paths.push_back(files.back()->c_str());
+  }
+  input_files input(paths);
+  vorla_cli::apertium_reader reader(input, null_flush);
+  vorla_cli::apertium_reader::kind what;
+  std::string bytes;
+  std::vector<std::string> got;
+  while (reader.next(what, bytes))
+    got.push_back(what == vorla_cli::apertium_reader::flush  ? std::string("F")
+                  : what == vorla_cli::apertium_reader::text ? "T:" + bytes
+                                                             : "V:" + bytes);
+  return got;
+}
+
+TEST(ApertiumReader, PiecesOfTheStream) {
+  struct row {
+    const char* what;
+    std::vector<std::string> files;
+    bool null_flush;
+    std::vector<std::string> pieces;
+  };
+  const std::string nul(1, '\0');
+  const row rows[] = {
+      {"text and superblanks", {"kot[<b>]pies.[][\n]"}, false, {"T:kot", "V:[<b>]", "T:pies.", "V:[]", "V:[\n]"}},
+      {"escapes, a UTF-8 one whole", {"a\\@b\\\\\\ąc"}, false, {"T:a", "V:\\@", "T:b", "V:\\\\", "V:\\ą", "T:c"}},
+      {"an escaped bracket inside a superblank", {"[a\\]b]c"}, false, {"V:[a\\]b]", "T:c"}},
+      {"an open superblank runs to the end", {"x[ab"}, false, {"T:x", "V:[ab"}},
+      {"a NUL flushes with -z", {"kot" + nul + "pies" + nul}, true, {"T:kot", "F", "T:pies", "F"}},
+      {"a NUL is text without -z", {"a" + nul + "b"}, false, {"T:a" + nul + "b"}},
+      {"files follow one another", {"ko", "t[x]"}, false, {"T:kot", "V:[x]"}},
+      {"a final backslash", {"a\\"}, false, {"T:a", "V:\\"}},
+  };
+  for (const row& r : rows) EXPECT_EQ(pieces_of(r.files, r.null_flush), r.pieces) << r.what;
+}
+
+// Text without escapes is cut, so that memory stays bounded: at white space
+// once past the limit.
+TEST(ApertiumReader, LongTextIsCutAtWhiteSpace) {
+  const size_t limit = vorla_cli::apertium_reader::max_text_bytes;
+  const std::string text = std::string(limit + 10, 'a') + " b";
+  const std::vector<std::string> got = pieces_of({text}, false);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], "T:" + std::string(limit + 10, 'a'));
+  EXPECT_EQ(got[1], "T: b");
+}
+
+}  // namespace
