@@ -2,44 +2,19 @@
 // for the capitals of a lemma.
 #include "apertium_stream.h"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <cstdint>
 
+#include "common/letter_case.h"
 #include "common/utf8.h"
 
 namespace vorla_format {
 namespace {
 
-// Unicode case through the C library's UTF-8 locale, made once; without
-// it, ASCII only.
-locale_t utf8_locale() {
-  static const locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-  return made;
-}
+using vorla_common::is_upper;
+using vorla_common::upper_of;
 
-uint32_t upper_of(uint32_t c) {
-  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
-  const locale_t l = utf8_locale();
-  return l ? uint32_t(towupper_l(wint_t(c), l)) : c;
-}
-
-bool is_upper(uint32_t c) {
-  if (c < 0x80) return c >= 'A' && c <= 'Z';
-  const locale_t l = utf8_locale();
-  return l && iswupper_l(wint_t(c), l);
-}
-
-// The character at text[at], its length (1 for a byte that is not UTF-8).
 size_t char_at(std::string_view text, size_t at, uint32_t& c) {
-  const size_t n = vorla_common::decode_utf8_char(reinterpret_cast<const unsigned char*>(text.data()) + at,
-                                                  text.size() - at, c);
-  if (n == 0) {
-    c = static_cast<unsigned char>(text[at]);
-    return 1;
-  }
-  return n;
+  return vorla_common::char_or_byte_at(text, at, c);
 }
 
 // Appends text upper-cased: wholly (all), or only its first character.

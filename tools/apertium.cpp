@@ -18,13 +18,12 @@
 // text spells the start of one of them.
 #include <algorithm>
 #include <cstring>
-#include <locale.h>
 #include <string>
 #include <vector>
-#include <wctype.h>
 
 #include "cli.h"
 #include "common/latin2.h"
+#include "common/letter_case.h"
 #include "common/utf8.h"
 #include "format/apertium_stream.h"
 #include "input.h"
@@ -35,26 +34,10 @@ namespace {
 using vorla_format::lemma_case;
 using vorla_format::surface_capitals;
 
-locale_t utf8_locale() {
-  static const locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-  return made;
-}
+using vorla_common::lower_of;
 
-uint32_t lower_of(uint32_t c) {
-  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
-  const locale_t l = utf8_locale();
-  return l ? uint32_t(towlower_l(wint_t(c), l)) : c;
-}
-
-// The character at text[at] and its length (1 for a byte that is not UTF-8).
 size_t char_at(std::string_view text, size_t at, uint32_t& c) {
-  const size_t n = vorla_common::decode_utf8_char(reinterpret_cast<const unsigned char*>(text.data()) + at,
-                                                  text.size() - at, c);
-  if (n == 0) {
-    c = static_cast<unsigned char>(text[at]);
-    return 1;
-  }
-  return n;
+  return vorla_common::char_or_byte_at(text, at, c);
 }
 
 std::string lower_cased(std::string_view text) {
