@@ -135,7 +135,7 @@ TEST(Copies, StopAtTheEndOfWhatTheyCopy) {
 // back to back (form, lemma, tags, then label, then prefix and stem), the
 // records beside them, and bytes to spare behind the strings that a copy
 // must not let through.
-struct record_spec {
+struct record_case {
   std::string form, lemma, tags;
   const char* label;  // nullptr when none
   const char* prefix;
@@ -150,9 +150,9 @@ struct packed_answer {
   vorla_format::word_answer answer;
 };
 
-void pack(const std::string& word, const std::vector<record_spec>& specs, char filler, packed_answer& p) {
+void pack(const std::string& word, const std::vector<record_case>& cases, char filler, packed_answer& p) {
   std::vector<size_t> at;
-  for (const record_spec& r : specs) {
+  for (const record_case& r : cases) {
     for (const char* s : {r.form.c_str(), r.lemma.c_str(), r.tags.c_str(), r.label, r.prefix, r.stem}) {
       at.push_back(s ? p.bytes.size() : std::string::npos);
       if (s) p.bytes.append(s).push_back('\0');
@@ -160,9 +160,9 @@ void pack(const std::string& word, const std::vector<record_spec>& specs, char f
   }
   p.bytes.append(16, filler);
   const auto string_at = [&](size_t k) { return at[k] == std::string::npos ? nullptr : p.bytes.data() + at[k]; };
-  for (size_t i = 0; i < specs.size(); ++i)
+  for (size_t i = 0; i < cases.size(); ++i)
     p.records.push_back({string_at(6 * i), string_at(6 * i + 1), string_at(6 * i + 2), string_at(6 * i + 3),
-                         string_at(6 * i + 4), string_at(6 * i + 5), specs[i].how, 1.0});
+                         string_at(6 * i + 4), string_at(6 * i + 5), cases[i].how, 1.0});
   p.word = word + std::string(16, filler);
   p.answer.word = std::string_view(p.word.data(), word.size());
   p.answer.records = p.records.data();
@@ -172,7 +172,7 @@ void pack(const std::string& word, const std::vector<record_spec>& specs, char f
 
 TEST(PackedRecords, WrittenAsStringByString) {
   const std::string long_lemma(14, 'l');
-  const std::vector<std::vector<record_spec>> answers = {
+  const std::vector<std::vector<record_case>> answers = {
       {{"\xc5\xbe" "eny", "\xc5\xbe" "ena", "Z7", nullptr, nullptr, nullptr, 0}},
       {{"zeny", "zena", "k1gFnPc1", nullptr, nullptr, nullptr, 1},
        {"zeny", "zena", "k1gFnPc4", nullptr, nullptr, nullptr, 2},
@@ -193,9 +193,9 @@ TEST(PackedRecords, WrittenAsStringByString) {
   };
   using vorla_format::answer_format;
   for (char filler : {'\0', '<', '\t', 'z'})
-    for (const std::vector<record_spec>& specs : answers) {
+    for (const std::vector<record_case>& cases : answers) {
       packed_answer p;
-      pack("w^rd", specs, filler, p);
+      pack("w^rd", cases, filler, p);
       for (answer_format how : {answer_format::tsv, answer_format::json, answer_format::lemma,
                                 answer_format::apertium, answer_format::cg}) {
         vorla_format::text_buffer packed, each;
@@ -204,7 +204,7 @@ TEST(PackedRecords, WrittenAsStringByString) {
         unpacked.records_packed = false;
         vorla_format::format_word(each, how, unpacked);
         ASSERT_EQ(std::string(packed.data(), packed.size()), std::string(each.data(), each.size()))
-            << specs[0].lemma << ":" << specs[0].tags << " format " << int(how);
+            << cases[0].lemma << ":" << cases[0].tags << " format " << int(how);
       }
     }
 }

@@ -16,7 +16,7 @@ namespace {
 using vorla_format::answer_format;
 using vorla_format::word_answer;
 
-struct record_spec {
+struct record_case {
   std::string form, lemma, tags;
   const char* label = nullptr;  // nullptr when none
   const char* prefix = nullptr;
@@ -25,10 +25,10 @@ struct record_spec {
   double score = 1;
 };
 
-struct answer_spec {
+struct answer_case {
   const char* what;
   std::string word;
-  std::vector<record_spec> records;
+  std::vector<record_case> records;
   std::vector<std::string> results;  // the string results (text, json)
 };
 
@@ -41,10 +41,10 @@ struct laid_out {
   std::vector<fsa_record> records;
   word_answer answer;
 
-  laid_out(const answer_spec& spec, size_t offset, char filler) {
+  laid_out(const answer_case& shape, size_t offset, char filler) {
     std::vector<size_t> at;
     record_bytes.assign(offset, filler);
-    for (const record_spec& r : spec.records)
+    for (const record_case& r : shape.records)
       for (const char* s : {r.form.c_str(), r.lemma.c_str(), r.tags.c_str(), r.label, r.prefix, r.stem}) {
         at.push_back(s ? record_bytes.size() : std::string::npos);
         if (s) record_bytes.append(s).push_back('\0');
@@ -53,20 +53,20 @@ struct laid_out {
     const auto string_at = [&](size_t k) {
       return at[k] == std::string::npos ? nullptr : record_bytes.data() + at[k];
     };
-    for (size_t i = 0; i < spec.records.size(); ++i)
+    for (size_t i = 0; i < shape.records.size(); ++i)
       records.push_back({string_at(6 * i), string_at(6 * i + 1), string_at(6 * i + 2), string_at(6 * i + 3),
-                         string_at(6 * i + 4), string_at(6 * i + 5), spec.records[i].how, spec.records[i].score});
+                         string_at(6 * i + 4), string_at(6 * i + 5), shape.records[i].how, shape.records[i].score});
     result_bytes.assign(offset, filler);
-    for (const std::string& r : spec.results) result_bytes.append(r).push_back('\0');
+    for (const std::string& r : shape.results) result_bytes.append(r).push_back('\0');
     const size_t results_size = result_bytes.size() - offset;
     result_bytes.append(16, filler);
     word_bytes.assign(offset, filler);
-    word_bytes += spec.word;
+    word_bytes += shape.word;
     word_bytes.append(16, filler);
 
-    answer.word = std::string_view(word_bytes.data() + offset, spec.word.size());
+    answer.word = std::string_view(word_bytes.data() + offset, shape.word.size());
     answer.strings = result_bytes.data() + offset;
-    answer.string_count = int(spec.results.size());
+    answer.string_count = int(shape.results.size());
     answer.strings_size = results_size;
     answer.records = records.data();
     answer.record_count = int(records.size());
@@ -74,8 +74,8 @@ struct laid_out {
   }
 };
 
-record_spec plain_record(std::string form, std::string lemma, std::string tags, int how = fsa_how_as_written) {
-  record_spec r;
+record_case plain_record(std::string form, std::string lemma, std::string tags, int how = fsa_how_as_written) {
+  record_case r;
   r.form = std::move(form);
   r.lemma = std::move(lemma);
   r.tags = std::move(tags);
@@ -83,16 +83,16 @@ record_spec plain_record(std::string form, std::string lemma, std::string tags, 
   return r;
 }
 
-std::vector<answer_spec> tricky_answers() {
+std::vector<answer_case> tricky_answers() {
   const std::string zena = "\xC5\xBE" "ena", zeny = "\xC5\xBE" "eny";
-  record_spec label = plain_record("hrad", "hrad", "");
+  record_case label = plain_record("hrad", "hrad", "");
   label.label = "LBL";
-  record_spec label_and_tags = plain_record("hrad", "hrad", "NNIS1");
+  record_case label_and_tags = plain_record("hrad", "hrad", "NNIS1");
   label_and_tags.label = "X";
-  record_spec prefix_route = plain_record("nejlep" "\xC5\xA1\xC3\xAD", "dobr\xC3\xBD", "AAFS1", fsa_how_prefix);
+  record_case prefix_route = plain_record("nejlep" "\xC5\xA1\xC3\xAD", "dobr\xC3\xBD", "AAFS1", fsa_how_prefix);
   prefix_route.prefix = "nej";
   prefix_route.stem = "lep" "\xC5\xA1\xC3\xAD";
-  std::vector<answer_spec> answers = {
+  std::vector<answer_case> answers = {
       {"not found", "hrad", {}, {}},
       {"not found, reserved and quoted bytes", "a^b$c/\"d\\e*", {}, {}},
       {"an empty word", "", {}, {}},
@@ -137,9 +137,9 @@ std::vector<answer_spec> tricky_answers() {
        {}},
   };
   // Guesses: records only, measured, with their scores.
-  answer_spec guesses{"guesses", "kocourovi", {}, {}};
+  answer_case guesses{"guesses", "kocourovi", {}, {}};
   for (double score : {1.0, 0.5, 0.123456, 1e-7}) {
-    record_spec g = plain_record("kocourovi", "kocour", "k1gMnSc3", fsa_how_guess);
+    record_case g = plain_record("kocourovi", "kocour", "k1gMnSc3", fsa_how_guess);
     g.score = score;
     guesses.records.push_back(g);
   }
@@ -178,22 +178,22 @@ std::string plain_bytes(answer_format how, const word_answer& a) {
 }
 
 TEST(Formats, FastAndPlainWriteTheSameBytes) {
-  for (const answer_spec& spec : tricky_answers())
+  for (const answer_case& shape : tricky_answers())
     for (size_t offset = 0; offset < 16; ++offset)
       for (char filler : {'\0', '<', '\t', 'z', '"', '\xC5'}) {
-        laid_out laid(spec, offset, filler);
+        laid_out laid(shape, offset, filler);
         for (const bool packed : {true, false})
           for (const bool placed : {false, true})
             for (const answer_format how : all_formats) {
               word_answer a = laid.answer;
               // Guesses are never packed: the tool measures them.
-              a.records_packed = packed && (spec.records.empty() || spec.records[0].how != fsa_how_guess);
+              a.records_packed = packed && (shape.records.empty() || shape.records[0].how != fsa_how_guess);
               a.placed = placed;
               a.line = 12345678901ULL;
               a.start = 9;
               a.end = 100;
               ASSERT_EQ(fast_bytes(how, a), plain_bytes(how, a))
-                  << spec.what << ", format " << int(how) << ", offset " << offset << ", filler " << int(filler)
+                  << shape.what << ", format " << int(how) << ", offset " << offset << ", filler " << int(filler)
                   << (packed ? ", packed" : "") << (placed ? ", placed" : "");
             }
       }
@@ -218,10 +218,10 @@ TEST(Formats, FastAndPlainAgreeOnRandomAnswers) {
   std::vector<std::string> kept;  // label, prefix and stem strings outlive the records
   kept.reserve(1 << 16);
   for (int round = 0; round < 5000; ++round) {
-    answer_spec spec{"random", random_string(), {}, {}};
+    answer_case shape{"random", random_string(), {}, {}};
     const bool guesses = random() % 8 == 0;
     for (unsigned n = unsigned(random() % 5); n > 0; --n) {
-      record_spec r = plain_record(random_string(), random_string(), random_string());
+      record_case r = plain_record(random_string(), random_string(), random_string());
       if (random() % 2) r.tags = "<" + r.tags + ">";
       r.how = guesses ? fsa_how_guess : int(random() % 7) - 1;
       r.score = double(random() % 1000) / 999;
@@ -233,12 +233,12 @@ TEST(Formats, FastAndPlainAgreeOnRandomAnswers) {
       r.label = maybe();
       r.prefix = maybe();
       r.stem = r.prefix ? maybe() : nullptr;
-      spec.records.push_back(r);
+      shape.records.push_back(r);
     }
     if (!guesses)
-      for (unsigned n = unsigned(random() % 4); n > 0; --n) spec.results.push_back(random_string());
+      for (unsigned n = unsigned(random() % 4); n > 0; --n) shape.results.push_back(random_string());
     const char fillers[] = {'\0', '<', '"', '\xC5', 'z'};
-    laid_out laid(spec, random() % 16, fillers[random() % sizeof fillers]);
+    laid_out laid(shape, random() % 16, fillers[random() % sizeof fillers]);
     word_answer a = laid.answer;
     a.records_packed = !guesses && random() % 2;
     a.placed = random() % 2;
@@ -254,9 +254,9 @@ TEST(Formats, FastAndPlainAgreeOnRandomAnswers) {
 // The plain formats are what the fast ones are checked against, so they
 // are pinned here on one answer each.
 TEST(Formats, PlainOnesWriteWhatTheToolShows) {
-  record_spec r = plain_record("zeny", "zena", "<n><sg>", fsa_how_case);
-  const answer_spec spec{"", "Zeny", {r, plain_record("zeny", "", "x/y")}, {"zena:<n><sg>", "zeny:x/y"}};
-  laid_out laid(spec, 0, '\0');
+  record_case r = plain_record("zeny", "zena", "<n><sg>", fsa_how_case);
+  const answer_case shape{"", "Zeny", {r, plain_record("zeny", "", "x/y")}, {"zena:<n><sg>", "zeny:x/y"}};
+  laid_out laid(shape, 0, '\0');
   word_answer& a = laid.answer;
   const struct {
     answer_format how;
@@ -282,17 +282,17 @@ TEST(Formats, PlainOnesWriteWhatTheToolShows) {
 // A multiword's invariable part, kept in the tags and at the lemma's end,
 // goes where the stream has it; cg reads the tags without it.
 TEST(Formats, InvariablePartOfAMultiword) {
-  const answer_spec spec{"", "takes",
+  const answer_case shape{"", "takes",
                          {plain_record("takes", "take out", "<vblex><pl># out"),
                           plain_record("takes", "take out", "<vblex># out+it<prn>"),
                           plain_record("takes", "take", "<vblex># out")},
                          {}};
-  laid_out laid(spec, 0, '\0');
+  laid_out laid(shape, 0, '\0');
   std::string out;
   vorla_format::plain::answer(out, answer_format::apertium, laid.answer);
   EXPECT_EQ(out, "^takes/take<vblex><pl># out/take<vblex># out+it<prn>/take<\\<vblex\\># out>$");
   // (cg's joined analyses are a case of their own.)
-  const answer_spec single{"", "takes",
+  const answer_case single{"", "takes",
                            {plain_record("takes", "take out", "<vblex><pl># out"),
                             plain_record("takes", "take", "<vblex># out")},
                            {}};
@@ -320,8 +320,8 @@ TEST(Formats, ApertiumEscapesWhatIsNoTagSequence) {
       {"n", "^a/b<n>$"},
   };
   for (const auto& c : cases) {
-    const answer_spec spec{"", "a", {plain_record("a", "b", c.tags)}, {}};
-    laid_out laid(spec, 0, '\0');
+    const answer_case shape{"", "a", {plain_record("a", "b", c.tags)}, {}};
+    laid_out laid(shape, 0, '\0');
     std::string out;
     vorla_format::plain::answer(out, answer_format::apertium, laid.answer);
     EXPECT_EQ(out, c.expected) << c.tags;
