@@ -28,6 +28,8 @@ from __future__ import annotations
 import sys
 import unicodedata
 
+import generated_table
+
 LETTER, MARK, DIGIT, ALPHABET = 1, 2, 3, 4
 LOW_LIMIT = 0x250  # Latin up to Latin Extended-B, one byte each
 MAX_CODE = 0x10FFFF
@@ -89,30 +91,5 @@ def table() -> str:
     return "\n".join(lines) + "\n"
 
 
-def main(argv: list[str]) -> int:
-    if len(argv) == 3 and argv[1] == "--check":
-        with open(argv[2], encoding="utf-8") as committed:
-            text = committed.read()
-        marker = "// Unicode "
-        version = next((line[len(marker):].rstrip(".") for line in text.splitlines()
-                        if line.startswith(marker)), None)
-        if version != unicodedata.unidata_version:
-            print(f"skipped: this Python has Unicode {unicodedata.unidata_version}, the table "
-                  f"Unicode {version}; compare with a Python of Unicode {version}, or regenerate "
-                  "with `python3 src/unicode_classes.py > src/unicode_classes.inc`")
-            return 77
-        if text != table():
-            print(f"{argv[2]} differs from what src/unicode_classes.py generates: regenerate it "
-                  "with `python3 src/unicode_classes.py > src/unicode_classes.inc`")
-            return 1
-        print(f"{argv[2]} is up to date (Unicode {version})")
-        return 0
-    if len(argv) != 1:
-        print(__doc__, file=sys.stderr)
-        return 2
-    sys.stdout.write(table())
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(generated_table.main(sys.argv, table, __doc__))
