@@ -297,7 +297,7 @@ void append_metadata(std::string& file,
 
 bool is_reserved_metadata_key(const std::string& key) {
   for (const char* own : {"kind", "entries", "created", "builder", "multiword-forms", "colon-in-lemma",
-                          "word-characters", "unstorable-entries"})
+                          "word-characters", "unstorable-entries", "patterns", "special-forms"})
     if (key == own) return true;
   return false;
 }

@@ -71,7 +71,8 @@ void check_metadata_pair(const std::string& key, const std::string& value);
 using metadata_pairs = std::vector<std::pair<std::string, std::string>>;
 
 // True for the keys the compiler writes itself (kind, entries, created,
-// builder, multiword-forms, colon-in-lemma, word-characters, unstorable-entries): one list for every kind of dictionary, though
+// builder, multiword-forms, colon-in-lemma, word-characters, unstorable-entries,
+// patterns, special-forms): one list for every kind of dictionary, though
 // each writes only some of them.
 bool is_reserved_metadata_key(const std::string& key);
 

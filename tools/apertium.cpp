@@ -11,11 +11,21 @@
 //     word character: "p.lodz" gives no "p.".
 //  2. Elsewhere a stored form that starts here (",", "(", "...") is a
 //     candidate; else the character passes through.
-//  3. The longest candidate with analyses becomes "^surface/a/b$"; a word
+//  3. A path of the pattern table (metadata "patterns": the analyser's
+//     number patterns, its inconditional sections) that the text spells from
+//     here is a candidate where its section's kind accepts it: an
+//     inconditional one anywhere ("10" of "10am"), a standard one only
+//     before a character that is no word character.
+//  4. The longest candidate with analyses becomes "^surface/a/b$"; a word
 //     whose candidates have none is "^word/*word$".
-// The forms holding characters other than word characters are few; they are
-// read from the dictionary once, so that a step costs one lookup unless the
-// text spells the start of one of them.
+// The forms holding characters other than word characters are few; the
+// compiler lists them (metadata "special-forms") when it knows the word
+// characters, else they are read from the dictionary's entries once, so that
+// a step costs one lookup unless the text spells the start of one of them.
+//
+// A superblank between two pieces of text ("W[  ]celu") is one blank inside
+// a multiword, as for lt-proc: the unit is "^W celu/...$" and the superblank
+// follows it; elsewhere it passes through where it stands.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -27,6 +37,7 @@
 #include "common/utf8.h"
 #include "format/apertium_stream.h"
 #include "input.h"
+#include "stream_patterns.h"
 
 namespace vorla_cli {
 namespace {
@@ -62,7 +73,8 @@ std::string capitalised(std::string_view text) {
 
 class stream_analyser {
  public:
-  stream_analyser(fsa* d, lemma_case how) : d_(d), how_(how), records_(fsa_records_buffer_size(d) + 16) {
+  stream_analyser(fsa* d, lemma_case how)
+      : d_(d), how_(how), records_(fsa_records_buffer_size(d) + 16), patterns_(patterns_of(d)) {
     if (const char* extra = fsa_metadata_value(d, "word-characters")) {
       const std::string_view text(extra);
       for (size_t at = 0; at < text.size();) {
@@ -73,12 +85,24 @@ class stream_analyser {
       std::sort(alphabet_.begin(), alphabet_.end());
     }
     for (int b = 0; b < 256; ++b) latin2_word_byte_[b] = is_word_byte(static_cast<unsigned char>(b));
-    read_special_forms();
+    const char* listed = fsa_metadata_value(d, "special-forms");
+    if (listed) read_listed_forms(listed);
+    else read_special_forms();
     read_unstorable_entries();
   }
 
-  // Analyses text (a piece without escapes, superblanks or flushes) into out.
-  void analyse(std::string_view text, std::string& out) {
+  // A superblank that stands for one blank of the text: text[at] is a space
+  // in its place.
+  struct blank {
+    size_t at;
+    std::string bytes;
+  };
+
+  // Analyses text (a piece without escapes or flushes, each superblank in
+  // blanks, sorted) into out.
+  void analyse(std::string_view text, const std::vector<blank>& blanks, std::string& out) {
+    blanks_ = &blanks;
+    next_blank_ = 0;
     for (size_t at = 0; at < text.size();) {
       size_t length;
       const bool word = is_word_char(text, at, length);
@@ -90,12 +114,14 @@ class stream_analyser {
       candidates_.clear();
       special_ends(text, at, word, candidates_);
       if (word) candidates_.push_back(run_end);
+      pattern_ends(text, at, candidates_);
       std::sort(candidates_.begin(), candidates_.end(), [](size_t a, size_t b) { return a > b; });
       bool found = false;
       for (size_t k = 0; k < candidates_.size() && !found; ++k) {
         if (k > 0 && candidates_[k] == candidates_[k - 1]) continue;
         const std::string_view surface = text.substr(at, candidates_[k] - at);
-        if (write_unit(surface, out)) {
+        if (write_unit(surface, candidates_[k], out)) {
+          put_blanks_within(at, candidates_[k], out);
           at = candidates_[k];
           found = true;
         }
@@ -103,7 +129,11 @@ class stream_analyser {
       if (found) continue;
       if (word) {
         vorla_format::append_unknown_unit(out, text.substr(at, run_end - at));
+        put_blanks_within(at, run_end, out);
         at = run_end;
+      } else if (next_blank_ < blanks.size() && blanks[next_blank_].at == at) {
+        out.append(blanks[next_blank_++].bytes);
+        at += length;
       } else {
         out.append(text.substr(at, length));
         at += length;
@@ -112,6 +142,42 @@ class stream_analyser {
   }
 
  private:
+  static std::string patterns_of(fsa* d) {
+    const char* table = fsa_metadata_value(d, "patterns");
+    return table ? table : "";
+  }
+
+  // The superblanks whose places a unit covered, behind it.
+  void put_blanks_within(size_t from, size_t to, std::string& out) {
+    for (; next_blank_ < blanks_->size() && (*blanks_)[next_blank_].at < to; ++next_blank_)
+      if ((*blanks_)[next_blank_].at >= from) out.append((*blanks_)[next_blank_].bytes);
+  }
+
+  // The ends of the pattern table's paths from at that their sections'
+  // kinds accept there; their analyses wait in matches_ for write_unit.
+  void pattern_ends(std::string_view text, size_t at, std::vector<size_t>& ends) {
+    matches_.clear();
+    if (patterns_.empty()) return;
+    patterns_.match(text, at, found_);
+    for (const pattern_match& m : found_) {
+      if (m.end == at) continue;
+      size_t n;
+      const bool word_follows = m.end < text.size() && is_word_char(text, m.end, n);
+      const bool blank_follows = m.end < text.size() && (text[m.end] == ' ' || text[m.end] == '\t' || text[m.end] == '\n');
+      const bool blank_before = at == 0 || text[at - 1] == ' ' || text[at - 1] == '\t' || text[at - 1] == '\n';
+      bool accepted = false;
+      switch (m.kind) {
+        case section_kind::standard: accepted = !word_follows; break;
+        case section_kind::inconditional: accepted = true; break;
+        case section_kind::postblank: accepted = blank_follows; break;
+        case section_kind::preblank: accepted = blank_before && !word_follows; break;
+      }
+      if (!accepted) continue;
+      matches_.push_back(m);
+      ends.push_back(m.end);
+    }
+  }
+
   bool in_alphabet(uint32_t c) const { return std::binary_search(alphabet_.begin(), alphabet_.end(), c); }
 
   // A letter or digit (the library's word characters) or a character of
@@ -153,6 +219,17 @@ class stream_analyser {
       special_.push_back(lower_cased(form));
     }
     fsa_entries_close(it);
+    std::sort(special_.begin(), special_.end());
+    special_.erase(std::unique(special_.begin(), special_.end()), special_.end());
+  }
+
+  // The special forms the compiler listed, one a line.
+  void read_listed_forms(std::string_view lines) {
+    while (!lines.empty()) {
+      const size_t end = std::min(lines.find('\n'), lines.size());
+      if (end > 0) special_.push_back(lower_cased(lines.substr(0, end)));
+      lines.remove_prefix(std::min(end + 1, lines.size()));
+    }
     std::sort(special_.begin(), special_.end());
     special_.erase(std::unique(special_.begin(), special_.end()), special_.end());
   }
@@ -203,7 +280,7 @@ class stream_analyser {
   // lt-proc does, the surface's capitals reach only the analyses of a
   // spelling other than the one written ("KiB" stays "KiB<n>", "KOTY" of
   // "koty" gives "KOT<n>").
-  bool write_unit(std::string_view surface, std::string& out) {
+  bool write_unit(std::string_view surface, size_t end, std::string& out) {
     if (surface.size() > max_query_bytes) return false;
     // Only a surface with a capital (or a letter beyond ASCII, which may be
     // one) has other spellings.
@@ -230,6 +307,10 @@ class stream_analyser {
       }
       for (int r = 0; r < stored; ++r) add_analysis(records[r].lemma, records[r].tags, caps, count);
     }
+    // The pattern table's analyses of this span; the surface's capitals
+    // reach those that matched a capital by a small letter.
+    for (const pattern_match& m : matches_)
+      if (m.end == end) add_analysis(m.analysis, std::string_view(), m.folded ? surface_caps : surface_capitals::none, count);
     if (count == 0) return false;
     out += '^';
     out.append(surface);
@@ -260,6 +341,10 @@ class stream_analyser {
   std::vector<std::string> special_;
   std::vector<unstorable_entry> unstorable_;
   std::vector<size_t> candidates_;
+  const stream_patterns patterns_;
+  std::vector<pattern_match> found_, matches_;
+  const std::vector<blank>* blanks_ = nullptr;
+  size_t next_blank_ = 0;
   std::vector<std::string> seen_;
   std::string analyses_, one_;
   std::string spellings_[3];
@@ -272,21 +357,41 @@ void run_apertium_stream(fsa* d, input_files& files, bool null_flush, bool dicti
   stream_analyser analyser(d, dictionary_case ? lemma_case::dictionary : lemma_case::surface);
   apertium_reader reader(files, null_flush);
   apertium_reader::kind what;
-  std::string piece, text;
+  std::string piece, text, answer;
+  std::vector<stream_analyser::blank> blanks;
+  // The text read since the last escape or flush, with a space in the place
+  // of each superblank, is analysed in one go.
+  auto analyse_text = [&] {
+    if (text.empty()) return;
+    answer.clear();
+    analyser.analyse(text, blanks, answer);
+    out.write(answer);
+    text.clear();
+    blanks.clear();
+  };
   while (reader.next(what, piece)) {
     if (what == apertium_reader::flush) {
+      analyse_text();
       out.put('\0');
       out.flush();
       continue;
     }
+    // Past the reader's bound the text is cut at a superblank or where the
+    // reader cut it.
+    if (text.size() >= apertium_reader::max_text_bytes) analyse_text();
+    if (what == apertium_reader::verbatim && piece[0] == '[') {
+      blanks.push_back({text.size(), piece});
+      text += ' ';
+      continue;
+    }
     if (what == apertium_reader::verbatim) {
+      analyse_text();
       out.write(piece);
       continue;
     }
-    text.clear();
-    analyser.analyse(piece, text);
-    out.write(text);
+    text += piece;
   }
+  analyse_text();
   // As lt-proc -z: the end of the input is a flush of its own.
   if (null_flush) out.put('\0');
   out.flush();
