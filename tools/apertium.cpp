@@ -25,7 +25,10 @@
 //
 // A superblank between two pieces of text ("W[  ]celu") is one blank inside
 // a multiword, as for lt-proc: the unit is "^W celu/...$" and the superblank
-// follows it; elsewhere it passes through where it stands.
+// follows it; elsewhere it passes through where it stands. An escape is the
+// character it escapes ("\\[" is a "[", answered "^\\[/\\[<lpar>$"); in
+// units the characters the stream reserves are escaped again, and where no
+// unit takes it the escape passes through as it stands.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -91,15 +94,16 @@ class stream_analyser {
     read_unstorable_entries();
   }
 
-  // A superblank that stands for one blank of the text: text[at] is a space
-  // in its place.
+  // A piece of the stream that the text holds a stand-in for at at: a
+  // superblank (a space) or an escape (the character escaped).
   struct blank {
     size_t at;
     std::string bytes;
+    bool superblank;
   };
 
-  // Analyses text (a piece without escapes or flushes, each superblank in
-  // blanks, sorted) into out.
+  // Analyses text (a piece without flushes, with the stand-ins of
+  // superblanks and escapes in blanks, sorted) into out.
   void analyse(std::string_view text, const std::vector<blank>& blanks, std::string& out) {
     blanks_ = &blanks;
     next_blank_ = 0;
@@ -128,7 +132,9 @@ class stream_analyser {
       }
       if (found) continue;
       if (word) {
-        vorla_format::append_unknown_unit(out, text.substr(at, run_end - at));
+        escaped_.clear();
+        append_escaped(escaped_, text.substr(at, run_end - at));
+        vorla_format::append_unknown_unit(out, escaped_);
         put_blanks_within(at, run_end, out);
         at = run_end;
       } else if (next_blank_ < blanks.size() && blanks[next_blank_].at == at) {
@@ -147,10 +153,31 @@ class stream_analyser {
     return table ? table : "";
   }
 
-  // The superblanks whose places a unit covered, behind it.
+  // The superblanks whose places a unit covered, behind it (the escapes it
+  // covered are in its surface).
   void put_blanks_within(size_t from, size_t to, std::string& out) {
-    for (; next_blank_ < blanks_->size() && (*blanks_)[next_blank_].at < to; ++next_blank_)
-      if ((*blanks_)[next_blank_].at >= from) out.append((*blanks_)[next_blank_].bytes);
+    for (; next_blank_ < blanks_->size() && (*blanks_)[next_blank_].at < to; ++next_blank_) {
+      const blank& b = (*blanks_)[next_blank_];
+      if (b.at >= from && b.superblank) out.append(b.bytes);
+    }
+  }
+
+  // Appends text with the characters the stream reserves escaped, tags
+  // ("<n>") as they stand.
+  static void append_escaped(std::string& out, std::string_view text) {
+    for (size_t at = 0; at < text.size(); ++at) {
+      const char c = text[at];
+      if (c == '<') {
+        const size_t close = text.find('>', at + 1);
+        if (close != std::string_view::npos && close > at + 1 && text.find('<', at + 1) > close) {
+          out.append(text.substr(at, close + 1 - at));
+          at = close;
+          continue;
+        }
+      }
+      if (std::strchr("[]{}^$/\\@<>", c) && c != 0) out += '\\';
+      out += c;
+    }
   }
 
   // The ends of the pattern table's paths from at that their sections'
@@ -313,7 +340,7 @@ class stream_analyser {
       if (m.end == end) add_analysis(m.analysis, std::string_view(), m.folded ? surface_caps : surface_capitals::none, count);
     if (count == 0) return false;
     out += '^';
-    out.append(surface);
+    append_escaped(out, surface);
     out.append(analyses_);
     out += '$';
     return true;
@@ -321,8 +348,10 @@ class stream_analyser {
 
   // Appends "/analysis" unless the unit has it already.
   void add_analysis(std::string_view lemma, std::string_view tags, surface_capitals caps, size_t& count) {
+    plain_.clear();
+    vorla_format::append_analysis(plain_, lemma, tags, caps);
     one_.clear();
-    vorla_format::append_analysis(one_, lemma, tags, caps);
+    append_escaped(one_, plain_);
     if (std::find(seen_.begin(), seen_.begin() + long(count), one_) != seen_.begin() + long(count)) return;
     if (seen_.size() <= count) seen_.resize(count + 1);
     seen_[count++] = one_;
@@ -346,7 +375,7 @@ class stream_analyser {
   const std::vector<blank>* blanks_ = nullptr;
   size_t next_blank_ = 0;
   std::vector<std::string> seen_;
-  std::string analyses_, one_;
+  std::string analyses_, one_, plain_, escaped_;
   std::string spellings_[3];
   bool latin2_word_byte_[256];
 };
@@ -380,8 +409,13 @@ void run_apertium_stream(fsa* d, input_files& files, bool null_flush, bool dicti
     // reader cut it.
     if (text.size() >= apertium_reader::max_text_bytes) analyse_text();
     if (what == apertium_reader::verbatim && piece[0] == '[') {
-      blanks.push_back({text.size(), piece});
+      blanks.push_back({text.size(), piece, true});
       text += ' ';
+      continue;
+    }
+    if (what == apertium_reader::verbatim && piece.size() > 1) {  // an escape
+      blanks.push_back({text.size(), piece, false});
+      text.append(piece, 1, std::string::npos);
       continue;
     }
     if (what == apertium_reader::verbatim) {
