@@ -28,7 +28,7 @@
 // follows it; elsewhere it passes through where it stands. An escape is the
 // character it escapes ("\\[" is a "[", answered "^\\[/\\[<lpar>$"); in
 // units the characters the stream reserves are escaped again, and where no
-// unit takes it the escape passes through as it stands.
+// unit takes it the character passes through, escaped when it is one of those.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -116,7 +116,7 @@ class stream_analyser {
       // The candidates, longest first: stored forms with other characters,
       // then the word's run.
       candidates_.clear();
-      special_ends(text, at, word, candidates_);
+      special_ends(text, at, word ? run_end : at, candidates_);
       if (word) candidates_.push_back(run_end);
       pattern_ends(text, at, candidates_);
       std::sort(candidates_.begin(), candidates_.end(), [](size_t a, size_t b) { return a > b; });
@@ -138,7 +138,11 @@ class stream_analyser {
         put_blanks_within(at, run_end, out);
         at = run_end;
       } else if (next_blank_ < blanks.size() && blanks[next_blank_].at == at) {
-        out.append(blanks[next_blank_++].bytes);
+        // A superblank as it stands; an escape as lt-proc writes the
+        // character: escaped when the stream reserves it ("\\@", but " ").
+        const blank& b = blanks[next_blank_++];
+        if (b.superblank) out.append(b.bytes);
+        else append_escaped(out, text.substr(at, length));
         at += length;
       } else {
         out.append(text.substr(at, length));
@@ -163,22 +167,30 @@ class stream_analyser {
   }
 
   // Appends text with the characters the stream reserves escaped, tags
-  // ("<n>") as they stand.
+  // ("<n>") as they stand; the runs between such characters in one piece.
   static void append_escaped(std::string& out, std::string_view text) {
+    size_t run = 0;  // start of the text not yet written
     for (size_t at = 0; at < text.size(); ++at) {
       const char c = text[at];
+      switch (c) {
+        case '[': case ']': case '{': case '}': case '^': case '$': case '/': case '\\': case '@': case '<': case '>':
+          break;
+        default: continue;
+      }
       if (c == '<') {
         const size_t close = text.find('>', at + 1);
         if (close != std::string_view::npos && close > at + 1 && text.find('<', at + 1) > close) {
-          out.append(text.substr(at, close + 1 - at));
-          at = close;
+          at = close;  // a tag
           continue;
         }
       }
-      if (std::strchr("[]{}^$/\\@<>", c) && c != 0) out += '\\';
-      out += c;
+      out.append(text.substr(run, at - run));
+      out += '\\';
+      run = at;
     }
+    out.append(text.substr(run));
   }
+
 
   // The ends of the pattern table's paths from at that their sections'
   // kinds accept there; their analyses wait in matches_ for write_unit.
@@ -283,17 +295,22 @@ class stream_analyser {
   }
 
   // The ends of the stored special forms that text spells from at (in any
-  // case): after a word's start only before a character that is no word
-  // character.
-  void special_ends(std::string_view text, size_t at, bool word, std::vector<size_t>& ends) const {
+  // case): after a word's start (the word's run of word characters ends at
+  // run_end, past at) only before a character that is no word character,
+  // so such a form spells the whole run and more, and the forms are looked
+  // for from the run's end on.
+  void special_ends(std::string_view text, size_t at, size_t run_end, std::vector<size_t>& ends) {
     if (special_.empty()) return;
-    std::string sought;
+    const bool word = run_end > at;
+    std::string& sought = sought_;
+    sought.clear();
     for (size_t e = at; e < text.size() && e - at < max_query_bytes;) {
       uint32_t c;
       const size_t n = char_at(text, e, c);
       if (c < 0x20) break;  // a line end or a tab: no stored form holds one
       vorla_common::append_utf8(sought, lower_of(c));
       e += n;
+      if (e < run_end) continue;
       auto first = std::lower_bound(special_.begin(), special_.end(), sought);
       if (first == special_.end() || first->compare(0, sought.size(), sought) != 0) break;  // no form goes on so
       size_t next_length;
@@ -375,7 +392,7 @@ class stream_analyser {
   const std::vector<blank>* blanks_ = nullptr;
   size_t next_blank_ = 0;
   std::vector<std::string> seen_;
-  std::string analyses_, one_, plain_, escaped_;
+  std::string analyses_, one_, plain_, escaped_, sought_;
   std::string spellings_[3];
   bool latin2_word_byte_[256];
 };

@@ -62,7 +62,8 @@ stream_patterns::stream_patterns(std::string_view table) {
     };
     section_kind kind;
     if (kind_named(line, kind)) {
-      sections_.push_back({kind, {}, {}});
+      sections_.emplace_back();
+      sections_.back().kind = kind;
       state_index.clear();
       continue;
     }
@@ -98,6 +99,31 @@ stream_patterns::stream_patterns(std::string_view table) {
   sections_.erase(std::remove_if(sections_.begin(), sections_.end(),
                                  [](const section& s) { return s.arcs.empty(); }),
                   sections_.end());
+  // Most positions of a text start no pattern (a number section starts
+  // with digits): the first characters let match() pass them at once.
+  for (section& s : sections_) {
+    std::vector<path> start(1, path{0, false, std::string()});
+    close_over_empty_arcs(s, start);
+    for (const path& p : start) {
+      s.matches_empty = s.matches_empty || s.final[p.state];
+      for (const arc& a : s.arcs[p.state])
+        if (a.in != 0) s.first.push_back(a.in);
+    }
+    std::sort(s.first.begin(), s.first.end());
+    for (uint32_t c : s.first)
+      if (c < 0x80) s.first_ascii[c] = true;
+    s.first.erase(std::unique(s.first.begin(), s.first.end()), s.first.end());
+  }
+}
+
+bool stream_patterns::may_start(const section& s, uint32_t c) {
+  if (s.matches_empty) return true;
+  if (c < 0x80) {
+    const uint32_t small = c >= 'A' && c <= 'Z' ? c + 32 : c;
+    return s.first_ascii[c] || s.first_ascii[small];
+  }
+  return std::binary_search(s.first.begin(), s.first.end(), c) ||
+         std::binary_search(s.first.begin(), s.first.end(), vorla_common::lower_of(c));
 }
 
 // Adds the paths the arcs that read nothing lead to; a path reaching a
@@ -119,7 +145,11 @@ void stream_patterns::close_over_empty_arcs(const section& s, std::vector<path>&
 void stream_patterns::match(std::string_view text, size_t at, std::vector<pattern_match>& matches) const {
   matches.clear();
   std::vector<path> paths, next;
+  if (at >= text.size()) return;
+  uint32_t first;
+  vorla_common::char_or_byte_at(text, at, first);
   for (const section& s : sections_) {
+    if (!may_start(s, first)) continue;
     paths.assign(1, path{0, false, std::string()});
     close_over_empty_arcs(s, paths);
     for (size_t e = at;;) {

@@ -57,6 +57,9 @@ class stream_patterns {
     section_kind kind;
     std::vector<std::vector<arc>> arcs;  // by state; state 0 is the start
     std::vector<char> final;
+    std::vector<uint32_t> first;  // the characters a match can start with, sorted
+    bool first_ascii[128] = {};   // the same, for ASCII
+    bool matches_empty = false;   // the start reaches a final state reading nothing
   };
   struct path {
     uint32_t state;
@@ -64,6 +67,7 @@ class stream_patterns {
     std::string out;
   };
   void close_over_empty_arcs(const section& s, std::vector<path>& paths) const;
+  static bool may_start(const section& s, uint32_t c);
   std::vector<section> sections_;
 };
 
