@@ -152,9 +152,14 @@ class stream_analyser {
   }
 
  private:
-  static std::string patterns_of(fsa* d) {
+  // A table the tool cannot read stops the run before any output.
+  static stream_patterns patterns_of(fsa* d) {
     const char* table = fsa_metadata_value(d, "patterns");
-    return table ? table : "";
+    try {
+      return stream_patterns(table ? table : "");
+    } catch (const std::runtime_error& e) {
+      throw tool_error(std::string("the dictionary's metadata pair patterns: ") + e.what());
+    }
   }
 
   // The superblanks whose places a unit covered, behind it (the escapes it
