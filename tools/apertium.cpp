@@ -30,6 +30,7 @@
 // units the characters the stream reserves are escaped again, and where no
 // unit takes it the character passes through, escaped when it is one of those.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -88,6 +89,7 @@ class stream_analyser {
       std::sort(alphabet_.begin(), alphabet_.end());
     }
     for (int b = 0; b < 256; ++b) latin2_word_byte_[b] = is_word_byte(static_cast<unsigned char>(b));
+    for (int b = 0; b < 128; ++b) ascii_word_[b] = is_word_byte(static_cast<unsigned char>(b));
     const char* listed = fsa_metadata_value(d, "special-forms");
     if (listed) read_listed_forms(listed);
     else read_special_forms();
@@ -201,7 +203,7 @@ class stream_analyser {
   // kinds accept there; their analyses wait in matches_ for write_unit.
   void pattern_ends(std::string_view text, size_t at, std::vector<size_t>& ends) {
     matches_.clear();
-    if (patterns_.empty()) return;
+    if (patterns_.empty() || !patterns_.may_start_with(static_cast<unsigned char>(text[at]))) return;
     patterns_.match(text, at, found_);
     for (const pattern_match& m : found_) {
       if (m.end == at) continue;
@@ -227,10 +229,14 @@ class stream_analyser {
   // A letter or digit (the library's word characters) or a character of
   // the alphabet.
   bool is_word_char(std::string_view text, size_t at, size_t& length) const {
+    const unsigned char b = static_cast<unsigned char>(text[at]);
+    if (b < 0x80) {
+      length = 1;
+      return ascii_word_[b];
+    }
     uint32_t c;
     length = char_at(text, at, c);
     if (in_alphabet(c)) return true;
-    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     fsa_token token;
     return fsa_next_token(nullptr, text.data() + at, length, 0, &token) == fsa_token_word;
   }
@@ -342,6 +348,7 @@ class stream_analyser {
     const surface_capitals surface_caps =
         how_ == lemma_case::surface ? vorla_format::capitals_of(surface) : surface_capitals::none;
     analyses_.clear();
+    written_.clear();
     size_t count = 0;
     for (int k = 0; k < 3; ++k) {
       if ((k > 0 && spellings[k] == spellings[0]) || (k == 2 && spellings[2] == spellings[1])) continue;
@@ -354,7 +361,9 @@ class stream_analyser {
         if (unstorable_[u].form != spellings[k]) continue;
         add_analysis(unstorable_[u].lemma, unstorable_[u].tags, caps, count);
       }
-      for (int r = 0; r < stored; ++r) add_analysis(records[r].lemma, records[r].tags, caps, count);
+      // One lookup's records are distinct; only capitals can make two alike.
+      const size_t before = caps == surface_capitals::none ? count : SIZE_MAX;
+      for (int r = 0; r < stored; ++r) add_analysis(records[r].lemma, records[r].tags, caps, count, before);
     }
     // The pattern table's analyses of this span; the surface's capitals
     // reach those that matched a capital by a small letter.
@@ -369,16 +378,46 @@ class stream_analyser {
   }
 
   // Appends "/analysis" unless the unit has it already.
-  void add_analysis(std::string_view lemma, std::string_view tags, surface_capitals caps, size_t& count) {
-    plain_.clear();
-    vorla_format::append_analysis(plain_, lemma, tags, caps);
-    one_.clear();
-    append_escaped(one_, plain_);
-    if (std::find(seen_.begin(), seen_.begin() + long(count), one_) != seen_.begin() + long(count)) return;
-    if (seen_.size() <= count) seen_.resize(count + 1);
-    seen_[count++] = one_;
+  // Appends "/analysis" unless one of the unit's first compare_until
+  // analyses (all, by default) is the same.
+  void add_analysis(std::string_view lemma, std::string_view tags, surface_capitals caps, size_t& count,
+                    size_t compare_until = SIZE_MAX) {
     analyses_ += '/';
-    analyses_ += one_;
+    const size_t start = analyses_.size();
+    if (has_reserved(lemma, true) || has_reserved(tags, false)) {
+      plain_.clear();
+      vorla_format::append_analysis(plain_, lemma, tags, caps);
+      append_escaped(analyses_, plain_);
+    } else {
+      vorla_format::append_analysis(analyses_, lemma, tags, caps);
+    }
+    const std::string_view one = std::string_view(analyses_).substr(start);
+    const size_t compared = std::min(compare_until, count);
+    for (size_t k = 0; k < compared; ++k) {
+      if (std::string_view(analyses_).substr(written_[k].first, written_[k].second) == one) {
+        analyses_.resize(start - 1);
+        return;
+      }
+    }
+    written_.push_back({start, one.size()});
+    ++count;
+  }
+
+  // Whether text holds a character the stream reserves; the brackets of
+  // tags count only in a lemma.
+  static bool has_reserved(std::string_view text, bool brackets) {
+    // 1: reserved everywhere; 2: a bracket of tags.
+    static const struct table {
+      unsigned char kind[256] = {};
+      table() {
+        for (unsigned char c : std::string_view("[]{}^$/\\@")) kind[c] = 1;
+        kind['<'] = kind['>'] = 2;
+      }
+    } reserved;
+    const unsigned char mask = brackets ? 3 : 1;
+    for (char c : text)
+      if (reserved.kind[static_cast<unsigned char>(c)] & mask) return true;
+    return false;
   }
 
   struct unstorable_entry {
@@ -396,10 +435,11 @@ class stream_analyser {
   std::vector<pattern_match> found_, matches_;
   const std::vector<blank>* blanks_ = nullptr;
   size_t next_blank_ = 0;
-  std::vector<std::string> seen_;
-  std::string analyses_, one_, plain_, escaped_, sought_;
+  std::vector<std::pair<size_t, size_t>> written_;  // each analysis of the unit in analyses_
+  std::string analyses_, plain_, escaped_, sought_;
   std::string spellings_[3];
   bool latin2_word_byte_[256];
+  bool ascii_word_[128];
 };
 
 }  // namespace

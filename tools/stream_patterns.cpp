@@ -112,6 +112,15 @@ stream_patterns::stream_patterns(std::string_view table) {
     std::sort(s.first.begin(), s.first.end());
     for (uint32_t c : s.first)
       if (c < 0x80) s.first_ascii[c] = true;
+    // The first bytes, of either case for ASCII; any byte beyond ASCII when
+    // a character beyond it (whose capital may differ) starts a path.
+    for (int b = 0; b < 256; ++b) {
+      const bool ascii = b < 0x80;
+      const int small = b >= 'A' && b <= 'Z' ? b + 32 : b;
+      bool starts = s.matches_empty || (ascii && (s.first_ascii[b] || s.first_ascii[small]));
+      if (!ascii) starts = starts || std::any_of(s.first.begin(), s.first.end(), [](uint32_t c) { return c >= 0x80; });
+      start_bytes_[b] = start_bytes_[b] || starts;
+    }
     s.first.erase(std::unique(s.first.begin(), s.first.end()), s.first.end());
   }
 }

@@ -42,6 +42,9 @@ class stream_patterns {
   explicit stream_patterns(std::string_view table);
 
   bool empty() const { return sections_.empty(); }
+  // False when no path starts with a character whose first byte is b, so
+  // that match() would find nothing.
+  bool may_start_with(unsigned char b) const { return start_bytes_[b]; }
 
   // Every path of every section that text spells from at, each end and
   // analysis once, in no particular order, into matches (cleared first).
@@ -69,6 +72,7 @@ class stream_patterns {
   void close_over_empty_arcs(const section& s, std::vector<path>& paths) const;
   static bool may_start(const section& s, uint32_t c);
   std::vector<section> sections_;
+  bool start_bytes_[256] = {};
 };
 
 }  // namespace vorla_cli
