@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "cli.h"
@@ -51,8 +52,19 @@ using vorla_format::surface_capitals;
 
 using vorla_common::lower_of;
 
+// ASCII, most of a text, without a call.
 size_t char_at(std::string_view text, size_t at, uint32_t& c) {
+  const unsigned char b = static_cast<unsigned char>(text[at]);
+  if (b < 0x80) {
+    c = b;
+    return 1;
+  }
   return vorla_common::char_or_byte_at(text, at, c);
+}
+
+void append_lower(std::string& out, uint32_t c) {
+  if (c < 0x80) out += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  else vorla_common::append_utf8(out, lower_of(c));
 }
 
 std::string lower_cased(std::string_view text) {
@@ -61,7 +73,7 @@ std::string lower_cased(std::string_view text) {
     uint32_t c;
     const size_t n = char_at(text, at, c);
     if (n == 1 && c >= 0x80) out += text[at];
-    else vorla_common::append_utf8(out, lower_of(c));
+    else append_lower(out, c);
     at += n;
   }
   return out;
@@ -94,6 +106,20 @@ class stream_analyser {
     if (listed) read_listed_forms(listed);
     else read_special_forms();
     read_unstorable_entries();
+    // The heads of the forms that start with a word character: their run
+    // of word characters and the character after it ("w " of "w celu").
+    for (const std::string& form : special_) {
+      // The first bytes (any byte beyond ASCII, whose capital may start
+      // with another one).
+      const unsigned char first = static_cast<unsigned char>(form[0]);
+      if (first < 0x80) special_first_[first] = special_first_[first >= 'a' && first <= 'z' ? first - 32 : first] = true;
+      else for (int b = 0x80; b < 256; ++b) special_first_[b] = true;
+      size_t e = 0, n = 0;
+      while (e < form.size() && is_word_char(form, e, n)) e += n;
+      if (e == 0 || e == form.size()) continue;
+      uint32_t c;
+      heads_.insert(form.substr(0, e + char_at(form, e, c)));
+    }
   }
 
   // A piece of the stream that the text holds a stand-in for at at: a
@@ -311,7 +337,7 @@ class stream_analyser {
   // so such a form spells the whole run and more, and the forms are looked
   // for from the run's end on.
   void special_ends(std::string_view text, size_t at, size_t run_end, std::vector<size_t>& ends) {
-    if (special_.empty()) return;
+    if (!special_first_[static_cast<unsigned char>(text[at])]) return;
     const bool word = run_end > at;
     std::string& sought = sought_;
     sought.clear();
@@ -319,9 +345,11 @@ class stream_analyser {
       uint32_t c;
       const size_t n = char_at(text, e, c);
       if (c < 0x20) break;  // a line end or a tab: no stored form holds one
-      vorla_common::append_utf8(sought, lower_of(c));
+      append_lower(sought, c);
       e += n;
       if (e < run_end) continue;
+      // Most words are the head of no special form.
+      if (word && e - n == run_end && !heads_.count(sought)) break;
       auto first = std::lower_bound(special_.begin(), special_.end(), sought);
       if (first == special_.end() || first->compare(0, sought.size(), sought) != 0) break;  // no form goes on so
       size_t next_length;
@@ -429,6 +457,8 @@ class stream_analyser {
   std::vector<char> records_;
   std::vector<uint32_t> alphabet_;
   std::vector<std::string> special_;
+  std::unordered_set<std::string> heads_;
+  bool special_first_[256] = {};
   std::vector<unstorable_entry> unstorable_;
   std::vector<size_t> candidates_;
   const stream_patterns patterns_;
