@@ -134,6 +134,7 @@ class stream_analyser {
   // superblanks and escapes in blanks, sorted) into out.
   void analyse(std::string_view text, const std::vector<blank>& blanks, std::string& out) {
     blanks_ = &blanks;
+    text_ = &text;
     next_blank_ = 0;
     for (size_t at = 0; at < text.size();) {
       size_t length;
@@ -190,14 +191,38 @@ class stream_analyser {
     }
   }
 
-  // The superblanks whose places a unit covered, behind it (the escapes it
-  // covered are in its surface).
+  // The superblanks whose places a unit covered, behind it, as lt-proc
+  // writes them: the unit's blanks, plain or superblank, queue in their
+  // order; each blank of the unit takes a plain one from the queue's front
+  // where one stands there, and the rest of the queue follows the unit
+  // ("jestem[x]w stanie" gives "...$[x] ", "jestem w[x]stanie" "...$[x]").
+  // The escapes it covered are in its surface.
   void put_blanks_within(size_t from, size_t to, std::string& out) {
-    for (; next_blank_ < blanks_->size() && (*blanks_)[next_blank_].at < to; ++next_blank_) {
-      const blank& b = (*blanks_)[next_blank_];
-      if (b.at >= from && b.superblank) out.append(b.bytes);
+    size_t first = next_blank_;
+    while (next_blank_ < blanks_->size() && (*blanks_)[next_blank_].at < to) ++next_blank_;
+    bool any_superblank = false;
+    for (size_t k = first; k < next_blank_; ++k)
+      any_superblank = any_superblank || ((*blanks_)[k].at >= from && (*blanks_)[k].superblank);
+    if (!any_superblank) return;
+    queue_.clear();  // the blanks: nullptr for a plain space
+    for (size_t at = from, k = first; at < to; ++at) {
+      while (k < next_blank_ && (*blanks_)[k].at < at) ++k;
+      if ((*text_)[at] != ' ') continue;
+      const bool stand_in = k < next_blank_ && (*blanks_)[k].at == at;
+      if (stand_in && !(*blanks_)[k].superblank) continue;  // an escaped space
+      queue_.push_back(stand_in ? &(*blanks_)[k].bytes : nullptr);
+    }
+    size_t front = 0, behind = 0;
+    for (size_t k = 0; k < queue_.size(); ++k) {
+      if (front < queue_.size() && queue_[front] == nullptr) ++front;
+      else ++behind;
+    }
+    for (size_t k = front; k < front + behind && k < queue_.size(); ++k) {
+      if (queue_[k]) out.append(*queue_[k]);
+      else out += ' ';
     }
   }
+
 
   // Appends text with the characters the stream reserves escaped, tags
   // ("<n>") as they stand; the runs between such characters in one piece.
@@ -378,6 +403,12 @@ class stream_analyser {
     analyses_.clear();
     written_.clear();
     size_t count = 0;
+    if (may_have_capital && capitals_in(surface) >= 2) {
+      add_any_case(surface, surface_caps, count);
+      for (const pattern_match& m : matches_)
+        if (m.end == end) add_analysis(m.analysis, std::string_view(), m.folded ? surface_caps : surface_capitals::none, count);
+      return write_analyses(surface, count, out);
+    }
     for (int k = 0; k < 3; ++k) {
       if ((k > 0 && spellings[k] == spellings[0]) || (k == 2 && spellings[2] == spellings[1])) continue;
       const fsa_record* records = nullptr;
@@ -397,12 +428,59 @@ class stream_analyser {
     // reach those that matched a capital by a small letter.
     for (const pattern_match& m : matches_)
       if (m.end == end) add_analysis(m.analysis, std::string_view(), m.folded ? surface_caps : surface_capitals::none, count);
+    return write_analyses(surface, count, out);
+  }
+
+  bool write_analyses(std::string_view surface, size_t count, std::string& out) const {
     if (count == 0) return false;
     out += '^';
     append_escaped(out, surface);
     out.append(analyses_);
     out += '$';
     return true;
+  }
+
+  static size_t capitals_in(std::string_view text) {
+    size_t capitals = 0;
+    for (size_t at = 0; at < text.size();) {
+      uint32_t c;
+      at += char_at(text, at, c);
+      capitals += vorla_common::is_upper(c) ? 1 : 0;
+    }
+    return capitals;
+  }
+
+  // Whether lt-proc matches the stored form with the surface: each capital
+  // of the surface matches itself or its small letter, any other character
+  // only itself ("HPA" matches "hPa", "hPa" does not match "HPA").
+  static bool case_matches(std::string_view form, std::string_view surface) {
+    size_t f = 0, t = 0;
+    while (f < form.size() && t < surface.size()) {
+      uint32_t a, b;
+      f += char_at(form, f, a);
+      t += char_at(surface, t, b);
+      if (a != b && !(vorla_common::is_upper(b) && a == lower_of(b))) return false;
+    }
+    return f == form.size() && t == surface.size();
+  }
+
+  // Decision: a surface with two capitals or more has more spellings that
+  // lt-proc matches than the three tried for the others ("MV" finds "MV"
+  // and "mV"): one lookup in any case, kept where case_matches.
+  void add_any_case(std::string_view surface, surface_capitals surface_caps, size_t& count) {
+    spellings_[0].assign(surface);
+    const fsa_record* records = nullptr;
+    const int n =
+        fsa_find_records(d_, spellings_[0].c_str(), 2, records_.data(), records_.size() - 16, &records, nullptr);
+    for (const unstorable_entry& u : unstorable_)
+      if (case_matches(u.form, surface))
+        add_analysis(u.lemma, u.tags, u.form == surface ? surface_capitals::none : surface_caps, count);
+    for (int r = 0; r < n; ++r) {
+      if (records[r].how != fsa_how_as_written && records[r].how != fsa_how_case) continue;
+      if (!case_matches(records[r].form, surface)) continue;
+      const surface_capitals caps = surface == records[r].form ? surface_capitals::none : surface_caps;
+      add_analysis(records[r].lemma, records[r].tags, caps, count);
+    }
   }
 
   // Appends "/analysis" unless the unit has it already.
@@ -464,6 +542,8 @@ class stream_analyser {
   const stream_patterns patterns_;
   std::vector<pattern_match> found_, matches_;
   const std::vector<blank>* blanks_ = nullptr;
+  const std::string_view* text_ = nullptr;
+  std::vector<const std::string*> queue_;
   size_t next_blank_ = 0;
   std::vector<std::pair<size_t, size_t>> written_;  // each analysis of the unit in analyses_
   std::string analyses_, plain_, escaped_, sought_;

@@ -7,7 +7,9 @@
 # "!", which only the metadata block can hold; numbers from the analyser's
 # regular expressions (loops, kept in the pattern table), in an inconditional
 # section (matched before a letter too) and a standard one (only before a
-# character that is no word character); a multiword across a superblank;
+# character that is no word character); a multiword across a superblank
+# (the superblank behind the unit, with the unit's spaces after it);
+# all-capital and mixed spellings of mixed-case words ("HPA" finds "hPa");
 # escaped characters as parts of units; a dictionary built without the list
 # of special forms, whose forms the stream then finds by walking the entries.
 . "$(dirname "$0")/../lib.sh"
@@ -29,6 +31,9 @@ cat > t.dix <<'DIX'
     <e><p><l>koty</l><r>Koty<s n="n"/><s n="pl"/></r></p></e>
     <e><p><l>żółw</l><r>żółw<s n="n"/><s n="sg"/></r></p></e>
     <e><p><l>NATO</l><r>NATO<s n="n"/></r></p></e>
+    <e><p><l>hPa</l><r>hPa<s n="n"/></r></p></e>
+    <e><p><l>MV</l><r>MV<s n="n"/></r></p></e>
+    <e><p><l>mV</l><r>mV<s n="n"/></r></p></e>
     <e><p><l>jestem<b/>w<b/>stanie</l><r>być<s n="vblex"/><g><b/>w<b/>stanie</g></r></p></e>
     <e><p><l>w</l><r>w<s n="pr"/></r></p></e>
     <e><p><l>weń</l><r>w<s n="pr"/><j/>on<s n="prn"/></r></p></e>
@@ -92,7 +97,10 @@ compare null-flush 'kot\0Koty, pies\0' -z -- -z
 compare null-flush-unended 'kot\0pies' -z -- -z
 compare numbers '3 25 1984 3,5 12,5. 2. 2.x 3,x 007[][\n]'
 compare numbers-by-letters '10am 2kot kot2 Kot2 7-ty 7-TY 7-tyx[][\n]'
+compare capitals-mixed 'HPA hPa Hpa HPa MV mV Mv[][\n]'
+compare capitals-mixed-dictionary-case 'HPA hPa Hpa HPa MV mV Mv[][\n]' -w -- --dictionary-case
 compare multiword-across-superblank 'W[  ]celu w [ ]celu w[ ][ ]celu w[<b>]celu[x] a[ ]w[\n]celu.[][\n]'
+compare multiword-superblank-and-spaces 'jestem[x]w stanie. jestem w[x]stanie. jestem[x]w[y]stanie b[][\n]'
 compare escapes '\\[kot\\] km\\/h KM\\/H \\@kot\\ w \\^[][\n]'
 DICT=walk.dict
 compare special-forms-by-walking 'p. p.lodz W celu km\\/h, kot...[][\n]'
