@@ -381,8 +381,9 @@ class pipeline {
   }
   // Decision: past this many bytes the list is not written (and the stream
   // finds the forms by walking the entries, as for a file without it), so
-  // that it always fits the metadata block beside the other pairs.
-  static const size_t max_special_forms_bytes = 131072;
+  // that it fits the metadata block beside the other pairs (a pattern table
+  // takes up to half of it).
+  static const size_t max_special_forms_bytes = 65536;
   std::set<std::string> special_forms_, word_character_set_;
   size_t special_forms_bytes_ = 0;
   size_t longest_prefix_ = 0;
