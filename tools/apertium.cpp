@@ -212,6 +212,7 @@ class stream_analyser {
       if (stand_in && !(*blanks_)[k].superblank) continue;  // an escaped space
       queue_.push_back(stand_in ? &(*blanks_)[k].bytes : nullptr);
     }
+    // Each of the unit's blanks in turn (as many as the queue holds).
     size_t front = 0, behind = 0;
     for (size_t k = 0; k < queue_.size(); ++k) {
       if (front < queue_.size() && queue_[front] == nullptr) ++front;
@@ -222,7 +223,6 @@ class stream_analyser {
       else out += ' ';
     }
   }
-
 
   // Appends text with the characters the stream reserves escaped, tags
   // ("<n>") as they stand; the runs between such characters in one piece.
@@ -248,7 +248,6 @@ class stream_analyser {
     }
     out.append(text.substr(run));
   }
-
 
   // The ends of the pattern table's paths from at that their sections'
   // kinds accept there; their analyses wait in matches_ for write_unit.
@@ -483,7 +482,6 @@ class stream_analyser {
     }
   }
 
-  // Appends "/analysis" unless the unit has it already.
   // Appends "/analysis" unless one of the unit's first compare_until
   // analyses (all, by default) is the same.
   void add_analysis(std::string_view lemma, std::string_view tags, surface_capitals caps, size_t& count,
@@ -560,8 +558,9 @@ void run_apertium_stream(fsa* d, input_files& files, bool null_flush, bool dicti
   apertium_reader::kind what;
   std::string piece, text, answer;
   std::vector<stream_analyser::blank> blanks;
-  // The text read since the last escape or flush, with a space in the place
-  // of each superblank, is analysed in one go.
+  // The text read since the last flush (or the reader's bound), with a
+  // space in the place of each superblank and the character of each escape,
+  // is analysed in one go.
   auto analyse_text = [&] {
     if (text.empty()) return;
     answer.clear();
