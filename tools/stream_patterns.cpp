@@ -12,9 +12,12 @@
 namespace vorla_cli {
 namespace {
 
-// Bounds that keep a hostile table cheap: the paths followed at once, and
-// the characters one match reads.
-const size_t max_paths = 4096;
+// Bounds that keep a hostile table cheap: the paths followed at once, the
+// matches of one position, and the characters one match reads. Decision:
+// past them the rest is not followed (an analyser's number patterns follow
+// a handful of paths and give a few matches).
+const size_t max_paths = 256;
+const size_t max_matches = 256;
 const size_t max_match_bytes = 400;
 
 bool kind_named(std::string_view name, section_kind& kind) {
@@ -162,11 +165,11 @@ void stream_patterns::match(std::string_view text, size_t at, std::vector<patter
     paths.assign(1, path{0, false, std::string()});
     close_over_empty_arcs(s, paths);
     for (size_t e = at;;) {
+      const size_t from = matches.size();  // this section's matches ending at e
       for (const path& p : paths) {
-        if (!s.final[p.state]) continue;
-        const bool known = std::any_of(matches.begin(), matches.end(), [&](const pattern_match& m) {
-          return m.end == e && m.analysis == p.out;
-        });
+        if (!s.final[p.state] || matches.size() >= max_matches) continue;
+        const bool known = std::any_of(matches.begin() + long(from), matches.end(),
+                                       [&](const pattern_match& m) { return m.analysis == p.out; });
         if (!known) matches.push_back({e, s.kind, p.folded, p.out});
       }
       if (e >= text.size() || e - at >= max_match_bytes) break;

@@ -56,6 +56,21 @@ TEST(StreamPatterns, Matches) {
   }
 }
 
+// A table from a file nobody checked: a loop that reads nothing, and paths
+// that double at each character, end within the matcher's bounds.
+TEST(StreamPatterns, HostileTablesEnd) {
+  std::vector<pattern_match> got;
+  const stream_patterns empty_loop("standard\n0\t1\ta\ta\n1\t2\t\tx\n2\t1\t\ty\n1\n2\n");
+  empty_loop.match("a", 0, got);
+  EXPECT_FALSE(got.empty());
+  std::string doubling = "standard\n";
+  for (int k = 0; k < 2; ++k) doubling += "0\t0\ta\t" + std::to_string(k) + "\n";
+  doubling += "0\n";
+  const stream_patterns fan_out(doubling);
+  fan_out.match(std::string(300, 'a'), 0, got);
+  EXPECT_FALSE(got.empty());
+}
+
 TEST(StreamPatterns, EmptyAndMalformedTables) {
   std::vector<pattern_match> got;
   const stream_patterns none("");
