@@ -389,20 +389,19 @@ class stream_analyser {
   // "koty" gives "KOT<n>").
   bool write_unit(std::string_view surface, size_t end, std::string& out) {
     if (surface.size() > max_query_bytes) return false;
-    // Only a surface with a capital (or a letter beyond ASCII, which may be
-    // one) has other spellings.
-    bool may_have_capital = false;
-    for (char b : surface) may_have_capital = may_have_capital || (b >= 'A' && b <= 'Z') || (b & 0x80);
+    // Only a surface with a capital has other spellings.
+    const size_t capitals = capitals_in(surface);
     spellings_[0].assign(surface);
-    spellings_[1] = may_have_capital ? capitalised(surface) : spellings_[0];
-    spellings_[2] = may_have_capital ? lower_cased(surface) : spellings_[0];
+    spellings_[1] = capitals > 0 ? capitalised(surface) : spellings_[0];
+    spellings_[2] = capitals > 0 ? lower_cased(surface) : spellings_[0];
     const std::string* spellings = spellings_;
-    const surface_capitals surface_caps =
-        how_ == lemma_case::surface ? vorla_format::capitals_of(surface) : surface_capitals::none;
+    const surface_capitals surface_caps = how_ == lemma_case::surface && capitals > 0
+                                              ? vorla_format::capitals_of(surface)
+                                              : surface_capitals::none;
     analyses_.clear();
     written_.clear();
     size_t count = 0;
-    if (may_have_capital && capitals_in(surface) >= 2) {
+    if (capitals >= 2) {
       add_any_case(surface, surface_caps, count);
       for (const pattern_match& m : matches_)
         if (m.end == end) add_analysis(m.analysis, std::string_view(), m.folded ? surface_caps : surface_capitals::none, count);
@@ -442,6 +441,12 @@ class stream_analyser {
   static size_t capitals_in(std::string_view text) {
     size_t capitals = 0;
     for (size_t at = 0; at < text.size();) {
+      const unsigned char b = static_cast<unsigned char>(text[at]);
+      if (b < 0x80) {
+        capitals += b >= 'A' && b <= 'Z' ? 1 : 0;
+        ++at;
+        continue;
+      }
       uint32_t c;
       at += char_at(text, at, c);
       capitals += vorla_common::is_upper(c) ? 1 : 0;
