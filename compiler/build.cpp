@@ -382,8 +382,8 @@ class pipeline {
   // Decision: past this many bytes the list is not written (and the stream
   // finds the forms by walking the entries, as for a file without it), so
   // that it fits the metadata block beside the other pairs (a pattern table
-  // takes up to half of it).
-  static const size_t max_special_forms_bytes = 65536;
+  // takes up to a quarter of it).
+  static const size_t max_special_forms_bytes = 131072;
   std::set<std::string> special_forms_, word_character_set_;
   size_t special_forms_bytes_ = 0;
   size_t longest_prefix_ = 0;
