@@ -100,6 +100,7 @@ compare numbers-by-letters '10am 2kot kot2 Kot2 7-ty 7-TY 7-tyx[][\n]'
 compare capitals-mixed 'HPA hPa Hpa HPa MV mV Mv[][\n]'
 compare capitals-mixed-dictionary-case 'HPA hPa Hpa HPa MV mV Mv[][\n]' -w -- --dictionary-case
 compare multiword-across-superblank 'W[  ]celu w [ ]celu w[ ][ ]celu w[<b>]celu[x] a[ ]w[\n]celu.[][\n]'
+compare multiword-superblank-null-flush 'W[ ]celu\0w[x]celu 3\0' -z -- -z
 compare multiword-superblank-and-spaces 'jestem[x]w stanie. jestem w[x]stanie. jestem[x]w[y]stanie b[][\n]'
 compare escapes '\\[kot\\] km\\/h KM\\/H \\@kot\\ w \\^[][\n]'
 DICT=walk.dict
