@@ -379,11 +379,9 @@ class pipeline {
     size_t n = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
     return std::min(n, s.size() - at);
   }
-  // Decision: past this many bytes the list is not written (and the stream
-  // finds the forms by walking the entries, as for a file without it), so
-  // that it fits the metadata block beside the other pairs (a pattern table
-  // takes up to a quarter of it).
-  static const size_t max_special_forms_bytes = 131072;
+  // Past a whole metadata block the forms are no longer gathered: the list
+  // could not be written.
+  static const size_t max_special_forms_bytes = vorla_max_metadata_bytes;
   std::set<std::string> special_forms_, word_character_set_;
   size_t special_forms_bytes_ = 0;
   size_t longest_prefix_ = 0;
@@ -624,12 +622,17 @@ std::string pipeline::finish(summary& sum) {
   if (!opt_.word_characters.empty()) pairs.push_back({"word-characters", opt_.word_characters});
   if (!opt_.unstorable_entries.empty()) pairs.push_back({"unstorable-entries", opt_.unstorable_entries});
   if (!opt_.patterns.empty()) pairs.push_back({"patterns", opt_.patterns});
+  pairs.insert(pairs.end(), opt_.metadata.begin(), opt_.metadata.end());
   if (opt_.kind == "analyser" && !opt_.word_characters.empty() && special_forms_bytes_ <= max_special_forms_bytes) {
     std::string forms;
     for (const std::string& f : special_forms_) forms.append(f).append(1, '\n');
-    pairs.push_back({"special-forms", forms});
+    // Decision: the list goes in only when the block holds it beside every
+    // other pair; else the stream walks the entries, as for a file without
+    // it.
+    const std::string key = "special-forms";
+    if (metadata_block_bytes(pairs) + metadata_pair_bytes(key, forms) <= vorla_max_metadata_bytes)
+      pairs.insert(pairs.end() - long(opt_.metadata.size()), {key, forms});
   }
-  pairs.insert(pairs.end(), opt_.metadata.begin(), opt_.metadata.end());
   image_stats st;
   std::string file = dictionary_bytes(a, h, pairs, &st);
 

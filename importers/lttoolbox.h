@@ -76,7 +76,7 @@ struct lttoolbox_summary {
 // Decision: a table is at most max_pattern_bytes, so that it fits the
 // metadata block; a larger one, or a loop that reads no character (its
 // outputs would have no end), stops the import with import_error.
-const size_t max_pattern_bytes = 65536;
+const size_t max_pattern_bytes = 131072;
 
 // The alphabet's characters from the text `lt-print -a` writes: the lines
 // of one character (the tags, "<n>", follow them), joined.
