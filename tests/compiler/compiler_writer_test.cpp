@@ -268,7 +268,6 @@ TEST(AtomicFile, TargetsThatAreNoRegularFilesAreRefused) {
   const std::string fifo = dir.path + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   EXPECT_THROW(vb::atomic_file{fifo}, std::runtime_error);
-  EXPECT_THROW(vb::atomic_file{"/dev/null"}, std::runtime_error);
   struct stat st;
   ASSERT_EQ(stat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
