@@ -132,7 +132,9 @@ void read_path_record(std::string_view r, found_path& p) {
 // without input follow its n-th character (d_n), then its place after n - 1
 // characters, then its arc on the n-th character and the arcs without input
 // behind it. Written out: d_n, d_n-1, ..., d_0, then the section and the
-// arcs of the path, each by its place among its state's arcs.
+// arcs of the path, each by its place among its state's arcs. An arc with
+// nothing on either side into a final state, as lt-comp ends most paths,
+// is not counted: lt-proc takes its start as final.
 void put_number(std::string& key, uint32_t v) {
   for (int i = 3; i >= 0; --i) key += static_cast<char>(v >> (8 * i));
 }
@@ -226,6 +228,10 @@ class section_walker {
         const arc& a = arcs_[stack[i].state][stack[i].next_arc - 1];
         p.weight += a.weight;
         const symbol& in = symbols[a.in];
+        const symbol& out = symbols[a.out];
+        // An arc with nothing on either side that ends the path at a final
+        // state costs lt-proc no step: its start counts as final.
+        if (i + 2 == stack.size() && in.text.empty() && !in.tag && out.text.empty() && !out.tag) break;
         if (!in.text.empty() || in.tag) run_lengths.push_back(0);
         else ++run_lengths.back();
         put_number(arcs, uint32_t(stack[i].next_arc - 1));
