@@ -6,7 +6,9 @@
 //     (wordlist.cpp) with its result sizes behind it, and the blocks' entries
 //     go, in input order, to a bounded-memory sorter.
 //  2. Check that every stem entry still fits behind the longest prefix.
-//  3. Drain the sorter in byte order: repeated entries are merged, the rest
+//  3. Drain the sorter in byte order (with keep_order: forms in byte order,
+//     each form's entries in the order of their lines, as far as a trie
+//     holds it): repeated entries are merged, the rest
 //     go into the automaton one by one, and each form gives a record of its
 //     entries' result sizes keyed by its fully folded form to a second sorter.
 //  4. Drain that one grouped by key, for the size of the result area.
@@ -579,6 +581,11 @@ std::string pipeline::finish(summary& sum) {
   } else {
     // The records of one form come together, in line order: they are
     // stored in the order of their first lines, as far as a trie allows.
+    // Decision: only a form's entries keep the list's order, the forms
+    // stay in byte order: a lookup reaches one form's entries (or, folding,
+    // a few spellings' one after the other), so only their order shows, and
+    // the letters of the forms, the bulk of the automaton, stay shared as
+    // in any build.
     std::vector<std::string> form_records;
     std::string form_head;
     std::vector<size_t> all, order;
