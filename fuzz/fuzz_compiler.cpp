@@ -4,6 +4,7 @@
 //   byte 0   bits 0-3: the type (index into the fourteen, modulo 14);
 //            bit 4: raw mode (lines are word:annotation)
 //            bit 5: a generator (the lines keyed by their lemma)
+//            bit 6: each form's entries in list order (--keep-order)
 //            bit 7: letters stored as UTF-8 bytes (--encoding utf-8)
 //   byte 1   goto_length asked for: the byte modulo 9 (0: the compiler
 //            chooses)
@@ -17,13 +18,16 @@
 //   - answers lookups of its forms (flags 0..4) within the checks of
 //     fuzz_check.h, and exactly as the same image does behind a header with
 //     a far larger result area: the area the compiler computed is enough for
-//     every such lookup, so no result list is cut short.
+//     every such lookup, so no result list is cut short;
+//   - with keep_order, answers every such lookup with the same results as
+//     the build in byte order, in whatever order.
 // A UTF-8 dictionary, which the library does not read yet, must come out the
 // same with the small sort memory, carry the kind 'U' under vorla's mark and
 // be refused at load with status 13.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   opt.type = int(fz::all_types[(data[0] & 15) % 14]);
   opt.raw = (data[0] & 16) != 0;
   if (data[0] & 32) opt.kind = "generator";
+  if (data[0] & 64) opt.keep_order = true;
   if (data[0] & 128) opt.encoding = vorla_build::letter_encoding::utf8;
   opt.goto_length = data[1] % 9;
   const std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
@@ -89,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string &words = parts[0], &prefixes = parts[1], &stems = parts[2];
   const std::string context = "type " + std::to_string(opt.type) + (opt.raw ? " raw" : "") +
                               (opt.kind == "generator" ? " generator" : "") +
-                              (data[0] & 128 ? " utf-8" : "") +
+                              (opt.keep_order ? " keep-order" : "") + (data[0] & 128 ? " utf-8" : "") +
                               " goto_length " + std::to_string(opt.goto_length);
 
   std::string bytes;
@@ -134,6 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 4; ++i) roomy[16 + size_t(i)] = char(area >> (8 * i));
   loaded_dict wide(roomy);
   FZ_CHECK(fsa_state(wide.dict) == 0, context);
+  vorla_build::options byte_order = opt;
+  byte_order.keep_order = false;
+  std::unique_ptr<loaded_dict> sorted_dict;
+  std::unique_ptr<fz::probe> in_byte_order;
+  if (opt.keep_order) {
+    sorted_dict = std::make_unique<loaded_dict>(vorla_build::build_in_memory(words, prefixes, stems, byte_order));
+    in_byte_order = std::make_unique<fz::probe>(sorted_dict->dict, context + " (in byte order)");
+  }
 
   std::vector<std::string> queries;
   forms_of(words, opt.raw ? ':' : '\t', 8, queries, opt.kind == "generator" ? 1 : 0);
@@ -150,6 +163,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FZ_CHECK(got == loose.lookup(q.c_str(), flags, false),
                "the result area is too small for query " + fz::hex(q) + " flags " + std::to_string(flags) + ", " +
                    context);
+      if (in_byte_order) {
+        std::vector<std::string> kept = got, sorted = in_byte_order->lookup(q.c_str(), flags, false);
+        std::sort(kept.begin(), kept.end());
+        std::sort(sorted.begin(), sorted.end());
+        FZ_CHECK(kept == sorted, "keeping the order changes the results of query " + fz::hex(q) + " flags " +
+                                     std::to_string(flags) + ", " + context);
+      }
     }
   fsa_delete(dict);
   return 0;
