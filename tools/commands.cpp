@@ -265,7 +265,9 @@ std::vector<command_spec> make_commands() {
        "                         kot, tags <n><sg>; take<vblex># out gives lemma\n"
        "                         'take out', tags '<vblex># out'; in a joined\n"
        "                         analysis a<pr>+b<det> the part from '+' on stays\n"
-       "                         in the tags; loops are not followed\n",
+       "                         in the tags; loops are not followed; the forms in\n"
+       "                         byte order, each form's analyses in lt-proc's\n"
+       "                         order, which 'vorla build --keep-order' keeps\n",
        {{0, "tags", "TAGS",
          "hunspell's tags:\n"
          "auto    morphological fields when the words carry\n"
