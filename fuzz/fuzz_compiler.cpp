@@ -4,10 +4,10 @@
 //   byte 0   bits 0-3: the type (index into the fourteen, modulo 14);
 //            bit 4: raw mode (lines are word:annotation)
 //            bit 5: a generator (the lines keyed by their lemma)
-//            bit 6: each form's entries in list order (--keep-order)
 //            bit 7: letters stored as UTF-8 bytes (--encoding utf-8)
-//   byte 1   goto_length asked for: the byte modulo 9 (0: the compiler
-//            chooses)
+//   byte 1   bits 0-6: goto_length asked for, modulo 9 (0: the compiler
+//            chooses); bit 7: each form's entries in list order
+//            (--keep-order)
 //   rest     the word list, then optionally the prefix list and the stem
 //            list, separated by the byte 0x1E
 // The compiler must either throw its build_error with a message, or return
@@ -80,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   opt.type = int(fz::all_types[(data[0] & 15) % 14]);
   opt.raw = (data[0] & 16) != 0;
   if (data[0] & 32) opt.kind = "generator";
-  if (data[0] & 64) opt.keep_order = true;
   if (data[0] & 128) opt.encoding = vorla_build::letter_encoding::utf8;
-  opt.goto_length = data[1] % 9;
+  opt.goto_length = (data[1] & 127) % 9;
+  opt.keep_order = (data[1] & 128) != 0;
   const std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
   std::string parts[3];
   for (size_t i = 0, at = 0; i < 3 && at <= rest.size(); ++i) {
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string &words = parts[0], &prefixes = parts[1], &stems = parts[2];
   const std::string context = "type " + std::to_string(opt.type) + (opt.raw ? " raw" : "") +
                               (opt.kind == "generator" ? " generator" : "") +
-                              (opt.keep_order ? " keep-order" : "") + (data[0] & 128 ? " utf-8" : "") +
+                              (data[0] & 128 ? " utf-8" : "") +
                               " goto_length " + std::to_string(opt.goto_length);
 
   std::string bytes;
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<std::string> kept = got, sorted = in_byte_order->lookup(q.c_str(), flags, false);
         std::sort(kept.begin(), kept.end());
         std::sort(sorted.begin(), sorted.end());
-        FZ_CHECK(kept == sorted, "keeping the order changes the results of query " + fz::hex(q) + " flags " +
+        FZ_CHECK(kept == sorted, "--keep-order changes the results of query " + fz::hex(q) + " flags " +
                                      std::to_string(flags) + ", " + context);
       }
     }
