@@ -5,8 +5,8 @@
 //            bit 4: raw mode (lines are word:annotation)
 //            bit 5: a generator (the lines keyed by their lemma)
 //            bit 7: letters stored as UTF-8 bytes (--encoding utf-8)
-//   byte 1   bits 0-6: goto_length asked for, modulo 9 (0: the compiler
-//            chooses); bit 7: each form's entries in list order
+//   byte 1   goto_length asked for: the byte modulo 9 (0: the compiler
+//            chooses); bit 7 also: each form's entries in list order
 //            (--keep-order)
 //   rest     the word list, then optionally the prefix list and the stem
 //            list, separated by the byte 0x1E
@@ -81,8 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   opt.raw = (data[0] & 16) != 0;
   if (data[0] & 32) opt.kind = "generator";
   if (data[0] & 128) opt.encoding = vorla_build::letter_encoding::utf8;
-  opt.goto_length = (data[1] & 127) % 9;
-  opt.keep_order = (data[1] & 128) != 0;
+  opt.goto_length = data[1] % 9;
   const std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
   std::string parts[3];
   for (size_t i = 0, at = 0; i < 3 && at <= rest.size(); ++i) {
@@ -92,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at = end + 1;
   }
   const std::string &words = parts[0], &prefixes = parts[1], &stems = parts[2];
+  opt.keep_order = (data[1] & 128) != 0;
   const std::string context = "type " + std::to_string(opt.type) + (opt.raw ? " raw" : "") +
                               (opt.kind == "generator" ? " generator" : "") +
                               (data[0] & 128 ? " utf-8" : "") +
