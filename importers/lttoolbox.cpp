@@ -79,8 +79,8 @@ struct arc {
 // One path of the analyser, until every path of its form is known.
 struct found_path {
   std::string form, analysis;
-  // Its place among the form's paths in lt-proc's list (below); numbers of
-  // four bytes, big-endian, so that bytes compare as the numbers do.
+  // Its place among the form's paths in lt-proc's list (below), as bytes
+  // that compare as the place does.
   std::string key;
   double weight = 0;
   bool surface_tags = false;
@@ -135,8 +135,20 @@ void read_path_record(std::string_view r, found_path& p) {
 // arcs of the path, each by its place among its state's arcs. An arc with
 // nothing on either side into a final state, as lt-comp ends most paths,
 // is not counted: lt-proc takes its start as final.
+//
+// The numbers are written so that bytes compare as the numbers do, in as
+// few bytes as they need (most are below 128): 0xxxxxxx up to 127,
+// 10xxxxxx xxxxxxxx up to 16383, else 11000000 and four bytes.
 void put_number(std::string& key, uint32_t v) {
-  for (int i = 3; i >= 0; --i) key += static_cast<char>(v >> (8 * i));
+  if (v < 0x80) {
+    key += static_cast<char>(v);
+  } else if (v < 0x4000) {
+    key += static_cast<char>(0x80 | (v >> 8));
+    key += static_cast<char>(v & 0xFF);
+  } else {
+    key += static_cast<char>(0xC0);
+    for (int i = 3; i >= 0; --i) key += static_cast<char>(v >> (8 * i));
+  }
 }
 
 
