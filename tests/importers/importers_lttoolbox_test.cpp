@@ -175,6 +175,28 @@ TEST(lttoolbox, many_equal_weights_as_lt_proc_sorts_them) {
   EXPECT_EQ(order, "azlkjhgfdsqpoiuytrew");
 }
 
+// Arc places past one and two bytes of the order key (127, 16383): the
+// analyses of "a" leave state 0 by its arcs 5, 200 and 16500 (the others
+// read "z"), and come in that order.
+TEST(lttoolbox, arc_places_of_any_size_keep_their_order) {
+  std::string att;
+  const std::pair<int, const char*> a_arcs[] = {{5, "<c>"}, {200, "<a>"}, {16500, "<b>"}};
+  for (int k = 0; k <= 16500; ++k) {
+    const char* tag = "<z>";
+    for (const auto& [place, a_tag] : a_arcs)
+      if (place == k) tag = a_tag;
+    att += std::string("0\t1\t") + (tag[1] == 'z' ? "z" : "a") + "\t" + tag + "\n";
+  }
+  att += "1\n";
+  std::istringstream in(att);
+  collected got;
+  vorla_import::import_att(in, "t.att", got.sink());
+  std::vector<std::string> a_lines;
+  for (const std::string& line : got.lines)
+    if (line[0] == 'a') a_lines.push_back(line);
+  EXPECT_EQ(a_lines, (std::vector<std::string>{"a\t\t<c>", "a\t\t<a>", "a\t\t<b>"}));
+}
+
 TEST(lttoolbox, analysis_conventions) {
   struct row {
     const char* analysis;
