@@ -66,7 +66,9 @@
  *   bytes are used (a letter starting at byte 99 keeps its second byte); the
  *   rest is ignored without notice. A pair whose second byte makes no letter
  *   of the set reads as a space. A query holding any other non-ASCII byte, or
- *   ending in a lone lead byte, is refused (empty result list, count 0). In
+ *   ending in a lone lead byte, is refused (empty result list, count 0). A
+ *   letter followed by combining marks (decomposed, "c" U+030C) reads as
+ *   its canonical composition ("č"), in every mode and on both kinds. In
  *   a dictionary of type 1 a query of digits only is answered at once as
  *   "DIGITS:k4" (count 1), when that fits in the buffer; a longer one is
  *   refused. Lookups never write to standard error.
@@ -646,7 +648,9 @@ enum {
 enum {
   fsa_token_not_utf8 = 1,   /* it holds bytes that are not well-formed UTF-8 */
   fsa_token_foreign = 2,    /* a character the dictionary cannot hold: outside
-                               ASCII and the 80 letters of ISO-8859-2 */
+                               ASCII and the 80 letters of ISO-8859-2 (a mark
+                               that composes with the letter before into one
+                               of them is not) */
   fsa_token_too_long = 4,   /* a character starts beyond its first 100 bytes */
   fsa_token_extended = 8,   /* a stored form longer than the letter run */
   fsa_token_unsearchable = 7
@@ -936,6 +940,8 @@ class VORLA_API fsa {
                           arc_pointer start_node2, const unsigned char* accent_table,
                           thread_specific& res) const;
   VORLA_LOCAL void find_prefixed(unsigned char* copy, thread_specific& res) const;
+  /* The Latin-2 letter of letter followed by a combining mark, or -1. */
+  VORLA_LOCAL int compose_latin2(unsigned char letter, unsigned mark) const;
   VORLA_LOCAL int convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
                                      thread_specific& res) const;
   struct layout;  /* one entry's pieces, as the decoder reads them */
