@@ -940,6 +940,16 @@ class VORLA_API fsa {
                           arc_pointer start_node2, const unsigned char* accent_table,
                           thread_specific& res) const;
   VORLA_LOCAL void find_prefixed(unsigned char* copy, thread_specific& res) const;
+  /* Dictionaries of UTF-8 letters (lookup.cpp): the query read, the
+   * folding modes' searches and their traversal. */
+  VORLA_LOCAL int read_query_utf8(const char* sought, unsigned char* copy) const;
+  VORLA_LOCAL void fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mode,
+                                    thread_specific& res) const;
+  VORLA_LOCAL void fold_word_utf8(const unsigned* word, int level, arc_pointer next_node,
+                                  arc_pointer start_node2, unsigned row, thread_specific& res) const;
+  VORLA_LOCAL void fold_character(const unsigned* word, int level, arc_pointer node, unsigned code,
+                                  int pending, arc_pointer start_node2, unsigned row,
+                                  thread_specific& res) const;
   /* The Latin-2 letter of letter followed by a combining mark, or -1. */
   VORLA_LOCAL int compose_latin2(unsigned char letter, unsigned mark) const;
   VORLA_LOCAL int convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
@@ -977,6 +987,12 @@ class VORLA_API fsa {
 
   /* The type byte, read out by fsa_dictionary_type (interface.cpp). */
   friend int fsa_dictionary_type(const fsa*);
+
+  /* The letters of the image are UTF-8 bytes (header kind 'U'), not
+   * Latin-2. Decision: the kind is read from the version_minor the loader
+   * keeps, so the object needs no field of its own for it. */
+  bool letters_utf8() const { return version_minor == vorla_minor_utf8; }
+  friend int fsa_encoding(const fsa*);
 
   /* Guessing (guess.cpp), reached through fsa_guess. */
   friend int fsa_guess(const fsa*, const char*, int, void*, size_t, const fsa_record**, int*);

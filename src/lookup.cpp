@@ -59,6 +59,19 @@ int fsa::compose_latin2(unsigned char letter, unsigned mark) const {
 // both callers, so the plain lookup pays no call for sharing it.
 __attribute__((always_inline)) inline int fsa::convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
                             thread_specific& res) const {
+  if (letters_utf8()) {
+    const int bytes = read_query_utf8(sought, copy);
+    if (bytes < 0) return -1;
+    res.input_len = size_t(bytes);
+    if (res.query) std::memcpy(const_cast<unsigned char*>(res.query), copy, size_t(bytes) + 1);
+    if (mode & 3)
+      fold_search_utf8(copy, size_t(bytes), mode, res);
+    else
+      find_word(copy, 0, start, res);
+    res.prefix_len = 0;
+    if (res.arcs_left == 0 && (res.stopped & fsa_stopped_full) == 0) res.stopped |= fsa_stopped_arcs;
+    return res.results_count;
+  }
   // 2. UTF-8 to Latin-2, characters that start within the first 100 bytes.
   const unsigned char* in = reinterpret_cast<const unsigned char*>(sought);
   // Decision: a ':' in the query would run on into the stored annotations
@@ -731,5 +744,145 @@ void fsa::find_prefixed(unsigned char* copy, thread_specific& res) const {
       res.prefix_len = level + 1;
       find_word(word, level + 1, start2, res);
     }
+  }
+}
+
+// ------------------------------------------------ dictionaries of UTF-8 letters
+
+namespace {
+
+// A character under folding row r (the rows of the Latin-2 table): 0 its
+// base letter (case kept), 1 its lower case, 2 the base letter of its lower
+// case. ASCII, most of the letters of most queries, needs no table.
+inline unsigned fold_code(unsigned row, unsigned code) {
+  if (code < 0x80) return row != 0 && code >= 'A' && code <= 'Z' ? code + 32 : code;
+  if (row != 0) code = unicode_lower(code);
+  return row != 1 ? unicode_base(code) : code;
+}
+
+}  // namespace
+
+// The query of a dictionary of UTF-8 letters into copy, as its bytes: the
+// characters that start within the first 100 bytes, composed (a letter and
+// the combining marks after it that compose with it become one character),
+// then ':' and a NUL. Returns the bytes before the ':', or -1 when the query
+// is refused: bytes that are not well-formed UTF-8, or a ':' where the type
+// takes none.
+int fsa::read_query_utf8(const char* sought, unsigned char* copy) const {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(sought);
+  const bool colon_allowed = type == 3 || type == 131;
+  size_t pos = 0;
+  while (pos < size_t(max_word_length) && in[pos] != 0) {
+    unsigned code;
+    // A NUL is no continuation byte: the decoder stops at the end.
+    const size_t width = utf8_decode(in + pos, 4, &code);
+    if (width == 0 || (code == ':' && !colon_allowed)) return -1;
+    std::memcpy(copy + pos, in + pos, width);
+    pos += width;
+  }
+  const size_t bytes = utf8_compose(copy, pos);
+  copy[bytes] = ':';
+  copy[bytes + 1] = 0;
+  return int(bytes);
+}
+
+// The folding modes on a dictionary of UTF-8 letters: the searches of the
+// Latin-2 folding modes, in the same order, over characters. A stored
+// character answers a query character when both fold to the same one by
+// the mode's row (fold_code): the query's own accents and capitals fold by
+// the same rule as the stored ones.
+void fsa::fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mode,
+                           thread_specific& res) const {
+  unsigned codes[max_word_length + 1];
+  size_t count = 0;
+  for (size_t pos = 0; pos < bytes; ++count) pos += utf8_decode(copy + pos, bytes - pos, &codes[count]);
+  const unsigned row = mode - 1;
+  bool uppercase = false;
+  for (size_t i = 0; i < count; ++i) {
+    if (mode & 2)
+      codes[i] = unicode_lower(codes[i]);
+    else if (i > 0 && unicode_lower(codes[i]) != codes[i])
+      uppercase = true;
+  }
+  unsigned folded[max_word_length + 3];
+  auto search = [&](arc_pointer from, arc_pointer stems) {
+    for (size_t i = 0; i < count; ++i) folded[i] = fold_code(row, codes[i]);
+    folded[count] = ':';
+    folded[count + 1] = 0;
+    fold_word_utf8(folded, 0, from, stems, row, res);
+  };
+  // 1. As written (modes 2 and 3: lower-cased); 2. the rest lower-cased;
+  // 3. the first letter too; 4. the prefix route, when nothing was found.
+  search(start, nullptr);
+  if (uppercase) {
+    for (size_t i = 1; i < count; ++i) codes[i] = unicode_lower(codes[i]);
+    search(start, nullptr);
+  }
+  if (count > 0 && unicode_lower(codes[0]) != codes[0]) {
+    codes[0] = unicode_lower(codes[0]);
+    search(start, nullptr);
+  }
+  if (res.results_count == 0 && start1 && start2) search(start1, start2);
+}
+
+// accent_word for UTF-8 letters. word holds the query's characters folded
+// by row, then ':' and 0. An arc holds one byte, so each query character is
+// matched against every run of arcs that spells one whole character
+// (fold_character); the candidate gets the stored bytes, so the ':' of a
+// match stands where the stored form ends, which res.input_len is set to
+// before the completion. With start_node2 (the prefix branch) a ':' arc
+// that does not match ends a complete prefix: the rest of the query is then
+// matched in the stem branch.
+void fsa::fold_word_utf8(const unsigned* word, int level, arc_pointer next_node,
+                         arc_pointer start_node2, unsigned row, thread_specific& res) const {
+  if (word[0] == 0) return;
+  fold_character(word, level, set_next_node(next_node), 0, 0, start_node2, row, res);
+}
+
+// The arcs of node that go on with the character whose first bytes are
+// behind (code holds their bits, pending the continuation bytes it still
+// needs; 0 at a character's start), in stored order. A byte that cannot
+// stand where it stands (a stray continuation byte, a lead byte where a
+// continuation is due) spells nothing.
+void fsa::fold_character(const unsigned* word, int level, arc_pointer node, unsigned code, int pending,
+                         arc_pointer start_node2, unsigned row, thread_specific& res) const {
+  if (node == dict || level > last_candidate_position) return;
+  const size_t arc_size = size_t(goto_length) + 1;
+  for (arc_pointer arc = node;; arc += arc_size) {
+    if (!pay_arcs(res, 1)) return;
+    const unsigned char byte = get_letter(arc);
+    res.candidate[level] = byte;
+    unsigned whole = 0;  // the character this arc ends, or 0
+    if (pending > 0) {
+      if ((byte & 0xC0) == 0x80) {
+        if (pending == 1)
+          whole = (code << 6) | (byte & 0x3F);
+        else
+          fold_character(word, level + 1, set_next_node(arc), (code << 6) | (byte & 0x3F), pending - 1,
+                         start_node2, row, res);
+      }
+    } else if (byte < 0x80) {
+      if (byte != 0) whole = byte;
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+      fold_character(word, level + 1, set_next_node(arc), byte & 0x1F, 1, start_node2, row, res);
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      fold_character(word, level + 1, set_next_node(arc), byte & 0x0F, 2, start_node2, row, res);
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      fold_character(word, level + 1, set_next_node(arc), byte & 0x07, 3, start_node2, row, res);
+    }
+    if (whole != 0) {
+      if (fold_code(row, whole) == word[0]) {
+        if (start_node2 || word[1] != 0) {
+          fold_word_utf8(word + 1, level + 1, arc, start_node2, row, res);
+        } else {
+          res.input_len = size_t(level);  // the ':' stands here
+          compl_rest(level + 1, arc, res);
+        }
+      } else if (whole == ':' && start_node2) {
+        res.prefix_len = level;
+        fold_word_utf8(word, level, start_node2, nullptr, row, res);
+      }
+    }
+    if (res.arcs_left == 0 || is_last(arc)) return;
   }
 }

@@ -9,6 +9,8 @@
 #ifndef VORLA_UNICODE_H
 #define VORLA_UNICODE_H
 
+#include <cstddef>
+
 // The simple lower-case mapping: 'A' -> 'a', 'Ж' -> 'ж', 'Σ' -> 'σ'.
 // Special casing (one character to several, or by language or context) is
 // left out: U+0130 stays itself, final sigma is never chosen.
@@ -30,6 +32,22 @@ unsigned unicode_base(unsigned code);
 // U+0958 included). A letter with several marks composes one mark at a
 // time, in the canonical order of the marks.
 unsigned unicode_compose(unsigned base, unsigned mark);
+
+// The character whose UTF-8 form starts at s (length bytes readable there):
+// its width, 1 to 4, with the character in *code; 0 when the bytes there are
+// not one well-formed character (a stray or missing continuation byte, an
+// overlong form, a surrogate, a value beyond U+10FFFF).
+size_t utf8_decode(const unsigned char* s, size_t length, unsigned* code);
+
+// Writes the UTF-8 form of code (at most U+10FFFF) at out; returns its width.
+size_t utf8_encode(unsigned code, unsigned char* out);
+
+// Composes UTF-8 text in place: each character followed by combining marks
+// that compose with it (unicode_compose, one mark at a time) becomes the
+// composed character; a mark that does not compose stays as it is, and so
+// do the marks after it, and so does a byte that is no character. Returns
+// the new length, never more than length.
+size_t utf8_compose(unsigned char* text, size_t length);
 
 // The Unicode version the tables were generated from, "14.0.0".
 const char* unicode_tables_version();
