@@ -186,9 +186,9 @@
  * format defines as a minor version and accepts with any value. Every file
  * vorla build writes has byte 11 = vorla_mark 'V' and byte 10 = its kind:
  *   vorla_kind_latin2 'L'  Latin-2 letters, and a metadata block ends the file
- *   vorla_kind_utf8   'U'  the UTF-8 bytes of the letters (vorla build
- *                          --encoding utf-8), and a metadata block ends the
- *                          file; this library does not read it yet (13)
+ *   vorla_kind_utf8   'U'  the UTF-8 bytes of the letters (any script; vorla
+ *                          build chooses it for a list that Latin-2 cannot
+ *                          hold), and a metadata block ends the file
  * A file with the mark and another kind byte is refused (status 13): it was
  * written by a later vorla for a kind this library does not read. A file
  * without the mark is read as the format says, whatever its bytes 10 and 11.
@@ -228,6 +228,20 @@ VORLA_API int fsa_state(const fsa* aut);
  * list"). -1 for NULL or an object whose load failed. Reads nothing but the
  * object; safe across threads. */
 VORLA_API int fsa_dictionary_type(const fsa* aut);
+
+/* How a loaded dictionary stores its letters (fsa_encoding). */
+enum {
+  fsa_encoding_latin2 = 1, /* one byte a letter, ISO-8859-2 (kind 'L', and files without the mark) */
+  fsa_encoding_utf8 = 2    /* the UTF-8 bytes of each letter (kind 'U') */
+};
+
+/* The letters' encoding of a loaded object: fsa_encoding_latin2 or
+ * fsa_encoding_utf8. It tells what the raw entries of the listing and of
+ * fsa_for_each_entry hold, and what a count of letters in an annotation
+ * counts (bytes, in a UTF-8 dictionary); queries and results are UTF-8 in
+ * both. -1 for NULL or an object whose load failed. Reads nothing but the
+ * object; safe across threads. */
+VORLA_API int fsa_encoding(const fsa* aut);
 
 /* Destroys an object made by fsa_new, loaded or not. Accepts NULL. */
 VORLA_API void fsa_delete(fsa* aut);
@@ -334,7 +348,7 @@ enum {
  * (after the image, where no arc leads; lookups ignore it): its marks and
  * length, its own checksum, and the CRC-32C of the header and the image it
  * records. A file cut short is told by the header's mark (vorla_minor_latin2
- * in version_minor), which the compiler writes when it appends a block. Returns one of the
+ * or vorla_minor_utf8 in version_minor), which the compiler writes when it appends a block. Returns one of the
  * values above and, when what is not NULL, writes one line (no newline,
  * NUL-terminated, cut to what_size bytes) saying what was found: "checksum
  * of header and image matches", "no metadata block", or what failed. Reads
