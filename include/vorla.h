@@ -1028,10 +1028,10 @@ class VORLA_API fsa {
   int is_final(arc_pointer arc) const { return arc[goto_offset] & 1; }
   static bool is_last(arc_pointer arc) { return arc[goto_offset] & 2; }
 
-  /* Copy routines of the decoder: Latin-2 to UTF-8 while copying; each leaves
-   * dest behind what it wrote. */
+  /* Copy routines of the decoder: Latin-2 to UTF-8 while copying (a UTF-8
+   * dictionary's bytes as they are); each leaves dest behind what it wrote. */
   void put_converted(unsigned char*& dest, unsigned char b) const {
-    if (b < 0x80) {
+    if (b < 0x80 || letters_utf8()) {
       *dest++ = b;
     } else {
       *dest++ = table1[b];
@@ -1040,6 +1040,11 @@ class VORLA_API fsa {
   }
   /* exactly n bytes, converted; no NUL */
   void my_strncpy(unsigned char*& dest, const unsigned char* src, size_t n) const {
+    if (letters_utf8()) {  /* the letters are UTF-8 already */
+      if (n) std::memcpy(dest, src, n);
+      dest += n;
+      return;
+    }
     for (size_t i = 0; i < n; ++i) put_converted(dest, src[i]);
   }
 };

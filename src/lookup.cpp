@@ -752,12 +752,15 @@ void fsa::find_prefixed(unsigned char* copy, thread_specific& res) const {
 namespace {
 
 // A character under folding row r (the rows of the Latin-2 table): 0 its
-// base letter (case kept), 1 its lower case, 2 the base letter of its lower
-// case. ASCII, most of the letters of most queries, needs no table.
+// base letter (case kept), 1 its lower case, 2 the lower case of its base
+// letter. ASCII, most of the letters of most queries, needs no table.
+// Decision: row 2 lower-cases the base letter rather than taking the base
+// of the lower case; the two differ only for U+0130 (capital I with dot
+// above, whose simple lower case is itself), which so answers i and I.
 inline unsigned fold_code(unsigned row, unsigned code) {
   if (code < 0x80) return row != 0 && code >= 'A' && code <= 'Z' ? code + 32 : code;
-  if (row != 0) code = unicode_lower(code);
-  return row != 1 ? unicode_base(code) : code;
+  if (row != 1) code = unicode_base(code);
+  return row != 0 ? unicode_lower(code) : code;
 }
 
 }  // namespace
@@ -774,8 +777,7 @@ int fsa::read_query_utf8(const char* sought, unsigned char* copy) const {
   size_t pos = 0;
   while (pos < size_t(max_word_length) && in[pos] != 0) {
     unsigned code;
-    // A NUL is no continuation byte: the decoder stops at the end.
-    const size_t width = utf8_decode(in + pos, 4, &code);
+    const size_t width = utf8_decode(in + pos, &code);
     if (width == 0 || (code == ':' && !colon_allowed)) return -1;
     std::memcpy(copy + pos, in + pos, width);
     pos += width;
@@ -795,7 +797,7 @@ void fsa::fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mod
                            thread_specific& res) const {
   unsigned codes[max_word_length + 1];
   size_t count = 0;
-  for (size_t pos = 0; pos < bytes; ++count) pos += utf8_decode(copy + pos, bytes - pos, &codes[count]);
+  for (size_t pos = 0; pos < bytes; ++count) pos += utf8_decode(copy + pos, &codes[count]);
   const unsigned row = mode - 1;
   bool uppercase = false;
   for (size_t i = 0; i < count; ++i) {

@@ -77,8 +77,7 @@ unsigned unicode_compose(unsigned base, unsigned mark) {
 
 const char* unicode_tables_version() { return unicode_case_version; }
 
-size_t utf8_decode(const unsigned char* s, size_t length, unsigned* code) {
-  if (length == 0) return 0;
+size_t utf8_decode(const unsigned char* s, unsigned* code) {
   const unsigned char lead = s[0];
   if (lead < 0x80) {
     *code = lead;
@@ -98,7 +97,6 @@ size_t utf8_decode(const unsigned char* s, size_t length, unsigned* code) {
   } else {
     return 0;
   }
-  if (length < width) return 0;
   for (size_t i = 1; i < width; ++i) {
     if ((s[i] & 0xC0) != 0x80) return 0;
     value = (value << 6) | (s[i] & 0x3F);
@@ -139,12 +137,8 @@ size_t utf8_compose(unsigned char* text, size_t length) {
   unsigned last = 0;       // that character, 0 before the first
   for (size_t pos = 0; pos < length;) {
     unsigned code;
-    const size_t width = utf8_decode(text + pos, length - pos, &code);
-    if (width == 0) {  // a byte that is no character: kept, and composes with nothing
-      text[out++] = text[pos++];
-      last = 0;
-      continue;
-    }
+    const size_t width = utf8_decode(text + pos, &code);
+    if (width == 0) return out;  // not well-formed: the caller's fault, cut there
     pos += width;
     const unsigned composed = last ? unicode_compose(last, code) : 0;
     unsigned char bytes[4];

@@ -33,20 +33,23 @@ unsigned unicode_base(unsigned code);
 // time, in the canonical order of the marks.
 unsigned unicode_compose(unsigned base, unsigned mark);
 
-// The character whose UTF-8 form starts at s (length bytes readable there):
-// its width, 1 to 4, with the character in *code; 0 when the bytes there are
-// not one well-formed character (a stray or missing continuation byte, an
-// overlong form, a surrogate, a value beyond U+10FFFF).
-size_t utf8_decode(const unsigned char* s, size_t length, unsigned* code);
+// The UTF-8 character at s: its width in bytes (1 to 4), its code point in
+// *code; 0 when the bytes there are not a well-formed character (a stray
+// continuation byte, an overlong form, a surrogate, a code point above
+// U+10FFFF, or a sequence cut short). The bytes are read one by one and the
+// first that does not fit ends the read, so a NUL-terminated string is
+// never read past its NUL.
+size_t utf8_decode(const unsigned char* s, unsigned* code);
 
-// Writes the UTF-8 form of code (at most U+10FFFF) at out; returns its width.
+// Writes the UTF-8 form of code (at most U+10FFFF) at out, which has room
+// for 4 bytes; returns its width.
 size_t utf8_encode(unsigned code, unsigned char* out);
 
-// Composes UTF-8 text in place: each character followed by combining marks
-// that compose with it (unicode_compose, one mark at a time) becomes the
-// composed character; a mark that does not compose stays as it is, and so
-// do the marks after it, and so does a byte that is no character. Returns
-// the new length, never more than length.
+// Composes well-formed UTF-8 text (length bytes) in place: each character
+// followed by combining marks that compose with it (unicode_compose, one
+// mark at a time) becomes the composed character; a mark that does not
+// compose stays as it is, and so do the marks after it. Returns the new
+// length, never more than length.
 size_t utf8_compose(unsigned char* text, size_t length);
 
 // The Unicode version the tables were generated from, "14.0.0".
