@@ -112,9 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  uint8_t(bytes[11]) == vorla_mark,
              "a UTF-8 dictionary without its kind, " + context);
     loaded_dict utf8(bytes);
-    FZ_CHECK(fsa_state(utf8.dict) == 0 && fsa_encoding(utf8.dict) == fsa_encoding_utf8,
-             "a UTF-8 dictionary does not load as one, " + context);
-    return 0;
+    FZ_CHECK(fsa_encoding(utf8.dict) == fsa_encoding_utf8, "a UTF-8 dictionary does not load as one, " + context);
   }
 
   fsa* dict;

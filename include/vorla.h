@@ -61,14 +61,31 @@
  *   is found, the word is also tried as a stored prefix followed by a stored
  *   stem (dictionaries with '!' and '^' branches).
  *
- *   A query holds ASCII and the two-byte UTF-8 letters of ISO-8859-2 (lead
- *   bytes 0xC3..0xC5). Only the characters that start within its first 100
- *   bytes are used (a letter starting at byte 99 keeps its second byte); the
- *   rest is ignored without notice. A pair whose second byte makes no letter
- *   of the set reads as a space. A query holding any other non-ASCII byte, or
- *   ending in a lone lead byte, is refused (empty result list, count 0). A
- *   letter followed by combining marks (decomposed, "c" U+030C) reads as
- *   its canonical composition ("č"), in every mode and on both kinds. In
+ *   The query limit, for both kinds of dictionary: only the characters that
+ *   start within the query's first 100 bytes are used; the rest is ignored
+ *   without notice. That is 100 letters of ASCII, 50 of two-byte letters
+ *   (Latin-2's, Cyrillic, Greek), 33 of three-byte ones (Devanagari) or 25
+ *   beyond the BMP.
+ *
+ *   In a Latin-2 dictionary (fsa_encoding) a query holds ASCII and the
+ *   two-byte UTF-8 letters of ISO-8859-2 (lead bytes 0xC3..0xC5); a letter
+ *   starting at byte 99 keeps its second byte. A pair whose second byte
+ *   makes no letter of the set reads as a space. A query holding any other
+ *   non-ASCII byte, or ending in a lone lead byte, is refused (empty result
+ *   list, count 0).
+ *
+ *   In a UTF-8 dictionary a query is any well-formed UTF-8, matched byte
+ *   for byte; bytes that are not (a stray or missing continuation byte, an
+ *   overlong form, a surrogate), or a last character that runs past byte
+ *   100, refuse it. The case retries of flags 0 lower-case by the Unicode
+ *   simple case mapping (any cased script: Cyrillic, Greek, Latin with any
+ *   diacritic, letters beyond the BMP; no special casing: dotted capital I
+ *   stays itself). Flags 1 to 3 fold by Unicode too: accents removed is
+ *   the base letter after canonical decomposition ('ё' finds 'е', 'é' finds
+ *   'e', 'å' finds 'a'), case ignored is the simple lower case.
+ *
+ *   In both kinds a letter followed by combining marks (decomposed, "c"
+ *   U+030C) reads as its canonical composition ("č"), in every mode. In
  *   a dictionary of type 1 a query of digits only is answered at once as
  *   "DIGITS:k4" (count 1), when that fits in the buffer; a longer one is
  *   refused. Lookups never write to standard error.
@@ -763,7 +780,8 @@ VORLA_API size_t fsa_guess_buffer_size(int max_guesses);
 #include <cstdint>
 #include <cstring>
 
-/* Offset of the goto field within an arc, and the longest query in letters. */
+/* Offset of the goto field within an arc, and the longest query in letters
+ * (bytes, in a UTF-8 dictionary). */
 const int goto_offset = 1;
 const int max_word_length = 100;
 
@@ -817,6 +835,7 @@ struct thread_specific {
   const unsigned char* query;
   struct fsa_record* records;
   size_t area_left; /* records only: bytes of the result area the strings would still have */
+  size_t query_length = 0; /* records only, UTF-8 dictionaries: bytes of query before its ':' */
   /* Generation only (fsa_generate_many): a record is kept when and only
    * when its tags are these tags_wanted_length bytes, as record.tags would
    * hold them (with tags_prefix: when they start with them). Null keeps
@@ -954,9 +973,11 @@ class VORLA_API fsa {
                           arc_pointer start_node2, const unsigned char* accent_table,
                           thread_specific& res) const;
   VORLA_LOCAL void find_prefixed(unsigned char* copy, thread_specific& res) const;
-  /* Dictionaries of UTF-8 letters (lookup.cpp): the query read, the
-   * folding modes' searches and their traversal. */
-  VORLA_LOCAL int read_query_utf8(const char* sought, unsigned char* copy) const;
+  /* Dictionaries of UTF-8 letters (lookup.cpp): the exact modes' searches,
+   * the folding modes' searches and their traversal. */
+  VORLA_LOCAL void search_exact_utf8(unsigned char* copy, size_t length, size_t first_width,
+                                     bool capitals_after_first, unsigned mode,
+                                     thread_specific& res) const;
   VORLA_LOCAL void fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mode,
                                     thread_specific& res) const;
   VORLA_LOCAL void fold_word_utf8(const unsigned* word, int level, arc_pointer next_node,
@@ -968,6 +989,9 @@ class VORLA_API fsa {
   VORLA_LOCAL int compose_latin2(unsigned char letter, unsigned mark) const;
   VORLA_LOCAL int convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
                                      thread_specific& res) const;
+  /* convert_and_search for a dictionary of UTF-8 letters (lookup.cpp). */
+  VORLA_LOCAL int search_utf8(const char* sought, unsigned mode, unsigned char* copy,
+                              thread_specific& res) const;
   struct layout;  /* one entry's pieces, as the decoder reads them */
   /* Whether the tags of a layout's entry are res.tags_wanted (decode.cpp). */
   VORLA_LOCAL bool tags_are_wanted(const thread_specific& res, const layout& out,

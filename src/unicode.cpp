@@ -75,8 +75,6 @@ unsigned unicode_compose(unsigned base, unsigned mark) {
   return 0;
 }
 
-const char* unicode_tables_version() { return unicode_case_version; }
-
 size_t utf8_decode(const unsigned char* s, unsigned* code) {
   const unsigned char lead = s[0];
   if (lead < 0x80) {
@@ -130,6 +128,8 @@ size_t utf8_encode(unsigned code, unsigned char* out) {
   out[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
   return 4;
 }
+
+const char* unicode_tables_version() { return unicode_case_version; }
 
 size_t utf8_compose(unsigned char* text, size_t length) {
   size_t out = 0;          // where the next character goes
