@@ -980,11 +980,14 @@ class VORLA_API fsa {
                                      thread_specific& res) const;
   VORLA_LOCAL void fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mode,
                                     thread_specific& res) const;
-  VORLA_LOCAL void fold_word_utf8(const unsigned* word, int level, arc_pointer next_node,
+  struct fold_letter;  /* one query character of a folding search (lookup.cpp) */
+  VORLA_LOCAL void fold_word_utf8(const fold_letter* word, int level, arc_pointer next_node,
                                   arc_pointer start_node2, unsigned row, thread_specific& res) const;
-  VORLA_LOCAL void fold_character(const unsigned* word, int level, arc_pointer node, unsigned code,
-                                  int pending, arc_pointer start_node2, unsigned row,
-                                  thread_specific& res) const;
+  VORLA_LOCAL void fold_rest(const fold_letter* word, int level, arc_pointer arc, unsigned code,
+                             int pending, arc_pointer start_node2, unsigned row,
+                             thread_specific& res) const;
+  VORLA_LOCAL void fold_matched(const fold_letter* word, int level, arc_pointer arc,
+                                arc_pointer start_node2, unsigned row, thread_specific& res) const;
   /* The Latin-2 letter of letter followed by a combining mark, or -1. */
   VORLA_LOCAL int compose_latin2(unsigned char letter, unsigned mark) const;
   VORLA_LOCAL int convert_and_search(const char* sought, unsigned mode, unsigned char* copy,

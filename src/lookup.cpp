@@ -159,6 +159,17 @@ size_t lower_utf8(const unsigned char* word, size_t length, size_t from, unsigne
 
 }  // namespace
 
+// One query character of a folding search on UTF-8 letters, folded, with
+// what answers it found once, before the search: the ASCII bytes whose
+// fold it is (none, one, or a letter and its capital), and the lead bytes
+// (bit b - 0xC0) of longer characters that may fold to it. The search
+// skips the other lead bytes' characters unread: none of them folds to it.
+struct fsa::fold_letter {
+  unsigned folded;  // 0 ends the query (behind its ':')
+  unsigned char plain[2];
+  unsigned long long leads;
+};
+
 // Steps 2 and 3 of a lookup in a dictionary of UTF-8 letters: the query's
 // bytes are its letters, so they are checked and copied, not converted,
 // and the case retries lower-case by the Unicode simple case mapping.
@@ -877,12 +888,22 @@ void fsa::fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mod
     else if (i > 0 && unicode_lower(codes[i]) != codes[i])
       uppercase = true;
   }
-  unsigned folded[max_word_length + 3];
+  fold_letter letters[max_word_length + 3];
   auto search = [&](arc_pointer from, arc_pointer stems) {
-    for (size_t i = 0; i < count; ++i) folded[i] = fold_code(row, codes[i]);
-    folded[count] = ':';
-    folded[count + 1] = 0;
-    fold_word_utf8(folded, 0, from, stems, row, res);
+    for (size_t i = 0; i <= count; ++i) {
+      fold_letter& letter = letters[i];
+      letter.folded = i < count ? fold_code(row, codes[i]) : ':';
+      letter.plain[0] = letter.plain[1] = 0;  // NUL arcs answer nothing
+      letter.leads = ~0ull;
+      if (letter.folded < 0x80) {
+        letter.plain[0] = static_cast<unsigned char>(letter.folded);
+        if (row != 0 && letter.folded >= 'a' && letter.folded <= 'z')
+          letter.plain[1] = static_cast<unsigned char>(letter.folded - 32);
+        letter.leads = unicode_ascii_fold_leads(row, letter.folded);
+      }
+    }
+    letters[count + 1].folded = 0;
+    fold_word_utf8(letters, 0, from, stems, row, res);
   };
   // 1. As written (modes 2 and 3: lower-cased); 2. the rest lower-cased;
   // 3. the first letter too; 4. the prefix route, when nothing was found.
@@ -899,63 +920,94 @@ void fsa::fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mod
 }
 
 // accent_word for UTF-8 letters. word holds the query's characters folded
-// by row, then ':' and 0. An arc holds one byte, so each query character is
-// matched against every run of arcs that spells one whole character
-// (fold_character); the candidate gets the stored bytes, so the ':' of a
-// match stands where the stored form ends, which res.input_len is set to
-// before the completion. With start_node2 (the prefix branch) a ':' arc
-// that does not match ends a complete prefix: the rest of the query is then
-// matched in the stem branch.
-void fsa::fold_word_utf8(const unsigned* word, int level, arc_pointer next_node,
+// by row, then ':' and 0. An arc holds one byte, so a query character is
+// matched against every run of arcs that spells one whole character: an
+// ASCII arc, or a lead byte and the continuation bytes below it
+// (fold_rest), decoded, folded and compared. The candidate gets the stored
+// bytes, so the ':' of a match stands where the stored form ends, which
+// res.input_len is set to before the completion. With start_node2 (the
+// prefix branch) a ':' arc that does not match ends a complete prefix: the
+// rest of the query is then matched in the stem branch. A node's arcs are
+// paid for as scanned, before each deeper call.
+void fsa::fold_word_utf8(const fold_letter* word, int level, arc_pointer next_node,
                          arc_pointer start_node2, unsigned row, thread_specific& res) const {
-  if (word[0] == 0) return;
-  fold_character(word, level, set_next_node(next_node), 0, 0, start_node2, row, res);
-}
-
-// The arcs of node that go on with the character whose first bytes are
-// behind (code holds their bits, pending the continuation bytes it still
-// needs; 0 at a character's start), in stored order. A byte that cannot
-// stand where it stands (a stray continuation byte, a lead byte where a
-// continuation is due) spells nothing.
-void fsa::fold_character(const unsigned* word, int level, arc_pointer node, unsigned code, int pending,
-                         arc_pointer start_node2, unsigned row, thread_specific& res) const {
-  if (node == dict || level > last_candidate_position) return;
+  if (word[0].folded == 0 || level > last_candidate_position) return;
+  arc_pointer arc = set_next_node(next_node);
+  if (arc == dict) return;
   const size_t arc_size = size_t(goto_length) + 1;
-  for (arc_pointer arc = node;; arc += arc_size) {
-    if (!pay_arcs(res, 1)) return;
+  const fold_letter wanted = word[0];
+  size_t scanned = 0;
+  for (;; arc += arc_size) {
+    ++scanned;
     const unsigned char byte = get_letter(arc);
-    res.candidate[level] = byte;
-    unsigned whole = 0;  // the character this arc ends, or 0
-    if (pending > 0) {
-      if ((byte & 0xC0) == 0x80) {
-        if (pending == 1)
-          whole = (code << 6) | (byte & 0x3F);
-        else
-          fold_character(word, level + 1, set_next_node(arc), (code << 6) | (byte & 0x3F), pending - 1,
-                         start_node2, row, res);
-      }
-    } else if (byte < 0x80) {
-      if (byte != 0) whole = byte;
-    } else if (byte >= 0xC2 && byte <= 0xDF) {
-      fold_character(word, level + 1, set_next_node(arc), byte & 0x1F, 1, start_node2, row, res);
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-      fold_character(word, level + 1, set_next_node(arc), byte & 0x0F, 2, start_node2, row, res);
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-      fold_character(word, level + 1, set_next_node(arc), byte & 0x07, 3, start_node2, row, res);
-    }
-    if (whole != 0) {
-      if (fold_code(row, whole) == word[0]) {
-        if (start_node2 || word[1] != 0) {
-          fold_word_utf8(word + 1, level + 1, arc, start_node2, row, res);
-        } else {
-          res.input_len = size_t(level);  // the ':' stands here
-          compl_rest(level + 1, arc, res);
-        }
-      } else if (whole == ':' && start_node2) {
+    if (byte < 0x80) {
+      if (byte != 0 && (byte == wanted.plain[0] || byte == wanted.plain[1])) {
+        if (!pay_arcs(res, scanned)) return;
+        scanned = 0;
+        res.candidate[level] = byte;
+        fold_matched(word, level, arc, start_node2, row, res);
+        if (res.arcs_left == 0) return;
+      } else if (byte == ':' && start_node2) {
+        if (!pay_arcs(res, scanned)) return;
+        scanned = 0;
         res.prefix_len = level;
         fold_word_utf8(word, level, start_node2, nullptr, row, res);
+        if (res.arcs_left == 0) return;
+      }
+    } else if (byte >= 0xC2 && byte <= 0xF4 && ((wanted.leads >> (byte - 0xC0)) & 1)) {
+      // A lead byte: 110xxxxx, 1110xxxx or 11110xxx, then 1 to 3 more.
+      if (!pay_arcs(res, scanned)) return;
+      scanned = 0;
+      res.candidate[level] = byte;
+      const int more = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+      fold_rest(word, level + 1, arc, byte & (0x3F >> more), more, start_node2, row, res);
+      if (res.arcs_left == 0) return;
+    }
+    if (is_last(arc)) break;
+  }
+  pay_arcs(res, scanned);
+}
+
+// The continuation bytes of a character below arc, whose bits so far are
+// code and which needs pending more bytes: each run of them that ends the
+// character is folded and compared with word[0]. A byte that is no
+// continuation byte ends nothing (a damaged file's).
+void fsa::fold_rest(const fold_letter* word, int level, arc_pointer arc, unsigned code, int pending,
+                    arc_pointer start_node2, unsigned row, thread_specific& res) const {
+  arc = set_next_node(arc);
+  if (arc == dict || level > last_candidate_position) return;
+  const size_t arc_size = size_t(goto_length) + 1;
+  size_t scanned = 0;
+  for (;; arc += arc_size) {
+    ++scanned;
+    const unsigned char byte = get_letter(arc);
+    if ((byte & 0xC0) == 0x80) {
+      const unsigned next = (code << 6) | (byte & 0x3F);
+      if (pending > 1) {
+        if (!pay_arcs(res, scanned)) return;
+        scanned = 0;
+        res.candidate[level] = byte;
+        fold_rest(word, level + 1, arc, next, pending - 1, start_node2, row, res);
+      } else if (fold_code(row, next) == word[0].folded) {
+        if (!pay_arcs(res, scanned)) return;
+        scanned = 0;
+        res.candidate[level] = byte;
+        fold_matched(word, level, arc, start_node2, row, res);
       }
     }
-    if (res.arcs_left == 0 || is_last(arc)) return;
+    if (res.arcs_left == 0 || is_last(arc)) break;
+  }
+  pay_arcs(res, scanned);
+}
+
+// A stored character (its last byte at level, on arc) answered word[0]: go
+// on with the next query character, or, after the ':', complete.
+void fsa::fold_matched(const fold_letter* word, int level, arc_pointer arc, arc_pointer start_node2,
+                       unsigned row, thread_specific& res) const {
+  if (start_node2 || word[1].folded != 0) {
+    fold_word_utf8(word + 1, level + 1, arc, start_node2, row, res);
+  } else {
+    res.input_len = size_t(level);  // the ':' stands here
+    compl_rest(level + 1, arc, res);
   }
 }

@@ -39,6 +39,7 @@ unsigned map_case(const case_run* runs, size_t count, unsigned code) {
 }  // namespace
 
 unsigned unicode_lower(unsigned code) {
+  if (code < low_limit) return lower_low[code];
   return map_case(lower_runs, sizeof lower_runs / sizeof lower_runs[0], code);
 }
 
@@ -47,6 +48,7 @@ unsigned unicode_upper(unsigned code) {
 }
 
 unsigned unicode_base(unsigned code) {
+  if (code < low_limit) return base_low[code];
   size_t low = 0, high = sizeof base_pairs / sizeof base_pairs[0];
   while (low < high) {
     const size_t middle = (low + high) / 2;
@@ -129,9 +131,18 @@ size_t utf8_encode(unsigned code, unsigned char* out) {
   return 4;
 }
 
+unsigned long long unicode_ascii_fold_leads(unsigned row, unsigned ascii) {
+  return row < 3 && ascii < 0x80 ? ascii_fold_leads[row][ascii] : 0;
+}
+
 const char* unicode_tables_version() { return unicode_case_version; }
 
 size_t utf8_compose(unsigned char* text, size_t length) {
+  // Every mark that composes is U+0300 or above, so lead byte 0xCC or
+  // above: most text has none, and is done at once.
+  size_t first = 0;
+  while (first < length && text[first] < 0xCC) ++first;
+  if (first == length) return length;
   size_t out = 0;          // where the next character goes
   size_t last_start = 0;   // where the character before it starts
   unsigned last = 0;       // that character, 0 before the first
