@@ -983,6 +983,7 @@ class VORLA_API fsa {
   struct fold_letter;  /* one query character of a folding search (lookup.cpp) */
   VORLA_LOCAL void fold_word_utf8(const fold_letter* word, int level, arc_pointer next_node,
                                   arc_pointer start_node2, unsigned row, thread_specific& res) const;
+  VORLA_LOCAL void fold_root_utf8(const fold_letter* word, unsigned row, thread_specific& res) const;
   VORLA_LOCAL void fold_rest(const fold_letter* word, int level, arc_pointer arc, unsigned code,
                              int pending, arc_pointer start_node2, unsigned row,
                              thread_specific& res) const;

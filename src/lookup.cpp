@@ -10,6 +10,8 @@
 // once, before it goes deeper or leaves; the deeper calls pay for their own.
 // When arcs_left reaches 0 (also set by the decoder when the result area is
 // full) every traversal returns at once.
+#include <utility>
+
 #include "fold_index.h"
 #include "unicode.h"
 #include "vorla.h"
@@ -932,10 +934,22 @@ void fsa::fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mod
 void fsa::fold_word_utf8(const fold_letter* word, int level, arc_pointer next_node,
                          arc_pointer start_node2, unsigned row, thread_specific& res) const {
   if (word[0].folded == 0 || level > last_candidate_position) return;
+  if (next_node == start && !start_node2) {
+    fold_root_utf8(word, row, res);
+    return;
+  }
   arc_pointer arc = set_next_node(next_node);
   if (arc == dict) return;
   const size_t arc_size = size_t(goto_length) + 1;
   const fold_letter wanted = word[0];
+  // Decision: a node holds one arc per byte, so when no longer character
+  // can answer (the lead bytes' mask is empty: ':', digits, most letters
+  // under the lower case alone) the scan ends once the ASCII bytes that
+  // answer have been met, as the Latin-2 search does. The prefix branch
+  // scans whole nodes: it looks for ':' arcs as well.
+  unsigned answers_left = 0;
+  if (wanted.leads == 0 && !start_node2)
+    answers_left = (wanted.plain[0] != 0) + (wanted.plain[1] != 0 && wanted.plain[1] != wanted.plain[0]);
   size_t scanned = 0;
   for (;; arc += arc_size) {
     ++scanned;
@@ -946,7 +960,7 @@ void fsa::fold_word_utf8(const fold_letter* word, int level, arc_pointer next_no
         scanned = 0;
         res.candidate[level] = byte;
         fold_matched(word, level, arc, start_node2, row, res);
-        if (res.arcs_left == 0) return;
+        if (res.arcs_left == 0 || (answers_left != 0 && --answers_left == 0)) return;
       } else if (byte == ':' && start_node2) {
         if (!pay_arcs(res, scanned)) return;
         scanned = 0;
@@ -966,6 +980,36 @@ void fsa::fold_word_utf8(const fold_letter* word, int level, arc_pointer next_no
     if (is_last(arc)) break;
   }
   pay_arcs(res, scanned);
+}
+
+// fold_word_utf8 at the root, the widest node, whose first arc for each
+// byte is known (root_arc): the arcs that can answer word[0] are taken from
+// there and followed in stored order, each paid for as one arc. Decision:
+// as in the exact search, a damaged root holding two arcs of one byte has
+// only the first followed.
+void fsa::fold_root_utf8(const fold_letter* word, unsigned row, thread_specific& res) const {
+  const fold_letter wanted = word[0];
+  arc_pointer arcs[2 + (0xF4 - 0xC2 + 1)];
+  unsigned count = 0;
+  for (unsigned char plain : wanted.plain)
+    if (plain != 0 && root_arc[plain]) arcs[count++] = root_arc[plain];
+  for (unsigned byte = 0xC2; byte <= 0xF4; ++byte)
+    if (((wanted.leads >> (byte - 0xC0)) & 1) && root_arc[byte]) arcs[count++] = root_arc[byte];
+  // Stored order is the order in the image.
+  for (unsigned i = 1; i < count; ++i)
+    for (unsigned k = i; k > 0 && arcs[k] < arcs[k - 1]; --k) std::swap(arcs[k], arcs[k - 1]);
+  for (unsigned i = 0; i < count; ++i) {
+    if (!pay_arcs(res, 1)) return;
+    const unsigned char byte = get_letter(arcs[i]);
+    res.candidate[0] = byte;
+    if (byte < 0x80) {
+      fold_matched(word, 0, arcs[i], nullptr, row, res);
+    } else {
+      const int more = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+      fold_rest(word, 1, arcs[i], byte & (0x3F >> more), more, nullptr, row, res);
+    }
+    if (res.arcs_left == 0) return;
+  }
 }
 
 // The continuation bytes of a character below arc, whose bits so far are
