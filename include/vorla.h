@@ -995,8 +995,10 @@ class VORLA_API fsa {
                              thread_specific& res) const;
   VORLA_LOCAL void fold_matched(const fold_letter* word, int level, arc_pointer arc,
                                 arc_pointer start_node2, unsigned row, thread_specific& res) const;
-  /* The Latin-2 letter of letter followed by a combining mark, or -1. */
-  VORLA_LOCAL int compose_latin2(unsigned char letter, unsigned mark) const;
+  /* convert_and_search of the query's composition, when it holds a
+   * combining mark; -1 when it is refused. */
+  VORLA_LOCAL int search_composed(const char* sought, unsigned mode, unsigned char* copy,
+                                  thread_specific& res) const;
   VORLA_LOCAL int convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
                                      thread_specific& res) const;
   /* convert_and_search for a dictionary of UTF-8 letters (lookup.cpp). */

@@ -31,30 +31,7 @@ inline bool pay_arcs(thread_specific& res, size_t arcs) {
   return true;
 }
 
-// The code point of a combining mark of U+0300..U+036F (the marks of every
-// decomposed Latin letter) whose two UTF-8 bytes start at in, or 0.
-unsigned combining_mark_at(const unsigned char* in) {
-  const unsigned char lead = in[0], next = in[1];
-  if ((lead == 0xCC && next >= 0x80 && next <= 0xBF) || (lead == 0xCD && next >= 0x80 && next <= 0xAF))
-    return (unsigned(lead & 0x1F) << 6) | (next & 0x3F);
-  return 0;
-}
-
 }  // namespace
-
-// Decision: a decomposed letter in the query ("c" followed by U+030C) is
-// read as its canonical composition ("č") and then converted, exactly as the
-// composed character would be: a composition outside the letter table reads
-// as a space, as its composed pair would; a mark that composes with nothing,
-// or into a character beyond U+017F, is refused like that character.
-// Returns the Latin-2 letter of letter + mark, or -1.
-int fsa::compose_latin2(unsigned char letter, unsigned mark) const {
-  unsigned code = letter;
-  if (letter >= 0x80) code = (unsigned(table1[letter] & 0x1F) << 6) | (table2[letter] & 0x3F);
-  const unsigned composed = unicode_compose(code, mark);
-  if (composed < 0xC0 || composed > 0x17F) return -1;
-  return table3[(0xC0 | (composed >> 6)) - 0xC3][0x80 | (composed & 0x3F)];
-}
 
 // Steps 2 and 3 of a lookup: the query into Latin-2 in copy, then every
 // search. Returns -1 when the query is refused, else the count. Inlined into
@@ -83,17 +60,11 @@ __attribute__((always_inline)) inline int fsa::convert_and_search(const char* so
       // reads as a space.
       letter = table3[byte - 0xC3][in[pos + 1]];
       pos += 2;
-    } else if (letters > 0 && combining_mark_at(in + pos) != 0) {
-      // A mark after a letter: the two make one letter (compose_latin2).
-      const int composed = compose_latin2(copy[letters - 1], combining_mark_at(in + pos));
-      if (composed < 0) return -1;
-      pos += 2;
-      copy[--letters] = static_cast<unsigned char>(composed);
-      letter = copy[letters];
     } else {
       // Decision: a lone lead byte at the end is refused like any other byte
-      // that does not start a letter we know.
-      return -1;
+      // that does not start a letter we know; a combining mark may make one
+      // with the letter before it (search_composed).
+      return search_composed(sought, mode, copy, res);
     }
     if (letters > 0 && (mode & 6) == 0 && tablelc[letter] != letter) uppercase = true;
     copy[letters++] = letter;
@@ -270,6 +241,33 @@ void fsa::search_exact_utf8(unsigned char* copy, size_t length, size_t first_wid
   if (capitals_after_first) retry_lowered(first_width);
   if (retries && length > 0) retry_lowered(0);
   if (res.results_count == 0 && start1 && start2) find_prefixed(copy, res);
+}
+
+// Decision: a decomposed letter in the query of a Latin-2 dictionary ("c"
+// followed by U+030C) is read as its canonical composition ("č") and then
+// converted, exactly as the composed character would be: the query's
+// characters (those that start within its first 100 bytes) are composed,
+// and the composed query is converted and searched. A query that is not
+// well-formed UTF-8, or that composition leaves as it is, stays refused
+// (-1): a mark that composes with nothing, or into a character beyond the
+// letter table's lead bytes, is refused like that character. Out of the
+// conversion loop, which every plain lookup runs.
+__attribute__((noinline, cold)) int fsa::search_composed(const char* sought, unsigned mode,
+                                                         unsigned char* copy, thread_specific& res) const {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(sought);
+  unsigned char composed[max_word_length + 4];
+  size_t length = 0;
+  while (length < size_t(max_word_length) && in[length] != 0) {
+    unsigned code;
+    const size_t width = utf8_decode(in + length, &code);
+    if (width == 0) return -1;
+    std::memcpy(composed + length, in + length, width);
+    length += width;
+  }
+  const size_t composed_length = utf8_compose(composed, length);
+  if (composed_length == length) return -1;
+  composed[composed_length] = 0;
+  return convert_and_search(reinterpret_cast<const char*>(composed), mode, copy, res);
 }
 
 int fsa::find(const char* sought, char* results_buf, char flags) const {
