@@ -881,8 +881,9 @@ namespace {
 // above, whose simple lower case is itself), which so answers i and I.
 inline unsigned fold_code(unsigned row, unsigned code) {
   if (code < 0x80) return row != 0 && code >= 'A' && code <= 'Z' ? code + 32 : code;
-  if (row != 1) code = unicode_base(code);
-  return row != 0 ? unicode_lower(code) : code;
+  if (row != 1) code = code < unicode_low_limit ? unicode_base_low[code] : unicode_base(code);
+  if (row != 0) code = code < unicode_low_limit ? unicode_lower_low[code] : unicode_lower(code);
+  return code;
 }
 
 }  // namespace

@@ -20,6 +20,14 @@ struct composition {
 
 #include "unicode_case.inc"
 
+}  // namespace
+
+const unsigned unicode_low_limit = low_limit;
+const unsigned short* const unicode_lower_low = lower_low;
+const unsigned short* const unicode_base_low = base_low;
+
+namespace {
+
 unsigned map_case(const case_run* runs, size_t count, unsigned code) {
   // The last run that starts at or before code.
   size_t low = 0, high = count;

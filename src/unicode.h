@@ -33,6 +33,13 @@ unsigned unicode_base(unsigned code);
 // time, in the canonical order of the marks.
 unsigned unicode_compose(unsigned base, unsigned mark);
 
+// unicode_lower and unicode_base of the code points below
+// unicode_low_limit (the one- and two-byte characters), read directly: the
+// folding search asks for them once an arc.
+extern const unsigned unicode_low_limit;
+extern const unsigned short* const unicode_lower_low;
+extern const unsigned short* const unicode_base_low;
+
 // The UTF-8 lead bytes of the characters beyond ASCII that fold to the
 // ASCII character ascii under a folding row of the lookups (0 the base
 // letter, 1 the lower case, 2 the lower case of the base letter): bit
