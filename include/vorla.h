@@ -52,8 +52,8 @@
  *       3    accents-case   the word lower-cased; any case and any accent
  *       4    as-written     the word exactly as written, no retries
  *
- *   In a UTF-8 dictionary (fsa_encoding) flags 1 to 3 search as flags 0,
- *   for now (see "The query limit" below).
+ *   In a UTF-8 dictionary (fsa_encoding) the same modes fold by Unicode
+ *   (see "The query limit" below).
  *
  *   Folding modes (1, 2, 3) fold the query's letters by the same row as the
  *   stored ones, so an accented query finds what its plain spelling finds
