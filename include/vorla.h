@@ -982,7 +982,7 @@ class VORLA_API fsa {
   /* Dictionaries of UTF-8 letters (lookup.cpp): the exact modes' searches,
    * the folding modes' searches and their traversal. */
   VORLA_LOCAL void search_exact_utf8(unsigned char* copy, size_t length, size_t first_width,
-                                     bool capitals_after_first, unsigned mode,
+                                     unsigned first_code, bool capitals_after_first, unsigned mode,
                                      thread_specific& res) const;
   VORLA_LOCAL void fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mode,
                                     thread_specific& res) const;

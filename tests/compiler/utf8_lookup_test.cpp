@@ -217,8 +217,8 @@ TEST(Utf8Lookup, PrefixRouteAndGeneration) {
 
   vb::options o = utf8_options(2);
   o.kind = "generator";
-  built gen("Москвы\tМосква\tsg.gen\nМоскве\tМосква\tsg.dat\nМоскву\tМосква\tsg.acc\n", o);
-  const char queries[] = "Москва\tsg.dat\0Москва\tsg.\0Москва\0";
+  built gen("Москвы\tМосква\tед.род\nМоскве\tМосква\tед.дат\nМоскву\tМосква\tед.вин\n", o);
+  const char queries[] = "Москва\tед.дат\0Москва\tед.\0Москва\0";
   std::vector<char> space(fsa_records_buffer_size(gen.get()));
   fsa_word_answer answers[3];
   ASSERT_EQ(fsa_generate_many(gen.get(), queries, 3, 4, fsa_tags_equal, space.data(), space.size(), &r, answers), 3u);
@@ -226,11 +226,14 @@ TEST(Utf8Lookup, PrefixRouteAndGeneration) {
   EXPECT_STREQ(r[answers[0].first].lemma, "Москве");
   EXPECT_EQ(answers[1].count, 0);
   EXPECT_EQ(answers[2].count, 3);
-  const char prefix_query[] = "Москва\tsg.";
-  ASSERT_EQ(fsa_generate_many(gen.get(), prefix_query, 1, 4, fsa_tags_prefix, space.data(), space.size(), &r,
+  // A prefix of the tags' bytes: "ед." keeps all three, "ед." and the
+  // first byte of д and в (D0, not р's D1) two.
+  const char prefix_queries[] = "Москва\tед.\0Москва\tед.\xD0";
+  ASSERT_EQ(fsa_generate_many(gen.get(), prefix_queries, 2, 4, fsa_tags_prefix, space.data(), space.size(), &r,
                               answers),
-            1u);
+            2u);
   EXPECT_EQ(answers[0].count, 3);
+  EXPECT_EQ(answers[1].count, 2);
 }
 
 // The listing hands the entries over as stored (UTF-8 bytes) and decodes
