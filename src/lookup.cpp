@@ -1016,8 +1016,11 @@ void fsa::fold_root_utf8(const fold_letter* word, unsigned row, thread_specific&
   unsigned count = 0;
   for (unsigned char plain : wanted.plain)
     if (plain != 0 && root_arc[plain]) arcs[count++] = root_arc[plain];
-  for (unsigned byte = 0xC2; byte <= 0xF4; ++byte)
-    if (((wanted.leads >> (byte - 0xC0)) & 1) && root_arc[byte]) arcs[count++] = root_arc[byte];
+  // The lead bytes 0xC2..0xF4 of the mask, lowest first.
+  for (unsigned long long leads = wanted.leads & (((1ull << 51) - 1) << 2); leads != 0; leads &= leads - 1) {
+    const unsigned byte = 0xC0 + unsigned(__builtin_ctzll(leads));
+    if (root_arc[byte]) arcs[count++] = root_arc[byte];
+  }
   // Stored order is the order in the image.
   for (unsigned i = 1; i < count; ++i)
     for (unsigned k = i; k > 0 && arcs[k] < arcs[k - 1]; --k) std::swap(arcs[k], arcs[k - 1]);
