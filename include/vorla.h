@@ -352,7 +352,7 @@ typedef struct fsa_figures {
   unsigned long long nodes;         /* distinct non-empty nodes reachable */
   unsigned long long arcs;          /* arcs of those nodes */
   unsigned long long entries;       /* paths ending in a final arc (saturates) */
-  int longest_path;                 /* letters of the longest path */
+  int longest_path;                 /* letters of the longest path (bytes, UTF-8 kind) */
 } fsa_figures;
 
 /* Results of fsa_check_integrity. */

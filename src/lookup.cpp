@@ -246,7 +246,9 @@ void fsa::search_exact_utf8(unsigned char* copy, size_t length, size_t first_wid
   };
   find_word(copy, 0, start, res);
   if (capitals_after_first) retry_lowered(first_width, length);
-  if (retries && length > 0 && unicode_lower(first_code) != first_code) retry_lowered(0, first_width);
+  const bool first_capital =
+      first_code < 0x80 ? first_code >= 'A' && first_code <= 'Z' : unicode_lower(first_code) != first_code;
+  if (retries && length > 0 && first_capital) retry_lowered(0, first_width);
   if (res.results_count == 0 && start1 && start2) find_prefixed(copy, res);
 }
 
