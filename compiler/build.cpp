@@ -31,6 +31,7 @@
 #include "generator.h"
 #include "latin2.h"
 #include "sort.h"
+#include "unicode_fold.h"
 #include "vorla_compiler.h"
 #include "wordlist.h"
 #include "writer.h"
@@ -44,7 +45,8 @@ namespace {
 // How the header's max_results_size is computed (an upper bound on what any
 // one lookup with flags 0..4 writes into the result area):
 //  - Outside the prefix route, every lookup reaches only entries whose form
-//    folds (lower case, accents removed) to the folded query: flag 4 finds
+//    folds (lower case, accents removed; in a dictionary of UTF-8 letters
+//    the lower case of each character's base letter) to the folded query: flag 4 finds
 //    one form, flags 0 and 1 up to three case variants of the query, each
 //    searched once, and flags 2 and 3 one folded search. So no lookup gets
 //    more than the results of one folded group. main bound = the largest
@@ -127,11 +129,8 @@ std::string encode_form_sizes(std::string_view form, const form_sizes& f,
                               letter_encoding encoding) {
   std::string s;
   s.reserve(form.size() + 12);
-  // Decision: UTF-8 forms are grouped as they are, not folded: the library's
-  // folding lookups on UTF-8 dictionaries do not exist yet, and the bound
-  // they will need comes with them.
   if (encoding == letter_encoding::utf8)
-    s.append(form);
+    s.append(fold_fully_utf8(form));
   else
     for (char c : form) s += static_cast<char>(fold_fully(static_cast<unsigned char>(c)));
   s += '\0';  // forms hold no NUL, so records of one key sort together

@@ -80,8 +80,12 @@
  *   100, refuse it. The case retries of flags 0 lower-case by the Unicode
  *   simple case mapping (any cased script: Cyrillic, Greek, Latin with any
  *   diacritic, letters beyond the BMP; no special casing: dotted capital I
- *   stays itself). Flags 1 to 3 search such a dictionary as flags 0 does,
- *   for now: they find the word as written and its case retries. In
+ *   stays itself). Flags 1 to 3 fold by Unicode too: accents removed is
+ *   the base letter after canonical decomposition ('ё' finds 'е', 'é' finds
+ *   'e', 'å' finds 'a'), case ignored is the simple lower case.
+ *
+ *   In both kinds a letter followed by combining marks (decomposed, "c"
+ *   U+030C) reads as its canonical composition ("č"), in every mode. In
  *   a dictionary of type 1 a query of digits only is answered at once as
  *   "DIGITS:k4" (count 1), when that fits in the buffer; a longer one is
  *   refused. Lookups never write to standard error.
@@ -675,8 +679,10 @@ enum {
 enum {
   fsa_token_not_utf8 = 1,   /* it holds bytes that are not well-formed UTF-8 */
   fsa_token_foreign = 2,    /* a character the dictionary cannot hold: outside
-                               ASCII and the 80 letters of ISO-8859-2 (never
-                               with a dictionary of UTF-8 letters) */
+                               ASCII and the 80 letters of ISO-8859-2 (a mark
+                               that composes with the letter before into one
+                               of them is not; never with a dictionary of
+                               UTF-8 letters) */
   fsa_token_too_long = 4,   /* a character starts beyond its first 100 bytes
                                (with a dictionary of UTF-8 letters: ends
                                beyond them) */
@@ -970,6 +976,20 @@ class VORLA_API fsa {
                           arc_pointer start_node2, const unsigned char* accent_table,
                           thread_specific& res) const;
   VORLA_LOCAL void find_prefixed(unsigned char* copy, thread_specific& res) const;
+  /* Dictionaries of UTF-8 letters (lookup.cpp): the exact modes' searches,
+   * the folding modes' searches and their traversal. */
+  VORLA_LOCAL void search_exact_utf8(unsigned char* copy, size_t length, size_t first_width,
+                                     bool capitals_after_first, unsigned mode,
+                                     thread_specific& res) const;
+  VORLA_LOCAL void fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mode,
+                                    thread_specific& res) const;
+  VORLA_LOCAL void fold_word_utf8(const unsigned* word, int level, arc_pointer next_node,
+                                  arc_pointer start_node2, unsigned row, thread_specific& res) const;
+  VORLA_LOCAL void fold_character(const unsigned* word, int level, arc_pointer node, unsigned code,
+                                  int pending, arc_pointer start_node2, unsigned row,
+                                  thread_specific& res) const;
+  /* The Latin-2 letter of letter followed by a combining mark, or -1. */
+  VORLA_LOCAL int compose_latin2(unsigned char letter, unsigned mark) const;
   VORLA_LOCAL int convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
                                      thread_specific& res) const;
   /* convert_and_search for a dictionary of UTF-8 letters (lookup.cpp). */

@@ -29,7 +29,30 @@ inline bool pay_arcs(thread_specific& res, size_t arcs) {
   return true;
 }
 
+// The code point of a combining mark of U+0300..U+036F (the marks of every
+// decomposed Latin letter) whose two UTF-8 bytes start at in, or 0.
+unsigned combining_mark_at(const unsigned char* in) {
+  const unsigned char lead = in[0], next = in[1];
+  if ((lead == 0xCC && next >= 0x80 && next <= 0xBF) || (lead == 0xCD && next >= 0x80 && next <= 0xAF))
+    return (unsigned(lead & 0x1F) << 6) | (next & 0x3F);
+  return 0;
+}
+
 }  // namespace
+
+// Decision: a decomposed letter in the query ("c" followed by U+030C) is
+// read as its canonical composition ("č") and then converted, exactly as the
+// composed character would be: a composition outside the letter table reads
+// as a space, as its composed pair would; a mark that composes with nothing,
+// or into a character beyond U+017F, is refused like that character.
+// Returns the Latin-2 letter of letter + mark, or -1.
+int fsa::compose_latin2(unsigned char letter, unsigned mark) const {
+  unsigned code = letter;
+  if (letter >= 0x80) code = (unsigned(table1[letter] & 0x1F) << 6) | (table2[letter] & 0x3F);
+  const unsigned composed = unicode_compose(code, mark);
+  if (composed < 0xC0 || composed > 0x17F) return -1;
+  return table3[(0xC0 | (composed >> 6)) - 0xC3][0x80 | (composed & 0x3F)];
+}
 
 // Steps 2 and 3 of a lookup: the query into Latin-2 in copy, then every
 // search. Returns -1 when the query is refused, else the count. Inlined into
@@ -58,6 +81,13 @@ __attribute__((always_inline)) inline int fsa::convert_and_search(const char* so
       // reads as a space.
       letter = table3[byte - 0xC3][in[pos + 1]];
       pos += 2;
+    } else if (letters > 0 && combining_mark_at(in + pos) != 0) {
+      // A mark after a letter: the two make one letter (compose_latin2).
+      const int composed = compose_latin2(copy[letters - 1], combining_mark_at(in + pos));
+      if (composed < 0) return -1;
+      pos += 2;
+      copy[--letters] = static_cast<unsigned char>(composed);
+      letter = copy[letters];
     } else {
       // Decision: a lone lead byte at the end is refused like any other byte
       // that does not start a letter we know.
@@ -132,11 +162,8 @@ size_t lower_utf8(const unsigned char* word, size_t length, size_t from, unsigne
 // Steps 2 and 3 of a lookup in a dictionary of UTF-8 letters: the query's
 // bytes are its letters, so they are checked and copied, not converted,
 // and the case retries lower-case by the Unicode simple case mapping.
-//
-// Decision: until the folding searches read UTF-8 letters, flags 1 to 3
-// search as flags 0 (the word as written, then its case retries): every
-// answer is one the folding mode gives too, and none is missed that the
-// exact mode finds.
+// The folding modes go to fold_search_utf8, the exact ones to
+// search_exact_utf8.
 int fsa::search_utf8(const char* sought, unsigned mode, unsigned char* copy,
                      thread_specific& res) const {
   const unsigned char* in = reinterpret_cast<const unsigned char*>(sought);
@@ -153,23 +180,29 @@ int fsa::search_utf8(const char* sought, unsigned mode, unsigned char* copy,
   while (length < size_t(max_word_length) && in[length] != 0) {
     const unsigned char byte = in[length];
     size_t width = 1;
-    bool capital;
     if (byte < 0x80) {
       if (byte == ':' && !colon_allowed) return -1;
-      capital = byte >= 'A' && byte <= 'Z';
     } else {
       unsigned code;
       width = utf8_decode(in + length, &code);
       if (width == 0 || length + width > size_t(max_word_length)) return -1;
-      capital = !capitals_after_first && unicode_lower(code) != code;
     }
-    if (length == 0)
-      first_width = width;
-    else if (retries && capital)
-      capitals_after_first = true;
     length += width;
   }
   std::memcpy(copy, in, length);
+  // Decision: a decomposed letter ("c" followed by U+030C) is matched as its
+  // canonical composition ("č"), the form word lists hold; a mark that
+  // composes with nothing stays a character of its own.
+  length = utf8_compose(copy, length);
+  for (size_t pos = 0; pos < length;) {
+    unsigned code;
+    const size_t width = utf8_decode(copy + pos, &code);
+    if (pos == 0)
+      first_width = width;
+    else if (retries && !capitals_after_first && unicode_lower(code) != code)
+      capitals_after_first = true;
+    pos += width;
+  }
   res.input_len = length;
   copy[length] = ':';
   copy[length + 1] = 0;
@@ -178,6 +211,21 @@ int fsa::search_utf8(const char* sought, unsigned mode, unsigned char* copy,
     res.query_length = length;
   }
 
+  if (mode & 3) {
+    fold_search_utf8(copy, length, mode, res);
+  } else {
+    search_exact_utf8(copy, length, first_width, capitals_after_first, mode, res);
+  }
+  res.prefix_len = 0;
+  if (res.arcs_left == 0 && (res.stopped & fsa_stopped_full) == 0) res.stopped |= fsa_stopped_arcs;
+  return res.results_count;
+}
+
+// The exact modes' searches on a dictionary of UTF-8 letters: copy holds the
+// query's length bytes, then ':' and a NUL.
+void fsa::search_exact_utf8(unsigned char* copy, size_t length, size_t first_width,
+                            bool capitals_after_first, unsigned mode, thread_specific& res) const {
+  const bool retries = mode != 4;
   // 3. The searches in the order of the Latin-2 kind: as written, the rest
   //    lower-cased, the first letter lower-cased; each retry rewrites the
   //    copy (its length may change), so later steps see it lower-cased.
@@ -197,9 +245,6 @@ int fsa::search_utf8(const char* sought, unsigned mode, unsigned char* copy,
   if (capitals_after_first) retry_lowered(first_width);
   if (retries && length > 0) retry_lowered(0);
   if (res.results_count == 0 && start1 && start2) find_prefixed(copy, res);
-  res.prefix_len = 0;
-  if (res.arcs_left == 0 && (res.stopped & fsa_stopped_full) == 0) res.stopped |= fsa_stopped_arcs;
-  return res.results_count;
 }
 
 int fsa::find(const char* sought, char* results_buf, char flags) const {
@@ -798,5 +843,124 @@ void fsa::find_prefixed(unsigned char* copy, thread_specific& res) const {
       res.prefix_len = level + 1;
       find_word(word, level + 1, start2, res);
     }
+  }
+}
+
+// ------------------------------------------------ dictionaries of UTF-8 letters
+
+namespace {
+
+// A character under folding row r (the rows of the Latin-2 table): 0 its
+// base letter (case kept), 1 its lower case, 2 the lower case of its base
+// letter. ASCII, most of the letters of most queries, needs no table.
+// Decision: row 2 lower-cases the base letter rather than taking the base
+// of the lower case; the two differ only for U+0130 (capital I with dot
+// above, whose simple lower case is itself), which so answers i and I.
+inline unsigned fold_code(unsigned row, unsigned code) {
+  if (code < 0x80) return row != 0 && code >= 'A' && code <= 'Z' ? code + 32 : code;
+  if (row != 1) code = unicode_base(code);
+  return row != 0 ? unicode_lower(code) : code;
+}
+
+}  // namespace
+
+// The folding modes on a dictionary of UTF-8 letters: the searches of the
+// Latin-2 folding modes, in the same order, over characters. A stored
+// character answers a query character when both fold to the same one by
+// the mode's row (fold_code): the query's own accents and capitals fold by
+// the same rule as the stored ones.
+void fsa::fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mode,
+                           thread_specific& res) const {
+  unsigned codes[max_word_length + 1];
+  size_t count = 0;
+  for (size_t pos = 0; pos < bytes; ++count) pos += utf8_decode(copy + pos, &codes[count]);
+  const unsigned row = mode - 1;
+  bool uppercase = false;
+  for (size_t i = 0; i < count; ++i) {
+    if (mode & 2)
+      codes[i] = unicode_lower(codes[i]);
+    else if (i > 0 && unicode_lower(codes[i]) != codes[i])
+      uppercase = true;
+  }
+  unsigned folded[max_word_length + 3];
+  auto search = [&](arc_pointer from, arc_pointer stems) {
+    for (size_t i = 0; i < count; ++i) folded[i] = fold_code(row, codes[i]);
+    folded[count] = ':';
+    folded[count + 1] = 0;
+    fold_word_utf8(folded, 0, from, stems, row, res);
+  };
+  // 1. As written (modes 2 and 3: lower-cased); 2. the rest lower-cased;
+  // 3. the first letter too; 4. the prefix route, when nothing was found.
+  search(start, nullptr);
+  if (uppercase) {
+    for (size_t i = 1; i < count; ++i) codes[i] = unicode_lower(codes[i]);
+    search(start, nullptr);
+  }
+  if (count > 0 && unicode_lower(codes[0]) != codes[0]) {
+    codes[0] = unicode_lower(codes[0]);
+    search(start, nullptr);
+  }
+  if (res.results_count == 0 && start1 && start2) search(start1, start2);
+}
+
+// accent_word for UTF-8 letters. word holds the query's characters folded
+// by row, then ':' and 0. An arc holds one byte, so each query character is
+// matched against every run of arcs that spells one whole character
+// (fold_character); the candidate gets the stored bytes, so the ':' of a
+// match stands where the stored form ends, which res.input_len is set to
+// before the completion. With start_node2 (the prefix branch) a ':' arc
+// that does not match ends a complete prefix: the rest of the query is then
+// matched in the stem branch.
+void fsa::fold_word_utf8(const unsigned* word, int level, arc_pointer next_node,
+                         arc_pointer start_node2, unsigned row, thread_specific& res) const {
+  if (word[0] == 0) return;
+  fold_character(word, level, set_next_node(next_node), 0, 0, start_node2, row, res);
+}
+
+// The arcs of node that go on with the character whose first bytes are
+// behind (code holds their bits, pending the continuation bytes it still
+// needs; 0 at a character's start), in stored order. A byte that cannot
+// stand where it stands (a stray continuation byte, a lead byte where a
+// continuation is due) spells nothing.
+void fsa::fold_character(const unsigned* word, int level, arc_pointer node, unsigned code, int pending,
+                         arc_pointer start_node2, unsigned row, thread_specific& res) const {
+  if (node == dict || level > last_candidate_position) return;
+  const size_t arc_size = size_t(goto_length) + 1;
+  for (arc_pointer arc = node;; arc += arc_size) {
+    if (!pay_arcs(res, 1)) return;
+    const unsigned char byte = get_letter(arc);
+    res.candidate[level] = byte;
+    unsigned whole = 0;  // the character this arc ends, or 0
+    if (pending > 0) {
+      if ((byte & 0xC0) == 0x80) {
+        if (pending == 1)
+          whole = (code << 6) | (byte & 0x3F);
+        else
+          fold_character(word, level + 1, set_next_node(arc), (code << 6) | (byte & 0x3F), pending - 1,
+                         start_node2, row, res);
+      }
+    } else if (byte < 0x80) {
+      if (byte != 0) whole = byte;
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+      fold_character(word, level + 1, set_next_node(arc), byte & 0x1F, 1, start_node2, row, res);
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      fold_character(word, level + 1, set_next_node(arc), byte & 0x0F, 2, start_node2, row, res);
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      fold_character(word, level + 1, set_next_node(arc), byte & 0x07, 3, start_node2, row, res);
+    }
+    if (whole != 0) {
+      if (fold_code(row, whole) == word[0]) {
+        if (start_node2 || word[1] != 0) {
+          fold_word_utf8(word + 1, level + 1, arc, start_node2, row, res);
+        } else {
+          res.input_len = size_t(level);  // the ':' stands here
+          compl_rest(level + 1, arc, res);
+        }
+      } else if (whole == ':' && start_node2) {
+        res.prefix_len = level;
+        fold_word_utf8(word, level, start_node2, nullptr, row, res);
+      }
+    }
+    if (res.arcs_left == 0 || is_last(arc)) return;
   }
 }

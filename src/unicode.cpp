@@ -130,3 +130,28 @@ size_t utf8_encode(unsigned code, unsigned char* out) {
 }
 
 const char* unicode_tables_version() { return unicode_case_version; }
+
+size_t utf8_compose(unsigned char* text, size_t length) {
+  size_t out = 0;          // where the next character goes
+  size_t last_start = 0;   // where the character before it starts
+  unsigned last = 0;       // that character, 0 before the first
+  for (size_t pos = 0; pos < length;) {
+    unsigned code;
+    const size_t width = utf8_decode(text + pos, &code);
+    if (width == 0) return out;  // not well-formed: the caller's fault, cut there
+    pos += width;
+    const unsigned composed = last ? unicode_compose(last, code) : 0;
+    unsigned char bytes[4];
+    // A composition is never wider than its parts; the test keeps the
+    // writes behind the reads whatever the tables hold.
+    if (composed != 0 && last_start + utf8_encode(composed, bytes) <= pos) {
+      out = last_start + utf8_encode(composed, text + last_start);
+      last = composed;
+      continue;
+    }
+    last_start = out;
+    last = code;
+    out += utf8_encode(code, text + out);
+  }
+  return out;
+}

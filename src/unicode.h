@@ -45,6 +45,13 @@ size_t utf8_decode(const unsigned char* s, unsigned* code);
 // for 4 bytes; returns its width.
 size_t utf8_encode(unsigned code, unsigned char* out);
 
+// Composes well-formed UTF-8 text (length bytes) in place: each character
+// followed by combining marks that compose with it (unicode_compose, one
+// mark at a time) becomes the composed character; a mark that does not
+// compose stays as it is, and so do the marks after it. Returns the new
+// length, never more than length.
+size_t utf8_compose(unsigned char* text, size_t length);
+
 // The Unicode version the tables were generated from, "14.0.0".
 const char* unicode_tables_version();
 
