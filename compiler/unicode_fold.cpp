@@ -90,4 +90,8 @@ std::string fold_fully_utf8(std::string_view form) {
   return out;
 }
 
+unsigned lower_code_point(unsigned code) { return lower_of(code); }
+
+void append_code_point(std::string& out, unsigned code) { append_utf8(out, code); }
+
 }  // namespace vorla_build

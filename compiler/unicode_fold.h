@@ -19,6 +19,12 @@ namespace vorla_build {
 // of its base letter; a byte that is no character is kept.
 std::string fold_fully_utf8(std::string_view form);
 
+// The simple lower case of one character ('Ж' -> 'ж'), by the same table.
+unsigned lower_code_point(unsigned code);
+
+// Appends the UTF-8 form of code (at most U+10FFFF).
+void append_code_point(std::string& out, unsigned code);
+
 }  // namespace vorla_build
 
 #endif

@@ -760,7 +760,10 @@ VORLA_API int fsa_count_found(const fsa* aut, const char* text, size_t length, c
  * shares of capitalised and lower-case training forms with its ending, and
  * merged; only a rule learnt from capitalised forms keeps the capital in
  * the lemma. 0 and *records NULL when nothing fits the word, the word has
- * no letter ("2024"), is empty or not Latin-2, or holds ':'. When stopped
+ * no letter ("2024"), is empty or not Latin-2 (for a guesser of UTF-8
+ * letters: not well-formed UTF-8, or its last character ends past byte
+ * 100), or holds ':'. In a guesser of UTF-8 letters endings and cuts count
+ * characters. When stopped
  * is not NULL it gets 0, or fsa_stopped_full when the buffer held fewer
  * than max_guesses (or fewer strings), fsa_stopped_arcs when the guess
  * spent its allowance of arcs (30,000 and 200 more for each guess asked

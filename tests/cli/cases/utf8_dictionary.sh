@@ -42,3 +42,6 @@ run vorla generate -d ms.gen --tags 'сущ.ед.?ин' кошка
 run vorla generate -d ms.gen --tags 'сущ.ед.[рв]*' кошка
 run vorla generate -d ms.gen -f json 'кошка	сущ.ед.???'
 run vorla lexeme -d ms.dict -g ms.gen кошку Кошки
+echo "== a guesser of the same letters answers the words the dictionary lacks"
+vorla build --guesser -o ms.guess words.tsv > /dev/null
+run vorla -d ms.dict --guesser ms.guess --guesses 2 -f tsv Москвы Тверы ложки
