@@ -177,6 +177,7 @@ int fsa::search_utf8(const char* sought, unsigned mode, unsigned char* copy,
   // byte 100 no stored form can be that long (a path holds 101 bytes with
   // its ':'), and the query is refused. A byte that is not well-formed
   // UTF-8 refuses the query, as a byte outside the letters does in Latin-2.
+  bool may_compose = false;
   while (length < size_t(max_word_length) && in[length] != 0) {
     const unsigned char byte = in[length];
     size_t width = 1;
@@ -186,6 +187,7 @@ int fsa::search_utf8(const char* sought, unsigned mode, unsigned char* copy,
       unsigned code;
       width = utf8_decode(in + length, &code);
       if (width == 0 || length + width > size_t(max_word_length)) return -1;
+      may_compose = may_compose || unicode_may_compose(code);
     }
     length += width;
   }
@@ -193,10 +195,10 @@ int fsa::search_utf8(const char* sought, unsigned mode, unsigned char* copy,
   // Decision: a decomposed letter ("c" followed by U+030C) is matched as its
   // canonical composition ("č"), the form word lists hold; a mark that
   // composes with nothing stays a character of its own.
-  length = utf8_compose(copy, length);
+  if (may_compose) length = utf8_compose(copy, length);
   for (size_t pos = 0; pos < length;) {
-    unsigned code;
-    const size_t width = utf8_decode(copy + pos, &code);
+    unsigned code = copy[pos];
+    const size_t width = code < 0x80 ? 1 : utf8_decode(copy + pos, &code);
     if (pos == 0)
       first_width = width;
     else if (retries && !capitals_after_first && unicode_lower(code) != code)

@@ -38,11 +38,16 @@ unsigned map_case(const case_run* runs, size_t count, unsigned code) {
 
 }  // namespace
 
+// Decision: the letters below U+0800 (those of the alphabetic scripts of
+// Europe and the Near East) map through a table of their own, without the
+// search.
 unsigned unicode_lower(unsigned code) {
+  if (code < sizeof lower_low / sizeof lower_low[0]) return lower_low[code];
   return map_case(lower_runs, sizeof lower_runs / sizeof lower_runs[0], code);
 }
 
 unsigned unicode_upper(unsigned code) {
+  if (code < 0x80) return code - 'a' < 26 ? code - 32 : code;
   return map_case(upper_runs, sizeof upper_runs / sizeof upper_runs[0], code);
 }
 
@@ -59,7 +64,14 @@ unsigned unicode_base(unsigned code) {
   return low < count && base_pairs[low].code == code ? base_pairs[low].base : code;
 }
 
+bool unicode_may_compose(unsigned mark) {
+  return mark >= 32 * (sizeof composing_marks_low / sizeof composing_marks_low[0]) ||
+         ((composing_marks_low[mark >> 5] >> (mark & 31)) & 1);
+}
+
 unsigned unicode_compose(unsigned base, unsigned mark) {
+  // Most characters end no composition: below U+0800 a bit says so at once.
+  if (!unicode_may_compose(mark)) return 0;
   size_t low = 0, high = sizeof compositions / sizeof compositions[0];
   while (low < high) {
     const size_t middle = (low + high) / 2;

@@ -33,6 +33,11 @@ unsigned unicode_base(unsigned code);
 // time, in the canonical order of the marks.
 unsigned unicode_compose(unsigned base, unsigned mark);
 
+// False when mark composes with no base at all (nearly every character:
+// letters, digits, most marks), so that text without such a character
+// need not be composed.
+bool unicode_may_compose(unsigned mark);
+
 // The UTF-8 character at s: its width in bytes (1 to 4), its code point in
 // *code; 0 when the bytes there are not a well-formed character (a stray
 // continuation byte, an overlong form, a surrogate, a code point above

@@ -108,6 +108,9 @@ def compositions() -> list[tuple[int, int, int]]:
     return triples
 
 
+LOW_MARKS = 0x800
+
+
 def rows(items: list[str], per_line: int) -> list[str]:
     return ["    " + ", ".join(items[i:i + per_line]) + "," for i in range(0, len(items), per_line)]
 
@@ -130,6 +133,20 @@ def table() -> str:
     triples = compositions()
     lines.append(f"const composition compositions[{len(triples)}] = {{")
     lines += rows([f"{{0x{b:X}, 0x{m:X}, 0x{c:X}}}" for b, m, c in triples], 4)
+    lines.append("};")
+    # The marks below U+0800 (one- and two-byte UTF-8) that end a composition,
+    # one bit each, so that text of such letters skips the search.
+    bits = [0] * (LOW_MARKS // 32)
+    for _, mark, _ in triples:
+        if mark < LOW_MARKS:
+            bits[mark >> 5] |= 1 << (mark & 31)
+    lines.append(f"const unsigned composing_marks_low[{len(bits)}] = {{")
+    lines += rows([f"0x{b:08X}" for b in bits], 8)
+    lines.append("};")
+    # The lower case of every code point below U+0800, read without a search
+    # (Latin, Greek, Cyrillic, Armenian, Hebrew, Arabic letters).
+    lines.append(f"const unsigned short lower_low[{LOW_MARKS}] = {{")
+    lines += rows([f"0x{simple_case(c, str.lower):X}" for c in range(LOW_MARKS)], 16)
     lines.append("};")
     return "\n".join(lines) + "\n"
 
