@@ -31,7 +31,7 @@
 #include "generator.h"
 #include "latin2.h"
 #include "sort.h"
-#include "unicode_fold.h"
+#include "unicode.h"
 #include "vorla_compiler.h"
 #include "wordlist.h"
 #include "writer.h"
@@ -45,8 +45,7 @@ namespace {
 // How the header's max_results_size is computed (an upper bound on what any
 // one lookup with flags 0..4 writes into the result area):
 //  - Outside the prefix route, every lookup reaches only entries whose form
-//    folds (lower case, accents removed; in a dictionary of UTF-8 letters
-//    the lower case of each character's base letter) to the folded query: flag 4 finds
+//    folds (lower case, accents removed) to the folded query: flag 4 finds
 //    one form, flags 0 and 1 up to three case variants of the query, each
 //    searched once, and flags 2 and 3 one folded search. So no lookup gets
 //    more than the results of one folded group. main bound = the largest
@@ -129,9 +128,26 @@ std::string encode_form_sizes(std::string_view form, const form_sizes& f,
                               letter_encoding encoding) {
   std::string s;
   s.reserve(form.size() + 12);
-  if (encoding == letter_encoding::utf8)
-    s.append(fold_fully_utf8(form));
-  else
+  // Decision: UTF-8 forms are folded character by character to the small
+  // letter of their base letter, by the library's own Unicode tables, so
+  // that one group holds every form a lookup reaches through its case
+  // retries (and what an accent-blind search of composed letters would
+  // reach). Bytes that are no character stay as they are.
+  if (encoding == letter_encoding::utf8) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(form.data());
+    for (size_t at = 0; at < form.size();) {
+      unsigned code;
+      const size_t width = utf8_decode(bytes + at, &code);
+      if (width == 0 || at + width > form.size()) {
+        s += form[at++];
+        continue;
+      }
+      unsigned char folded[4];
+      const size_t folded_width = utf8_encode(unicode_lower(unicode_base(unicode_lower(code))), folded);
+      s.append(reinterpret_cast<const char*>(folded), folded_width);
+      at += width;
+    }
+  } else
     for (char c : form) s += static_cast<char>(fold_fully(static_cast<unsigned char>(c)));
   s += '\0';  // forms hold no NUL, so records of one key sort together
   for (uint64_t v : {f.result, f.count, f.aux, f.prefixes, f.prefix_bytes}) put_varint(s, v);

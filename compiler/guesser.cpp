@@ -65,7 +65,7 @@
 
 #include "automaton.h"
 #include "latin2.h"
-#include "unicode_fold.h"
+#include "unicode.h"
 #include "vorla_compiler.h"
 #include "wordlist.h"
 #include "writer.h"
@@ -87,7 +87,13 @@ const size_t min_common_after_front = 2;
 unsigned value_of(char c) { return static_cast<unsigned char>(c); }
 unsigned value_of(char32_t c) { return c; }
 unsigned lower_of(char c) { return lower_latin2(static_cast<unsigned char>(c)); }
-unsigned lower_of(char32_t c) { return lower_code_point(c); }
+unsigned lower_of(char32_t c) { return unicode_lower(c); }
+
+// Appends the UTF-8 form of code.
+void append_code_point(std::string& out, unsigned code) {
+  unsigned char bytes[4];
+  out.append(reinterpret_cast<const char*>(bytes), utf8_encode(code, bytes));
+}
 void append_letters(std::string& out, const std::string& letters, size_t from, size_t to) {
   out.append(letters, from, to - from);
 }
@@ -261,7 +267,7 @@ class guesser_pipeline {
         const size_t longest = std::min<size_t>(form_letters.size(), size_t(opt_.longest_ending));
         key += opt_.case_classes ? case_class(form_letters) : '0';
         for (size_t k = 0; k < longest; ++k)
-          append_code_point(key, lower_code_point(form_letters[form_letters.size() - 1 - k]));
+          append_code_point(key, unicode_lower(form_letters[form_letters.size() - 1 - k]));
       } else {
         const size_t longest = std::min<size_t>(form.size(), size_t(opt_.longest_ending));
         key += opt_.case_classes ? case_class(form) : '0';
@@ -373,7 +379,9 @@ void guesser_pipeline::store(const pending_ending& e) {
   }
   uint64_t folded = 1469598103934665603ULL;  // FNV-1a; a collision only adds room
   if (utf8_) {
-    for (char c : fold_fully_utf8(key)) folded = (folded ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    // The letters folded as the compiler folds a dictionary's UTF-8 forms
+    // (the lower case of the base letter).
+    for (unsigned code : code_points(key)) folded = (folded ^ unicode_lower(unicode_base(unicode_lower(code)))) * 1099511628211ULL;
   } else {
     for (char c : key) folded = (folded ^ fold_fully(static_cast<unsigned char>(c))) * 1099511628211ULL;
   }

@@ -52,6 +52,9 @@
  *       3    accents-case   the word lower-cased; any case and any accent
  *       4    as-written     the word exactly as written, no retries
  *
+ *   In a UTF-8 dictionary (fsa_encoding) flags 1 to 3 search as flags 0,
+ *   for now (see "The query limit" below).
+ *
  *   Folding modes (1, 2, 3) fold the query's letters by the same row as the
  *   stored ones, so an accented query finds what its plain spelling finds
  *   (a query without accents answers exactly as in earlier releases, which
@@ -409,7 +412,8 @@ VORLA_API int fsa_verify(const fsa* aut);
  * not be NULL). Returns what fsa_verify returns. */
 VORLA_API int fsa_inspect(const fsa* aut, fsa_figures* figures);
 
-/* Called with each stored entry: its letters in ISO-8859-2 as stored, NUL
+/* Called with each stored entry: its letters as stored (ISO-8859-2, or the
+ * UTF-8 bytes of a UTF-8 dictionary: fsa_encoding), NUL
  * terminated (length bytes before the NUL). Returns 0 to go on, anything
  * else to stop the walk. */
 typedef int (*fsa_entry_fn)(void* context, const char* entry, size_t length);
@@ -618,7 +622,8 @@ enum {
 VORLA_API fsa_entries* fsa_entries_open(const fsa* aut, unsigned long long arcs_per_call);
 
 /* Moves the cursor to the next entry. Returns fsa_entries_entry and sets
- * *entry to the entry's bytes as stored (raw ISO-8859-2: the word form, ':'
+ * *entry to the entry's bytes as stored (raw ISO-8859-2, or UTF-8 in a
+ * UTF-8 dictionary: the word form, ':'
  * and the encoded annotation; NUL-terminated) and *length to its letters
  * (every letter, also a NUL letter of a damaged file);
  * both stay valid until the next call on the cursor. Returns fsa_entries_end
@@ -886,7 +891,8 @@ class VORLA_API fsa {
   int find(const char* sought, char* results_buf, char flags) const;
 
   /* Writes four header figures to standard error, then every stored entry,
-   * raw Latin-2, one per line, to standard output. Writes nothing on an
+   * raw as stored (Latin-2, or UTF-8: fsa_encoding), one per line, to
+   * standard output. Writes nothing on an
    * object whose load failed. Paths longer than 100 letters are not followed,
    * nor arcs back into a node on the current path (a damaged file's cycle).
    * Its cost is that of its output: fsa_inspect's entries tells it first.
@@ -986,13 +992,19 @@ class VORLA_API fsa {
                                      thread_specific& res) const;
   VORLA_LOCAL void fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mode,
                                     thread_specific& res) const;
-  VORLA_LOCAL void fold_word_utf8(const unsigned* word, int level, arc_pointer next_node,
+  struct fold_letter;  /* one query character of a folding search (lookup.cpp) */
+  VORLA_LOCAL void fold_word_utf8(const fold_letter* word, int level, arc_pointer next_node,
                                   arc_pointer start_node2, unsigned row, thread_specific& res) const;
-  VORLA_LOCAL void fold_character(const unsigned* word, int level, arc_pointer node, unsigned code,
-                                  int pending, arc_pointer start_node2, unsigned row,
+  VORLA_LOCAL void fold_root_utf8(const fold_letter* word, unsigned row, thread_specific& res) const;
+  VORLA_LOCAL void fold_rest(const fold_letter* word, int level, arc_pointer arc, unsigned code,
+                             int pending, arc_pointer start_node2, unsigned row,
+                             thread_specific& res) const;
+  VORLA_LOCAL void fold_matched(const fold_letter* word, int level, arc_pointer arc,
+                                arc_pointer start_node2, unsigned row, thread_specific& res) const;
+  /* convert_and_search of the query's composition, when it holds a
+   * combining mark; -1 when it is refused. */
+  VORLA_LOCAL int search_composed(const char* sought, unsigned mode, unsigned char* copy,
                                   thread_specific& res) const;
-  /* The Latin-2 letter of letter followed by a combining mark, or -1. */
-  VORLA_LOCAL int compose_latin2(unsigned char letter, unsigned mark) const;
   VORLA_LOCAL int convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
                                      thread_specific& res) const;
   /* convert_and_search for a dictionary of UTF-8 letters (lookup.cpp). */

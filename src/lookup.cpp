@@ -10,6 +10,8 @@
 // once, before it goes deeper or leaves; the deeper calls pay for their own.
 // When arcs_left reaches 0 (also set by the decoder when the result area is
 // full) every traversal returns at once.
+#include <utility>
+
 #include "fold_index.h"
 #include "unicode.h"
 #include "vorla.h"
@@ -29,30 +31,7 @@ inline bool pay_arcs(thread_specific& res, size_t arcs) {
   return true;
 }
 
-// The code point of a combining mark of U+0300..U+036F (the marks of every
-// decomposed Latin letter) whose two UTF-8 bytes start at in, or 0.
-unsigned combining_mark_at(const unsigned char* in) {
-  const unsigned char lead = in[0], next = in[1];
-  if ((lead == 0xCC && next >= 0x80 && next <= 0xBF) || (lead == 0xCD && next >= 0x80 && next <= 0xAF))
-    return (unsigned(lead & 0x1F) << 6) | (next & 0x3F);
-  return 0;
-}
-
 }  // namespace
-
-// Decision: a decomposed letter in the query ("c" followed by U+030C) is
-// read as its canonical composition ("č") and then converted, exactly as the
-// composed character would be: a composition outside the letter table reads
-// as a space, as its composed pair would; a mark that composes with nothing,
-// or into a character beyond U+017F, is refused like that character.
-// Returns the Latin-2 letter of letter + mark, or -1.
-int fsa::compose_latin2(unsigned char letter, unsigned mark) const {
-  unsigned code = letter;
-  if (letter >= 0x80) code = (unsigned(table1[letter] & 0x1F) << 6) | (table2[letter] & 0x3F);
-  const unsigned composed = unicode_compose(code, mark);
-  if (composed < 0xC0 || composed > 0x17F) return -1;
-  return table3[(0xC0 | (composed >> 6)) - 0xC3][0x80 | (composed & 0x3F)];
-}
 
 // Steps 2 and 3 of a lookup: the query into Latin-2 in copy, then every
 // search. Returns -1 when the query is refused, else the count. Inlined into
@@ -81,17 +60,11 @@ __attribute__((always_inline)) inline int fsa::convert_and_search(const char* so
       // reads as a space.
       letter = table3[byte - 0xC3][in[pos + 1]];
       pos += 2;
-    } else if (letters > 0 && combining_mark_at(in + pos) != 0) {
-      // A mark after a letter: the two make one letter (compose_latin2).
-      const int composed = compose_latin2(copy[letters - 1], combining_mark_at(in + pos));
-      if (composed < 0) return -1;
-      pos += 2;
-      copy[--letters] = static_cast<unsigned char>(composed);
-      letter = copy[letters];
     } else {
       // Decision: a lone lead byte at the end is refused like any other byte
-      // that does not start a letter we know.
-      return -1;
+      // that does not start a letter we know; a combining mark may make one
+      // with the letter before it (search_composed).
+      return search_composed(sought, mode, copy, res);
     }
     if (letters > 0 && (mode & 6) == 0 && tablelc[letter] != letter) uppercase = true;
     copy[letters++] = letter;
@@ -159,6 +132,17 @@ size_t lower_utf8(const unsigned char* word, size_t length, size_t from, unsigne
 
 }  // namespace
 
+// One query character of a folding search on UTF-8 letters, folded, with
+// what answers it found once, before the search: the ASCII bytes whose
+// fold it is (none, one, or a letter and its capital), and the lead bytes
+// (bit b - 0xC0) of longer characters that may fold to it. The search
+// skips the other lead bytes' characters unread: none of them folds to it.
+struct fsa::fold_letter {
+  unsigned folded;  // 0 ends the query (behind its ':')
+  unsigned char plain[2];
+  unsigned long long leads;
+};
+
 // Steps 2 and 3 of a lookup in a dictionary of UTF-8 letters: the query's
 // bytes are its letters, so they are checked and copied, not converted,
 // and the case retries lower-case by the Unicode simple case mapping.
@@ -177,33 +161,43 @@ int fsa::search_utf8(const char* sought, unsigned mode, unsigned char* copy,
   // byte 100 no stored form can be that long (a path holds 101 bytes with
   // its ':'), and the query is refused. A byte that is not well-formed
   // UTF-8 refuses the query, as a byte outside the letters does in Latin-2.
-  bool may_compose = false;
   while (length < size_t(max_word_length) && in[length] != 0) {
     const unsigned char byte = in[length];
     size_t width = 1;
+    bool capital;
     if (byte < 0x80) {
       if (byte == ':' && !colon_allowed) return -1;
+      capital = byte >= 'A' && byte <= 'Z';
     } else {
       unsigned code;
       width = utf8_decode(in + length, &code);
       if (width == 0 || length + width > size_t(max_word_length)) return -1;
-      may_compose = may_compose || unicode_may_compose(code);
+      capital = !capitals_after_first && unicode_lower(code) != code;
     }
+    if (length == 0)
+      first_width = width;
+    else if (retries && capital)
+      capitals_after_first = true;
     length += width;
   }
   std::memcpy(copy, in, length);
   // Decision: a decomposed letter ("c" followed by U+030C) is matched as its
   // canonical composition ("č"), the form word lists hold; a mark that
-  // composes with nothing stays a character of its own.
-  if (may_compose) length = utf8_compose(copy, length);
-  for (size_t pos = 0; pos < length;) {
-    unsigned code = copy[pos];
-    const size_t width = code < 0x80 ? 1 : utf8_decode(copy + pos, &code);
-    if (pos == 0)
-      first_width = width;
-    else if (retries && !capitals_after_first && unicode_lower(code) != code)
-      capitals_after_first = true;
-    pos += width;
+  // composes with nothing stays a character of its own. The capitals are
+  // then those of the composed query.
+  const size_t composed_length = utf8_compose(copy, length);
+  if (composed_length != length) {
+    length = composed_length;
+    capitals_after_first = false;
+    for (size_t pos = 0; pos < length;) {
+      unsigned code;
+      const size_t width = utf8_decode(copy + pos, &code);
+      if (pos == 0)
+        first_width = width;
+      else if (retries && unicode_lower(code) != code)
+        capitals_after_first = true;
+      pos += width;
+    }
   }
   res.input_len = length;
   copy[length] = ':';
@@ -247,6 +241,33 @@ void fsa::search_exact_utf8(unsigned char* copy, size_t length, size_t first_wid
   if (capitals_after_first) retry_lowered(first_width);
   if (retries && length > 0) retry_lowered(0);
   if (res.results_count == 0 && start1 && start2) find_prefixed(copy, res);
+}
+
+// Decision: a decomposed letter in the query of a Latin-2 dictionary ("c"
+// followed by U+030C) is read as its canonical composition ("č") and then
+// converted, exactly as the composed character would be: the query's
+// characters (those that start within its first 100 bytes) are composed,
+// and the composed query is converted and searched. A query that is not
+// well-formed UTF-8, or that composition leaves as it is, stays refused
+// (-1): a mark that composes with nothing, or into a character beyond the
+// letter table's lead bytes, is refused like that character. Out of the
+// conversion loop, which every plain lookup runs.
+__attribute__((noinline, cold)) int fsa::search_composed(const char* sought, unsigned mode,
+                                                         unsigned char* copy, thread_specific& res) const {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(sought);
+  unsigned char composed[max_word_length + 4];
+  size_t length = 0;
+  while (length < size_t(max_word_length) && in[length] != 0) {
+    unsigned code;
+    const size_t width = utf8_decode(in + length, &code);
+    if (width == 0) return -1;
+    std::memcpy(composed + length, in + length, width);
+    length += width;
+  }
+  const size_t composed_length = utf8_compose(composed, length);
+  if (composed_length == length) return -1;
+  composed[composed_length] = 0;
+  return convert_and_search(reinterpret_cast<const char*>(composed), mode, copy, res);
 }
 
 int fsa::find(const char* sought, char* results_buf, char flags) const {
@@ -884,12 +905,22 @@ void fsa::fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mod
     else if (i > 0 && unicode_lower(codes[i]) != codes[i])
       uppercase = true;
   }
-  unsigned folded[max_word_length + 3];
+  fold_letter letters[max_word_length + 3];
   auto search = [&](arc_pointer from, arc_pointer stems) {
-    for (size_t i = 0; i < count; ++i) folded[i] = fold_code(row, codes[i]);
-    folded[count] = ':';
-    folded[count + 1] = 0;
-    fold_word_utf8(folded, 0, from, stems, row, res);
+    for (size_t i = 0; i <= count; ++i) {
+      fold_letter& letter = letters[i];
+      letter.folded = i < count ? fold_code(row, codes[i]) : ':';
+      letter.plain[0] = letter.plain[1] = 0;  // NUL arcs answer nothing
+      letter.leads = ~0ull;
+      if (letter.folded < 0x80) {
+        letter.plain[0] = static_cast<unsigned char>(letter.folded);
+        if (row != 0 && letter.folded >= 'a' && letter.folded <= 'z')
+          letter.plain[1] = static_cast<unsigned char>(letter.folded - 32);
+        letter.leads = unicode_ascii_fold_leads(row, letter.folded);
+      }
+    }
+    letters[count + 1].folded = 0;
+    fold_word_utf8(letters, 0, from, stems, row, res);
   };
   // 1. As written (modes 2 and 3: lower-cased); 2. the rest lower-cased;
   // 3. the first letter too; 4. the prefix route, when nothing was found.
@@ -906,63 +937,136 @@ void fsa::fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mod
 }
 
 // accent_word for UTF-8 letters. word holds the query's characters folded
-// by row, then ':' and 0. An arc holds one byte, so each query character is
-// matched against every run of arcs that spells one whole character
-// (fold_character); the candidate gets the stored bytes, so the ':' of a
-// match stands where the stored form ends, which res.input_len is set to
-// before the completion. With start_node2 (the prefix branch) a ':' arc
-// that does not match ends a complete prefix: the rest of the query is then
-// matched in the stem branch.
-void fsa::fold_word_utf8(const unsigned* word, int level, arc_pointer next_node,
+// by row, then ':' and 0. An arc holds one byte, so a query character is
+// matched against every run of arcs that spells one whole character: an
+// ASCII arc, or a lead byte and the continuation bytes below it
+// (fold_rest), decoded, folded and compared. The candidate gets the stored
+// bytes, so the ':' of a match stands where the stored form ends, which
+// res.input_len is set to before the completion. With start_node2 (the
+// prefix branch) a ':' arc that does not match ends a complete prefix: the
+// rest of the query is then matched in the stem branch. A node's arcs are
+// paid for as scanned, before each deeper call.
+void fsa::fold_word_utf8(const fold_letter* word, int level, arc_pointer next_node,
                          arc_pointer start_node2, unsigned row, thread_specific& res) const {
-  if (word[0] == 0) return;
-  fold_character(word, level, set_next_node(next_node), 0, 0, start_node2, row, res);
-}
-
-// The arcs of node that go on with the character whose first bytes are
-// behind (code holds their bits, pending the continuation bytes it still
-// needs; 0 at a character's start), in stored order. A byte that cannot
-// stand where it stands (a stray continuation byte, a lead byte where a
-// continuation is due) spells nothing.
-void fsa::fold_character(const unsigned* word, int level, arc_pointer node, unsigned code, int pending,
-                         arc_pointer start_node2, unsigned row, thread_specific& res) const {
-  if (node == dict || level > last_candidate_position) return;
+  if (word[0].folded == 0 || level > last_candidate_position) return;
+  if (next_node == start && !start_node2) {
+    fold_root_utf8(word, row, res);
+    return;
+  }
+  arc_pointer arc = set_next_node(next_node);
+  if (arc == dict) return;
   const size_t arc_size = size_t(goto_length) + 1;
-  for (arc_pointer arc = node;; arc += arc_size) {
-    if (!pay_arcs(res, 1)) return;
+  const fold_letter wanted = word[0];
+  // Decision: a node holds one arc per byte, so when no longer character
+  // can answer (the lead bytes' mask is empty: ':', digits, most letters
+  // under the lower case alone) the scan ends once the ASCII bytes that
+  // answer have been met, as the Latin-2 search does. The prefix branch
+  // scans whole nodes: it looks for ':' arcs as well.
+  unsigned answers_left = 0;
+  if (wanted.leads == 0 && !start_node2)
+    answers_left = (wanted.plain[0] != 0) + (wanted.plain[1] != 0 && wanted.plain[1] != wanted.plain[0]);
+  size_t scanned = 0;
+  for (;; arc += arc_size) {
+    ++scanned;
     const unsigned char byte = get_letter(arc);
-    res.candidate[level] = byte;
-    unsigned whole = 0;  // the character this arc ends, or 0
-    if (pending > 0) {
-      if ((byte & 0xC0) == 0x80) {
-        if (pending == 1)
-          whole = (code << 6) | (byte & 0x3F);
-        else
-          fold_character(word, level + 1, set_next_node(arc), (code << 6) | (byte & 0x3F), pending - 1,
-                         start_node2, row, res);
-      }
-    } else if (byte < 0x80) {
-      if (byte != 0) whole = byte;
-    } else if (byte >= 0xC2 && byte <= 0xDF) {
-      fold_character(word, level + 1, set_next_node(arc), byte & 0x1F, 1, start_node2, row, res);
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-      fold_character(word, level + 1, set_next_node(arc), byte & 0x0F, 2, start_node2, row, res);
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-      fold_character(word, level + 1, set_next_node(arc), byte & 0x07, 3, start_node2, row, res);
-    }
-    if (whole != 0) {
-      if (fold_code(row, whole) == word[0]) {
-        if (start_node2 || word[1] != 0) {
-          fold_word_utf8(word + 1, level + 1, arc, start_node2, row, res);
-        } else {
-          res.input_len = size_t(level);  // the ':' stands here
-          compl_rest(level + 1, arc, res);
-        }
-      } else if (whole == ':' && start_node2) {
+    if (byte < 0x80) {
+      if (byte != 0 && (byte == wanted.plain[0] || byte == wanted.plain[1])) {
+        if (!pay_arcs(res, scanned)) return;
+        scanned = 0;
+        res.candidate[level] = byte;
+        fold_matched(word, level, arc, start_node2, row, res);
+        if (res.arcs_left == 0 || (answers_left != 0 && --answers_left == 0)) return;
+      } else if (byte == ':' && start_node2) {
+        if (!pay_arcs(res, scanned)) return;
+        scanned = 0;
         res.prefix_len = level;
         fold_word_utf8(word, level, start_node2, nullptr, row, res);
+        if (res.arcs_left == 0) return;
+      }
+    } else if (byte >= 0xC2 && byte <= 0xF4 && ((wanted.leads >> (byte - 0xC0)) & 1)) {
+      // A lead byte: 110xxxxx, 1110xxxx or 11110xxx, then 1 to 3 more.
+      if (!pay_arcs(res, scanned)) return;
+      scanned = 0;
+      res.candidate[level] = byte;
+      const int more = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+      fold_rest(word, level + 1, arc, byte & (0x3F >> more), more, start_node2, row, res);
+      if (res.arcs_left == 0) return;
+    }
+    if (is_last(arc)) break;
+  }
+  pay_arcs(res, scanned);
+}
+
+// fold_word_utf8 at the root, the widest node, whose first arc for each
+// byte is known (root_arc): the arcs that can answer word[0] are taken from
+// there and followed in stored order, each paid for as one arc. Decision:
+// as in the exact search, a damaged root holding two arcs of one byte has
+// only the first followed.
+void fsa::fold_root_utf8(const fold_letter* word, unsigned row, thread_specific& res) const {
+  const fold_letter wanted = word[0];
+  arc_pointer arcs[2 + (0xF4 - 0xC2 + 1)];
+  unsigned count = 0;
+  for (unsigned char plain : wanted.plain)
+    if (plain != 0 && root_arc[plain]) arcs[count++] = root_arc[plain];
+  for (unsigned byte = 0xC2; byte <= 0xF4; ++byte)
+    if (((wanted.leads >> (byte - 0xC0)) & 1) && root_arc[byte]) arcs[count++] = root_arc[byte];
+  // Stored order is the order in the image.
+  for (unsigned i = 1; i < count; ++i)
+    for (unsigned k = i; k > 0 && arcs[k] < arcs[k - 1]; --k) std::swap(arcs[k], arcs[k - 1]);
+  for (unsigned i = 0; i < count; ++i) {
+    if (!pay_arcs(res, 1)) return;
+    const unsigned char byte = get_letter(arcs[i]);
+    res.candidate[0] = byte;
+    if (byte < 0x80) {
+      fold_matched(word, 0, arcs[i], nullptr, row, res);
+    } else {
+      const int more = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+      fold_rest(word, 1, arcs[i], byte & (0x3F >> more), more, nullptr, row, res);
+    }
+    if (res.arcs_left == 0) return;
+  }
+}
+
+// The continuation bytes of a character below arc, whose bits so far are
+// code and which needs pending more bytes: each run of them that ends the
+// character is folded and compared with word[0]. A byte that is no
+// continuation byte ends nothing (a damaged file's).
+void fsa::fold_rest(const fold_letter* word, int level, arc_pointer arc, unsigned code, int pending,
+                    arc_pointer start_node2, unsigned row, thread_specific& res) const {
+  arc = set_next_node(arc);
+  if (arc == dict || level > last_candidate_position) return;
+  const size_t arc_size = size_t(goto_length) + 1;
+  size_t scanned = 0;
+  for (;; arc += arc_size) {
+    ++scanned;
+    const unsigned char byte = get_letter(arc);
+    if ((byte & 0xC0) == 0x80) {
+      const unsigned next = (code << 6) | (byte & 0x3F);
+      if (pending > 1) {
+        if (!pay_arcs(res, scanned)) return;
+        scanned = 0;
+        res.candidate[level] = byte;
+        fold_rest(word, level + 1, arc, next, pending - 1, start_node2, row, res);
+      } else if (fold_code(row, next) == word[0].folded) {
+        if (!pay_arcs(res, scanned)) return;
+        scanned = 0;
+        res.candidate[level] = byte;
+        fold_matched(word, level, arc, start_node2, row, res);
       }
     }
-    if (res.arcs_left == 0 || is_last(arc)) return;
+    if (res.arcs_left == 0 || is_last(arc)) break;
+  }
+  pay_arcs(res, scanned);
+}
+
+// A stored character (its last byte at level, on arc) answered word[0]: go
+// on with the next query character, or, after the ':', complete.
+void fsa::fold_matched(const fold_letter* word, int level, arc_pointer arc, arc_pointer start_node2,
+                       unsigned row, thread_specific& res) const {
+  if (start_node2 || word[1].folded != 0) {
+    fold_word_utf8(word + 1, level + 1, arc, start_node2, row, res);
+  } else {
+    res.input_len = size_t(level);  // the ':' stands here
+    compl_rest(level + 1, arc, res);
   }
 }

@@ -38,20 +38,17 @@ unsigned map_case(const case_run* runs, size_t count, unsigned code) {
 
 }  // namespace
 
-// Decision: the letters below U+0800 (those of the alphabetic scripts of
-// Europe and the Near East) map through a table of their own, without the
-// search.
 unsigned unicode_lower(unsigned code) {
-  if (code < sizeof lower_low / sizeof lower_low[0]) return lower_low[code];
+  if (code < low_limit) return lower_low[code];
   return map_case(lower_runs, sizeof lower_runs / sizeof lower_runs[0], code);
 }
 
 unsigned unicode_upper(unsigned code) {
-  if (code < 0x80) return code - 'a' < 26 ? code - 32 : code;
   return map_case(upper_runs, sizeof upper_runs / sizeof upper_runs[0], code);
 }
 
 unsigned unicode_base(unsigned code) {
+  if (code < low_limit) return base_low[code];
   size_t low = 0, high = sizeof base_pairs / sizeof base_pairs[0];
   while (low < high) {
     const size_t middle = (low + high) / 2;
@@ -64,14 +61,7 @@ unsigned unicode_base(unsigned code) {
   return low < count && base_pairs[low].code == code ? base_pairs[low].base : code;
 }
 
-bool unicode_may_compose(unsigned mark) {
-  return mark >= 32 * (sizeof composing_marks_low / sizeof composing_marks_low[0]) ||
-         ((composing_marks_low[mark >> 5] >> (mark & 31)) & 1);
-}
-
 unsigned unicode_compose(unsigned base, unsigned mark) {
-  // Most characters end no composition: below U+0800 a bit says so at once.
-  if (!unicode_may_compose(mark)) return 0;
   size_t low = 0, high = sizeof compositions / sizeof compositions[0];
   while (low < high) {
     const size_t middle = (low + high) / 2;
@@ -141,9 +131,18 @@ size_t utf8_encode(unsigned code, unsigned char* out) {
   return 4;
 }
 
+unsigned long long unicode_ascii_fold_leads(unsigned row, unsigned ascii) {
+  return row < 3 && ascii < 0x80 ? ascii_fold_leads[row][ascii] : 0;
+}
+
 const char* unicode_tables_version() { return unicode_case_version; }
 
 size_t utf8_compose(unsigned char* text, size_t length) {
+  // Every mark that composes is U+0300 or above, so lead byte 0xCC or
+  // above: most text has none, and is done at once.
+  size_t first = 0;
+  while (first < length && text[first] < 0xCC) ++first;
+  if (first == length) return length;
   size_t out = 0;          // where the next character goes
   size_t last_start = 0;   // where the character before it starts
   unsigned last = 0;       // that character, 0 before the first

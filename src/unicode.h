@@ -33,10 +33,11 @@ unsigned unicode_base(unsigned code);
 // time, in the canonical order of the marks.
 unsigned unicode_compose(unsigned base, unsigned mark);
 
-// False when mark composes with no base at all (nearly every character:
-// letters, digits, most marks), so that text without such a character
-// need not be composed.
-bool unicode_may_compose(unsigned mark);
+// The UTF-8 lead bytes of the characters beyond ASCII that fold to the
+// ASCII character ascii under a folding row of the lookups (0 the base
+// letter, 1 the lower case, 2 the lower case of the base letter): bit
+// b - 0xC0 for lead byte b. 'p' under row 0: 0xE1 only (U+1E55 and U+1E57).
+unsigned long long unicode_ascii_fold_leads(unsigned row, unsigned ascii);
 
 // The UTF-8 character at s: its width in bytes (1 to 4), its code point in
 // *code; 0 when the bytes there are not a well-formed character (a stray

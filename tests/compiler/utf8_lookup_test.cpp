@@ -130,6 +130,18 @@ TEST(Utf8Lookup, CaseRetriesUseUnicodeCaseMapping) {
     EXPECT_EQ(b.find(c.query, c.flags), c.answers) << c.query << " flags " << c.flags;
 }
 
+// The result area holds every form the case retries reach: the compiler
+// sizes it by the forms' lower-case letters.
+TEST(Utf8Lookup, ResultAreaHoldsEveryCaseRetry) {
+  const std::string tags(40, 't');
+  built b("МОСКВЫ\tМосква\t" + tags + "1\nМосквы\tМосква\t" + tags + "2\nмосквы\tмосква\t" + tags + "3\n",
+          utf8_options(2));
+  std::vector<char> buffer(fsa_buffer_size(b.get()));
+  int stopped = -1;
+  EXPECT_EQ(fsa_find_flagged(b.get(), "МОСКВЫ", buffer.data(), 0, &stopped), 3);
+  EXPECT_EQ(stopped, 0);
+}
+
 // Records: the form found, its parts, and how it was found.
 TEST(Utf8Lookup, RecordsTellHowTheFormWasFound) {
   built b(multi_script, utf8_options(2));
