@@ -610,15 +610,18 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
     r.lemma = reinterpret_cast<const char*>(text);
     const size_t kept_begin = p.front_len, kept_end = starts[letter_count - size_t(p.cut)];
     size_t j = kept_begin;
-    if (utf8 && p.case_op == 'L' && j < kept_end) {
-      // The first kept letter lower-cased, whatever its width becomes.
-      unsigned code;
-      j += utf8_decode(source + j, &code);
-      text += utf8_encode(unicode_lower(code), text);
+    unsigned first_code;
+    const size_t first_width =
+        utf8 && p.case_op == 'L' && j < kept_end ? utf8_decode(source + j, &first_code) : 0;
+    if (first_width > 0) {
+      // The first kept letter lower-cased, whatever its width becomes (a
+      // damaged file's front may end inside a letter: then nothing is).
+      j += first_width;
+      text += utf8_encode(unicode_lower(first_code), text);
     }
     for (; j < kept_end; ++j) {
       unsigned char b = source[j];
-      if (j == kept_begin && p.case_op == 'L') b = tablelc[b];
+      if (j == kept_begin && p.case_op == 'L' && !utf8) b = tablelc[b];
       put_converted(text, b);
     }
     my_strncpy(text, p.add, p.add_len);
