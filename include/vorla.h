@@ -52,8 +52,8 @@
  *       3    accents-case   the word lower-cased; any case and any accent
  *       4    as-written     the word exactly as written, no retries
  *
- *   In a UTF-8 dictionary (fsa_encoding) flags 1 to 3 search as flags 0,
- *   for now (see "The query limit" below).
+ *   In a UTF-8 dictionary (fsa_encoding) the same modes fold by Unicode
+ *   (see "The query limit" below).
  *
  *   Folding modes (1, 2, 3) fold the query's letters by the same row as the
  *   stored ones, so an accented query finds what its plain spelling finds
@@ -352,7 +352,7 @@ typedef struct fsa_figures {
   unsigned long long nodes;         /* distinct non-empty nodes reachable */
   unsigned long long arcs;          /* arcs of those nodes */
   unsigned long long entries;       /* paths ending in a final arc (saturates) */
-  int longest_path;                 /* letters of the longest path */
+  int longest_path;                 /* letters of the longest path (bytes, UTF-8 kind) */
 } fsa_figures;
 
 /* Results of fsa_check_integrity. */
@@ -988,7 +988,7 @@ class VORLA_API fsa {
   /* Dictionaries of UTF-8 letters (lookup.cpp): the exact modes' searches,
    * the folding modes' searches and their traversal. */
   VORLA_LOCAL void search_exact_utf8(unsigned char* copy, size_t length, size_t first_width,
-                                     bool capitals_after_first, unsigned mode,
+                                     unsigned first_code, bool capitals_after_first, unsigned mode,
                                      thread_specific& res) const;
   VORLA_LOCAL void fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mode,
                                     thread_specific& res) const;

@@ -111,14 +111,16 @@ __attribute__((always_inline)) inline int fsa::convert_and_search(const char* so
 
 namespace {
 
-// The simple lower case of the characters of word (length bytes of
-// well-formed UTF-8) from byte from on, into lowered; returns its length,
-// or 0 when it would be longer than a query may be (a few capitals, such
-// as U+023A, lower-case into more bytes).
-size_t lower_utf8(const unsigned char* word, size_t length, size_t from, unsigned char* lowered) {
+// word (length bytes of well-formed UTF-8) into lowered, the characters
+// that start in [from, to) by their simple lower case, the rest as they
+// are; returns the new length, or 0 when it would be longer than a query
+// may be (a few capitals, such as U+023A, lower-case into more bytes).
+size_t lower_utf8(const unsigned char* word, size_t length, size_t from, size_t to,
+                  unsigned char* lowered) {
   std::memcpy(lowered, word, from);
   size_t out = from;
-  for (size_t pos = from; pos < length;) {
+  size_t pos = from;
+  while (pos < to) {
     unsigned code;
     pos += utf8_decode(word + pos, &code);
     unsigned char bytes[4];
@@ -127,7 +129,9 @@ size_t lower_utf8(const unsigned char* word, size_t length, size_t from, unsigne
     std::memcpy(lowered + out, bytes, width);
     out += width;
   }
-  return out;
+  if (out + (length - pos) > size_t(max_word_length)) return 0;
+  std::memcpy(lowered + out, word + pos, length - pos);
+  return out + (length - pos);
 }
 
 }  // namespace
@@ -155,32 +159,34 @@ int fsa::search_utf8(const char* sought, unsigned mode, unsigned char* copy,
   const bool retries = mode != 4;
   size_t length = 0;
   size_t first_width = 0;
+  unsigned first_code = 0;
   bool capitals_after_first = false;
   // Decision: a query is read as in a Latin-2 dictionary, the characters
   // that start within its first 100 bytes; when the last of them runs past
   // byte 100 no stored form can be that long (a path holds 101 bytes with
   // its ':'), and the query is refused. A byte that is not well-formed
   // UTF-8 refuses the query, as a byte outside the letters does in Latin-2.
+  // The bytes are copied as they are checked.
   while (length < size_t(max_word_length) && in[length] != 0) {
     const unsigned char byte = in[length];
+    unsigned code = byte;
     size_t width = 1;
-    bool capital;
     if (byte < 0x80) {
       if (byte == ':' && !colon_allowed) return -1;
-      capital = byte >= 'A' && byte <= 'Z';
+      copy[length] = byte;
     } else {
-      unsigned code;
       width = utf8_decode(in + length, &code);
       if (width == 0 || length + width > size_t(max_word_length)) return -1;
-      capital = !capitals_after_first && unicode_lower(code) != code;
+      for (size_t i = 0; i < width; ++i) copy[length + i] = in[length + i];
     }
-    if (length == 0)
+    if (length == 0) {
       first_width = width;
-    else if (retries && capital)
-      capitals_after_first = true;
+      first_code = code;
+    } else if (retries && !capitals_after_first) {
+      capitals_after_first = byte < 0x80 ? byte >= 'A' && byte <= 'Z' : unicode_lower(code) != code;
+    }
     length += width;
   }
-  std::memcpy(copy, in, length);
   // Decision: a decomposed letter ("c" followed by U+030C) is matched as its
   // canonical composition ("č"), the form word lists hold; a mark that
   // composes with nothing stays a character of its own. The capitals are
@@ -192,10 +198,12 @@ int fsa::search_utf8(const char* sought, unsigned mode, unsigned char* copy,
     for (size_t pos = 0; pos < length;) {
       unsigned code;
       const size_t width = utf8_decode(copy + pos, &code);
-      if (pos == 0)
+      if (pos == 0) {
         first_width = width;
-      else if (retries && unicode_lower(code) != code)
+        first_code = code;
+      } else if (retries && unicode_lower(code) != code) {
         capitals_after_first = true;
+      }
       pos += width;
     }
   }
@@ -210,7 +218,7 @@ int fsa::search_utf8(const char* sought, unsigned mode, unsigned char* copy,
   if (mode & 3) {
     fold_search_utf8(copy, length, mode, res);
   } else {
-    search_exact_utf8(copy, length, first_width, capitals_after_first, mode, res);
+    search_exact_utf8(copy, length, first_width, first_code, capitals_after_first, mode, res);
   }
   res.prefix_len = 0;
   if (res.arcs_left == 0 && (res.stopped & fsa_stopped_full) == 0) res.stopped |= fsa_stopped_arcs;
@@ -219,17 +227,16 @@ int fsa::search_utf8(const char* sought, unsigned mode, unsigned char* copy,
 
 // The exact modes' searches on a dictionary of UTF-8 letters: copy holds the
 // query's length bytes, then ':' and a NUL.
-void fsa::search_exact_utf8(unsigned char* copy, size_t length, size_t first_width,
+void fsa::search_exact_utf8(unsigned char* copy, size_t length, size_t first_width, unsigned first_code,
                             bool capitals_after_first, unsigned mode, thread_specific& res) const {
   const bool retries = mode != 4;
   // 3. The searches in the order of the Latin-2 kind: as written, the rest
   //    lower-cased, the first letter lower-cased; each retry rewrites the
   //    copy (its length may change), so later steps see it lower-cased.
   unsigned char lowered[max_word_length + 2];
-  auto retry_lowered = [&](size_t from) {
-    const size_t lowered_length = lower_utf8(copy, length, from, lowered);
-    if (lowered_length == 0 || (lowered_length == length && std::memcmp(lowered, copy, length) == 0))
-      return;
+  auto retry_lowered = [&](size_t from, size_t to) {
+    const size_t lowered_length = lower_utf8(copy, length, from, to, lowered);
+    if (lowered_length == 0) return;
     length = lowered_length;
     std::memcpy(copy, lowered, length);
     copy[length] = ':';
@@ -238,8 +245,10 @@ void fsa::search_exact_utf8(unsigned char* copy, size_t length, size_t first_wid
     find_word(copy, 0, start, res);
   };
   find_word(copy, 0, start, res);
-  if (capitals_after_first) retry_lowered(first_width);
-  if (retries && length > 0) retry_lowered(0);
+  if (capitals_after_first) retry_lowered(first_width, length);
+  const bool first_capital =
+      first_code < 0x80 ? first_code >= 'A' && first_code <= 'Z' : unicode_lower(first_code) != first_code;
+  if (retries && length > 0 && first_capital) retry_lowered(0, first_width);
   if (res.results_count == 0 && start1 && start2) find_prefixed(copy, res);
 }
 
@@ -881,8 +890,9 @@ namespace {
 // above, whose simple lower case is itself), which so answers i and I.
 inline unsigned fold_code(unsigned row, unsigned code) {
   if (code < 0x80) return row != 0 && code >= 'A' && code <= 'Z' ? code + 32 : code;
-  if (row != 1) code = unicode_base(code);
-  return row != 0 ? unicode_lower(code) : code;
+  if (row != 1) code = code < unicode_low_limit ? unicode_base_low[code] : unicode_base(code);
+  if (row != 0) code = code < unicode_low_limit ? unicode_lower_low[code] : unicode_lower(code);
+  return code;
 }
 
 }  // namespace
@@ -1008,8 +1018,11 @@ void fsa::fold_root_utf8(const fold_letter* word, unsigned row, thread_specific&
   unsigned count = 0;
   for (unsigned char plain : wanted.plain)
     if (plain != 0 && root_arc[plain]) arcs[count++] = root_arc[plain];
-  for (unsigned byte = 0xC2; byte <= 0xF4; ++byte)
-    if (((wanted.leads >> (byte - 0xC0)) & 1) && root_arc[byte]) arcs[count++] = root_arc[byte];
+  // The lead bytes 0xC2..0xF4 of the mask, lowest first.
+  for (unsigned long long leads = wanted.leads & (((1ull << 51) - 1) << 2); leads != 0; leads &= leads - 1) {
+    const unsigned byte = 0xC0 + unsigned(__builtin_ctzll(leads));
+    if (root_arc[byte]) arcs[count++] = root_arc[byte];
+  }
   // Stored order is the order in the image.
   for (unsigned i = 1; i < count; ++i)
     for (unsigned k = i; k > 0 && arcs[k] < arcs[k - 1]; --k) std::swap(arcs[k], arcs[k - 1]);

@@ -20,6 +20,14 @@ struct composition {
 
 #include "unicode_case.inc"
 
+}  // namespace
+
+const unsigned unicode_low_limit = low_limit;
+const unsigned short* const unicode_lower_low = lower_low;
+const unsigned short* const unicode_base_low = base_low;
+
+namespace {
+
 unsigned map_case(const case_run* runs, size_t count, unsigned code) {
   // The last run that starts at or before code.
   size_t low = 0, high = count;
@@ -75,37 +83,6 @@ unsigned unicode_compose(unsigned base, unsigned mark) {
   if (low < count && compositions[low].base == base && compositions[low].mark == mark)
     return compositions[low].composed;
   return 0;
-}
-
-size_t utf8_decode(const unsigned char* s, unsigned* code) {
-  const unsigned char lead = s[0];
-  if (lead < 0x80) {
-    *code = lead;
-    return 1;
-  }
-  size_t width;
-  unsigned value;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    width = 2;
-    value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    width = 3;
-    value = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    width = 4;
-    value = lead & 0x07;
-  } else {
-    return 0;
-  }
-  for (size_t i = 1; i < width; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (s[i] & 0x3F);
-  }
-  if ((width == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
-      (width == 4 && (value < 0x10000 || value > 0x10FFFF)))
-    return 0;
-  *code = value;
-  return width;
 }
 
 size_t utf8_encode(unsigned code, unsigned char* out) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dict_bytes.h"
 #include "vorla_compiler.h"
 #include "vorla_testing.h"
 
@@ -176,6 +177,39 @@ TEST(ScriptsBound, AFoldingAnswerFitsTheResultArea) {
   int stopped = -1;
   EXPECT_EQ(fsa_find_flagged(dict->get(), "елка", buffer.data(), 3, &stopped), 160);
   EXPECT_EQ(stopped, 0);
+}
+
+TEST(ScriptsArcs, TheFoldingSearchPaysForItsArcs) {
+  // A hand-laid dictionary of UTF-8 letters whose 40 levels each hold 'a',
+  // 'A' and 'á' (two arcs, C3 A1) to one next node: a query of 40 a's
+  // matches along 2^40 paths in flags 1 and 2 and 3^40 in flags 3, none of
+  // which ends in an entry. The search spends its allowance and says so,
+  // without an answer.
+  vt::graph g;
+  int node = g.add_node();
+  for (int level = 0; level < 40; ++level) {
+    const int next = g.add_node();
+    const int second = g.add_node();
+    g.add_arc(node, 'A', false, next);
+    g.add_arc(node, 'a', false, next);
+    g.add_arc(node, 0xC3, false, second);
+    g.add_arc(second, 0xA1, false, next);
+    node = next;
+  }
+  vt::header h;
+  h.type = 130;
+  h.version_minor = vorla_minor_utf8;
+  vt::loaded d(vt::dictionary(h, vt::lay_out(g, vt::layout())));
+  ASSERT_EQ(d->state, 0) << d.load_err;
+  ASSERT_EQ(fsa_encoding(d.get()), fsa_encoding_utf8);
+  std::vector<char> buffer(d->max_results_size);
+  const std::string query(40, 'a');
+  for (char flags : {1, 2, 3}) {
+    int stopped = 0;
+    EXPECT_EQ(fsa_find_flagged(d.get(), query.c_str(), buffer.data(), flags, &stopped), 0);
+    // a and á answer in flags 1, a and A in 2, all three in 3.
+    EXPECT_EQ(stopped, fsa_stopped_arcs) << int(flags);
+  }
 }
 
 }  // namespace

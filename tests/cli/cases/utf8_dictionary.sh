@@ -4,7 +4,7 @@
 . "$(dirname "$0")/../lib.sh"
 printf 'Москвы\tМосква\tsg.gen\nλόγου\tλόγος\tsg.gen\nniños\tniño\tpl\nकिताबें\tकिताब\tpl\n𐐨𐐯\t𐐨\tdes\n' > words.tsv
 vorla build -o words.dict words.tsv | sed 's/, [0-9.]* s$/, N s/'
-vorla info words.dict | grep -E '^(format version|structure|entries|integrity)'
+vorla info words.dict | grep -E '^(format version|structure|entries|longest path|integrity)'
 run vorla list words.dict
 run vorla list -f tsv words.dict
 run vorla verify words.dict
