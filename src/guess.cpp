@@ -281,7 +281,7 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
     const unsigned char byte = in[pos];
     starts[letter_count++] = static_cast<unsigned char>(length);
     if (utf8) {
-      unsigned code;
+      unsigned code = 0;
       const size_t width = utf8_decode(in + pos, &code);
       if (width == 0 || pos + width > size_t(max_word_length)) return 0;
       std::memcpy(letters + length, in + pos, width);
@@ -323,7 +323,7 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
       return 1;
     }
     const size_t width = size_t(starts[i + 1] - starts[i]);
-    unsigned code;
+    unsigned code = 0;
     utf8_decode(w + starts[i], &code);
     if (utf8_encode(unicode_lower(code), out) != width) std::memcpy(out, w + starts[i], width);
     return width;
@@ -345,7 +345,7 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
     if (!utf8) {
       lemma[0] = tablelc[lemma[0]];
     } else {
-      unsigned code;
+      unsigned code = 0;
       const size_t width = utf8_decode(lemma, &code);
       unsigned char lower[4];
       if (width > 0 && utf8_encode(unicode_lower(code), lower) == width) std::memcpy(lemma, lower, width);
@@ -610,7 +610,7 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
     r.lemma = reinterpret_cast<const char*>(text);
     const size_t kept_begin = p.front_len, kept_end = starts[letter_count - size_t(p.cut)];
     size_t j = kept_begin;
-    unsigned first_code;
+    unsigned first_code = 0;
     const size_t first_width =
         utf8 && p.case_op == 'L' && j < kept_end ? utf8_decode(source + j, &first_code) : 0;
     if (first_width > 0) {
