@@ -64,11 +64,11 @@ cat > t.dix <<'DIX'
 DIX
 lt-comp lr t.dix t.bin > /dev/null
 vorla import lttoolbox t.bin -o t.tsv --word-characters t.chars --unstorable t.unstorable --patterns t.patterns 2> /dev/null
-vorla build --word-characters t.chars --unstorable t.unstorable --patterns t.patterns -o t.dict t.tsv > /dev/null
+vorla build --keep-order --word-characters t.chars --unstorable t.unstorable --patterns t.patterns -o t.dict t.tsv > /dev/null
 # Without the word characters a build lists no special forms, and the
 # stream finds them by walking the entries (the alphabet holds letters only,
 # so the words are the same).
-vorla build --unstorable t.unstorable --patterns t.patterns -o walk.dict t.tsv > /dev/null
+vorla build --keep-order --unstorable t.unstorable --patterns t.patterns -o walk.dict t.tsv > /dev/null
 DICT=t.dict
 compare() {  # NAME INPUT [lt-proc options] -- [vorla options]
   local name=$1 input=$2
