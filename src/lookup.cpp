@@ -11,12 +11,24 @@
 // When arcs_left reaches 0 (also set by the decoder when the result area is
 // full) every traversal returns at once.
 #include "fold_index.h"
+#include "tag_pattern.h"
 #include "vorla.h"
 
 namespace {
 
 // The candidate holds letters at positions 0..100 and a NUL behind the last.
 const int last_candidate_position = max_word_length;
+
+// Whether the tags "k4" of type 1's numbers-only record pass a generation's
+// wanted tags (all pass when none are wanted).
+bool numbers_record_wanted(const thread_specific& res) {
+  static const char tags[] = "k4";
+  if (!res.tags_wanted) return true;
+  const size_t length = res.tags_wanted_length;
+  if (length > 2 || std::memcmp(tags, res.tags_wanted, length) != 0) return false;
+  if (!res.tags_prefix && length != 2) return false;
+  return !res.tags_pattern || tag_pattern_matches(res.tags_pattern, tags);
+}
 
 // Pays for arcs examined; false once the lookup's allowance is used up.
 inline bool pay_arcs(thread_specific& res, size_t arcs) {
@@ -185,6 +197,9 @@ int fsa::find_records(const char* sought, char flags, thread_specific& res) cons
     size_t digits = 0;
     while (sought[digits] >= '0' && sought[digits] <= '9') ++digits;
     if (sought[digits] == 0) {
+      // Decision: a generation that wants other tags gets nothing here, as
+      // a record of the automaton with other tags would be left out.
+      if (!numbers_record_wanted(res)) return 0;
       unsigned char* records_low = reinterpret_cast<unsigned char*>(res.records);
       const size_t room = records_low > res.result ? size_t(records_low - res.result) : 0;
       if (2 * digits + 5 + sizeof(fsa_record) > room) {

@@ -136,6 +136,9 @@ std::vector<query> queries_of(const std::string& list) {
     }
   }
   out.push_back({"not a lemma", true, "P1"});
+  // Digits alone: type 1 answers them without the automaton, tags "k4".
+  for (const char* tags : {"k4", "k", "", "P1", "k44"}) out.push_back({"2024", true, tags});
+  out.push_back({"2024", false, ""});
   return out;
 }
 
