@@ -691,6 +691,21 @@ VORLA_API int fsa_next_token(const fsa* aut, const char* text, size_t length, si
 VORLA_API size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length, size_t offset,
                                  fsa_token* tokens, size_t max);
 
+/* The words of text from offset on, as fsa_next_token cuts them (the other
+ * text left out), copied back to back into out (out_size bytes, the
+ * caller's), each followed by a NUL, which no word holds: "Dospělí\0si\0".
+ * Returns how many were copied and sets *next (must not be NULL) to the
+ * offset to continue from: length when all were, else the start of the
+ * first word that did not fit whole. Words never touch and each is at
+ * least one byte, so length - offset + 1 bytes of out always hold them
+ * all. *written (when not NULL) gets the bytes used. For bindings, which
+ * then split the run at its NULs in one step instead of cutting a token a
+ * call. Allocates nothing, writes nothing to standard error, only reads the
+ * object (NULL or a failed object: plain word runs, as fsa_next_token):
+ * threads may call it at once. */
+VORLA_API size_t fsa_next_words(const fsa* aut, const char* text, size_t length, size_t offset,
+                                char* out, size_t out_size, size_t* next, size_t* written);
+
 /* The coverage of running text: its words (as fsa_next_token cuts text,
  * length bytes of UTF-8, with aut's stored forms) into *words, and into
  * *found those that a lookup with flags, as fsa_find makes it, finds
