@@ -7,8 +7,9 @@
 // pattern as the tool's own matcher (tools/glob.cpp, written apart from the
 // library's) reads it. The queries are lemmas read off the file with the
 // entries cursor, each with the tags of its records, their beginnings,
-// patterns made from them and the input's pattern; asked in flags 0 to 4,
-// all in one call, and one a call in a buffer of one answer's size.
+// patterns made from them and the input's pattern; asked in flags 0, 4 and
+// a folding one, all in one call, and one a call in a buffer of one
+// answer's size.
 //
 // Checks: when the plain answer is complete, the generation's is too and
 // holds the same records in the same order. Decision: in a file where some
@@ -80,12 +81,21 @@ bool letters_unique(const std::string& file) {
   return true;
 }
 
+// A buffer of at least size bytes, kept from call to call: zeroing a fresh
+// one a query would cost more than the lookups.
+char* scratch(int which, size_t size) {
+  static std::vector<char> buffers[2];
+  if (buffers[which].size() < size) buffers[which].resize(size);
+  return buffers[which].data();
+}
+
 // The plain twin: every record of the lemma, those whose tags pass kept;
 // *stopped gets the lookup's stopped bits.
 answer filtered(fsa* d, const query& q, char flags, int rule, int* stopped) {
-  std::vector<char> buffer(std::min(fsa_records_buffer_size(d), records_cap));
+  const size_t size = std::min(fsa_records_buffer_size(d), records_cap);
+  char* buffer = scratch(0, size);
   const fsa_record* records = nullptr;
-  const int n = fsa_find_records(d, q.lemma.c_str(), flags, buffer.data(), buffer.size(), &records, stopped);
+  const int n = fsa_find_records(d, q.lemma.c_str(), flags, buffer, size, &records, stopped);
   vorla_cli::glob pattern;
   std::string error;
   const bool glob = q.has_tags && rule == fsa_tags_glob;
@@ -114,13 +124,13 @@ std::vector<std::pair<answer, int>> generated(fsa* d, const std::vector<query>& 
     block += q.text();
     block += '\0';
   }
-  std::vector<char> buffer(buffer_size);
+  char* buffer = scratch(1, buffer_size);
   std::vector<fsa_word_answer> answers(queries.size());
   std::vector<std::pair<answer, int>> out;
   while (out.size() < queries.size()) {
     const fsa_record* records = nullptr;
     const size_t done = fsa_generate_many(d, block.data() + offsets[out.size()], queries.size() - out.size(),
-                                          flags, rule, buffer.data(), buffer.size(), &records, answers.data());
+                                          flags, rule, buffer, buffer_size, &records, answers.data());
     FZ_CHECK(done > 0 && done <= queries.size() - out.size(), "fsa_generate_many answered " +
                                                                   std::to_string(done));
     for (size_t k = 0; k < done; ++k) {
@@ -216,11 +226,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const std::string& p : patterns) patterned.push_back({lemma, true, p});
     }
   }
+  // Decision: at most 40 queries a rule, in flags 0, 4 and one folding
+  // flag the input picks: a crafted file often makes each lookup spend its
+  // whole arc allowance, and each query is asked three times.
+  plain.resize(std::min<size_t>(plain.size(), 40));
+  patterned.resize(std::min<size_t>(patterned.size(), 40));
+  const char folding = char(1 + data[0] % 3);
   const size_t whole = std::min(fsa_records_buffer_size(d), records_cap);
   for (int rule : {fsa_tags_equal, fsa_tags_prefix, fsa_tags_glob}) {
     const std::vector<query>& asked = rule == fsa_tags_glob ? patterned : plain;
     if (asked.empty()) continue;
-    for (char flags = 0; flags <= 4; ++flags) {
+    for (char flags : {char(0), char(4), folding}) {
       const auto batched = generated(d, asked, flags, rule, whole + 256 * asked.size());
       for (size_t i = 0; i < asked.size(); ++i) {
         const query& q = asked[i];

@@ -958,7 +958,8 @@ class VORLA_API fsa {
   /* complete_node for a generation with wanted tags: the endings all, then
    * from each tags' ':' follow_tags. */
   VORLA_LOCAL void complete_tagged(int depth, arc_pointer node, thread_specific& res) const;
-  VORLA_LOCAL void follow_tags(int depth, arc_pointer colon, thread_specific& res) const;
+  VORLA_LOCAL void follow_tags(int depth, arc_pointer colon, thread_specific& res,
+                               size_t matched = 0) const;
   VORLA_LOCAL void accent_word(const unsigned char* word, int level, arc_pointer next_node,
                    arc_pointer start_node2, const unsigned char* accent_table,
                    thread_specific& res) const;

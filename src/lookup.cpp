@@ -353,8 +353,9 @@ void fsa::complete_tagged(int depth, arc_pointer node, thread_specific& res) con
 // a node holds one arc per letter, as every exact search here takes it, so
 // the first arc whose letter spells the next wanted bytes is the only one
 // followed; in a damaged file with two arcs of one letter in a node the
-// later one is not followed, as find_word never follows it.
-void fsa::follow_tags(int depth, arc_pointer colon, thread_specific& res) const {
+// later one is not followed, as find_word never follows it. matched: the
+// wanted bytes already spelt on the way to colon.
+void fsa::follow_tags(int depth, arc_pointer colon, thread_specific& res, size_t matched) const {
   const unsigned char* wanted = res.tags_wanted;
   const size_t wanted_length = res.tags_wanted_length;
   const size_t arc_size = size_t(goto_length) + 1;
@@ -362,7 +363,6 @@ void fsa::follow_tags(int depth, arc_pointer colon, thread_specific& res) const 
   // two UTF-8 bytes each.
   const bool raw = type == 1 || type == 4 || type == 129;
   arc_pointer arc = colon;
-  size_t matched = 0;
   for (;;) {
     if (matched >= wanted_length) {
       if (is_final(arc)) {
@@ -380,6 +380,26 @@ void fsa::follow_tags(int depth, arc_pointer colon, thread_specific& res) const 
     // prefix, where the wanted bytes end).
     const bool plain = raw || next < 0x80;
     const bool last_byte = matched + 1 == wanted_length;
+    // Decision: a stored byte that is no letter is written as two spaces,
+    // so a wanted space may be spelt by such a byte as well as by a stored
+    // space: every arc that spells it is followed, in stored order (the
+    // walk used to follow the space alone and lost the others' records).
+    if (!raw && next == ' ') {
+      bool space_taken = false;
+      for (arc = node;; arc += arc_size) {
+        if (!pay_arcs(res, 1)) return;
+        const unsigned char letter = get_letter(arc);
+        const bool space = letter == ' ' && !space_taken;
+        const bool no_letter = letter >= 0x80 && table1[letter] == ' ' &&
+                               (last_byte ? res.tags_prefix : table2[letter] == wanted[matched + 1]);
+        if (space || no_letter) {
+          space_taken = space_taken || space;
+          res.candidate[depth] = letter;
+          follow_tags(depth, arc, res, matched + (space ? 1 : 2));
+        }
+        if (is_last(arc)) return;
+      }
+    }
     size_t scanned = 1;
     for (arc = node;; arc += arc_size, ++scanned) {
       const unsigned char letter = get_letter(arc);
