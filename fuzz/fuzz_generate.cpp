@@ -234,9 +234,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char folding = char(1 + data[0] % 3);
   const size_t whole = std::min(fsa_records_buffer_size(d), records_cap);
   for (int rule : {fsa_tags_equal, fsa_tags_prefix, fsa_tags_glob}) {
-    const std::vector<query>& asked = rule == fsa_tags_glob ? patterned : plain;
-    if (asked.empty()) continue;
+    const std::vector<query>& all = rule == fsa_tags_glob ? patterned : plain;
     for (char flags : {char(0), char(4), folding}) {
+      // Decision: a lemma whose whole answer stops early (a crafted DAG of
+      // countless entries below it) is asked once: each of its queries may
+      // walk the whole arc allowance, decoding and testing an entry an arc,
+      // and a few hundred such lookups make one input slow.
+      std::vector<query> asked;
+      std::set<std::string> stopped_lemmas;
+      for (const query& q : all) {
+        if (stopped_lemmas.count(q.lemma)) continue;
+        int stopped = 0;
+        filtered(d, {q.lemma, false, ""}, flags, rule, &stopped);
+        if (stopped != 0) stopped_lemmas.insert(q.lemma);
+        asked.push_back(q);
+      }
+      if (asked.empty()) continue;
       const auto batched = generated(d, asked, flags, rule, whole + 256 * asked.size());
       for (size_t i = 0; i < asked.size(); ++i) {
         const query& q = asked[i];
