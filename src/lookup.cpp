@@ -10,6 +10,8 @@
 // once, before it goes deeper or leaves; the deeper calls pay for their own.
 // When arcs_left reaches 0 (also set by the decoder when the result area is
 // full) every traversal returns at once.
+#include <bitset>
+
 #include "fold_index.h"
 #include "tag_pattern.h"
 #include "vorla.h"
@@ -380,22 +382,26 @@ void fsa::follow_tags(int depth, arc_pointer colon, thread_specific& res, size_t
     // prefix, where the wanted bytes end).
     const bool plain = raw || next < 0x80;
     const bool last_byte = matched + 1 == wanted_length;
-    // Decision: a stored byte that is no letter is written as two spaces,
-    // so a wanted space may be spelt by such a byte as well as by a stored
-    // space: every arc that spells it is followed, in stored order (the
-    // walk used to follow the space alone and lost the others' records).
-    if (!raw && next == ' ') {
-      bool space_taken = false;
+    // Decision: where more than one letter may spell the next wanted
+    // bytes, every arc that does is followed, in stored order: a stored
+    // byte that is no letter is written as two spaces, so a wanted space
+    // is spelt by it as well as by a stored space; and wanted bytes of a
+    // prefix that end inside a letter are spelt by every letter whose
+    // UTF-8 form starts with them. (The walk used to follow the first
+    // such arc alone and lost the others' records.) A letter that a
+    // damaged node holds twice is followed once, as below.
+    if (!raw && (next == ' ' || (next >= 0x80 && last_byte && res.tags_prefix))) {
+      std::bitset<256> followed;
       for (arc = node;; arc += arc_size) {
         if (!pay_arcs(res, 1)) return;
         const unsigned char letter = get_letter(arc);
-        const bool space = letter == ' ' && !space_taken;
-        const bool no_letter = letter >= 0x80 && table1[letter] == ' ' &&
+        const bool itself = next < 0x80 && letter == next;
+        const bool converted = letter >= 0x80 && table1[letter] == next &&
                                (last_byte ? res.tags_prefix : table2[letter] == wanted[matched + 1]);
-        if (space || no_letter) {
-          space_taken = space_taken || space;
+        if ((itself || converted) && !followed[letter]) {
+          followed[letter] = true;
           res.candidate[depth] = letter;
-          follow_tags(depth, arc, res, matched + (space ? 1 : 2));
+          follow_tags(depth, arc, res, matched + (itself ? 1 : 2));
         }
         if (is_last(arc)) return;
       }

@@ -631,4 +631,31 @@ TEST(GenerateMany, ASpaceIsSpeltByAByteThatIsNoLetterToo) {
   }
 }
 
+// Wanted bytes of a prefix that end inside a letter are spelt by every
+// letter whose UTF-8 form starts with them: ą (Latin-2 B1), Ă (C3) and
+// č (E8) all start with C4.
+TEST(GenerateMany, APrefixEndingInsideALetterTakesEveryLetterItStarts) {
+  vt::loaded d(vt::trie_file({"kot:Aa:<n\xB1>", "kot:Ay:<n\xC3>", "kot:Au:<n\xE8>", "kot:Ae:<n\xA9>"}, 2));
+  const size_t size = fsa_records_buffer_size(d.get());
+  std::vector<char> buffer(size);
+  const fsa_record* r = nullptr;
+  struct row {
+    const char* query;
+    std::vector<std::string> forms;
+  };
+  const row rows[] = {
+      {"kot\t<n\xC4", {"kota", "koty", "kotu"}},
+      {"kot\t<n\xC4\x82", {"koty"}},
+      {"kot\t<n\xC5", {"kote"}},  // Š (A9) is C5 A0
+      {"kot\t<n", {"kota", "koty", "kotu", "kote"}},
+  };
+  for (const row& q : rows) {
+    fsa_word_answer answer;
+    ASSERT_EQ(fsa_generate_many(d.get(), q.query, 1, 4, fsa_tags_prefix, buffer.data(), size, &r, &answer), 1u);
+    std::vector<std::string> got;
+    for (int i = 0; i < answer.count; ++i) got.push_back(r[answer.first + i].lemma);
+    EXPECT_EQ(got, q.forms) << vt::show(q.query);
+  }
+}
+
 }  // namespace
