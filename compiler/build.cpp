@@ -6,7 +6,9 @@
 //     (wordlist.cpp) with its result sizes behind it, and the blocks' entries
 //     go, in input order, to a bounded-memory sorter.
 //  2. Check that every stem entry still fits behind the longest prefix.
-//  3. Drain the sorter in byte order: repeated entries are merged, the rest
+//  3. Drain the sorter in byte order (with keep_order: forms in byte order,
+//     each form's entries in the order of their lines, as far as a trie
+//     holds it): repeated entries are merged, the rest
 //     go into the automaton one by one, and each form gives a record of its
 //     entries' result sizes keyed by its fully folded form to a second sorter.
 //  4. Drain that one grouped by key, for the size of the result area.
@@ -31,6 +33,7 @@
 #include "generator.h"
 #include "latin2.h"
 #include "sort.h"
+#include "unicode.h"
 #include "vorla_compiler.h"
 #include "wordlist.h"
 #include "writer.h"
@@ -96,6 +99,79 @@ size_record suffix_of(std::string_view record) {
   return r;
 }
 
+// With keep_order, a sort record carries its line's number (8 bytes,
+// big-endian) right behind the entry's form and ':' (behind the form and a
+// NUL when the entry has no ':'): forms hold neither byte, so records sort
+// by form as their entries do, and the records of one form by line.
+constexpr size_t line_number_bytes = 8;
+
+std::string numbered_record(std::string_view record, uint64_t line) {
+  std::string_view entry = record.substr(0, record.size() - suffix_bytes);
+  size_t colon = entry.find(':');
+  std::string out;
+  out.reserve(record.size() + line_number_bytes + 1);
+  if (colon == std::string_view::npos) {
+    out.append(entry);
+    out += '\0';
+  } else {
+    out.append(entry.substr(0, colon + 1));
+  }
+  for (int i = 7; i >= 0; --i) out += static_cast<char>(line >> (8 * i));
+  if (colon != std::string_view::npos) out.append(entry.substr(colon + 1));
+  out.append(record.substr(record.size() - suffix_bytes));
+  return out;
+}
+
+// The length of a numbered record's form with its ':' (or its NUL).
+size_t numbered_head(std::string_view numbered) {
+  return numbered.find_first_of(std::string_view(":\0", 2)) + 1;
+}
+
+// The plain record (entry and suffix) of a numbered one.
+std::string unnumbered_record(std::string_view numbered) {
+  const size_t head = numbered_head(numbered);
+  std::string out(numbered.substr(0, numbered[head - 1] == ':' ? head : head - 1));
+  out.append(numbered.substr(head + line_number_bytes));
+  return out;
+}
+
+// The order in which one form's records (given in line order) go into the
+// automaton: the order of a trie whose arcs each node holds in the order
+// of their first record. An entry ending at a node comes before the longer
+// ones through it (they share that node's final arc); equal entries end up
+// side by side, where the duplicate count finds them.
+void first_appearance_order(const std::vector<std::string>& records, std::vector<size_t> group,
+                            size_t depth, std::vector<size_t>& out) {
+  auto length = [&](size_t i) { return records[i].size() - suffix_bytes; };
+  auto letter_of = [&](size_t i) { return static_cast<unsigned char>(records[i][depth]); };
+  // Along a path without a branch the group stays whole.
+  for (;; ++depth) {
+    size_t kept = 0;
+    for (size_t i : group) {
+      if (length(i) == depth) out.push_back(i);
+      else group[kept++] = i;
+    }
+    group.resize(kept);
+    if (group.size() <= 1) {
+      out.insert(out.end(), group.begin(), group.end());
+      return;
+    }
+    bool one_letter = true;
+    for (size_t i : group) one_letter = one_letter && letter_of(i) == letter_of(group[0]);
+    if (!one_letter) break;
+  }
+  // The letters at depth in the order they first come, and each one's records.
+  std::vector<unsigned char> letters;
+  std::vector<std::vector<size_t>> below;
+  for (size_t i : group) {
+    size_t k = 0;
+    while (k < letters.size() && letters[k] != letter_of(i)) ++k;
+    if (k == letters.size()) letters.push_back(letter_of(i)), below.emplace_back();
+    below[k].push_back(i);
+  }
+  for (std::vector<size_t>& next : below) first_appearance_order(records, std::move(next), depth + 1, out);
+}
+
 // The sums of one stored form's entries, and as the second sorter's record:
 // the folded form, NUL, then the five sums as variable-length numbers.
 struct form_sizes {
@@ -127,12 +203,26 @@ std::string encode_form_sizes(std::string_view form, const form_sizes& f,
                               letter_encoding encoding) {
   std::string s;
   s.reserve(form.size() + 12);
-  // Decision: UTF-8 forms are grouped as they are, not folded: the library's
-  // folding lookups on UTF-8 dictionaries do not exist yet, and the bound
-  // they will need comes with them.
-  if (encoding == letter_encoding::utf8)
-    s.append(form);
-  else
+  // Decision: UTF-8 forms are folded character by character to the small
+  // letter of their base letter, by the library's own Unicode tables, so
+  // that one group holds every form a lookup reaches through its case
+  // retries (and what an accent-blind search of composed letters would
+  // reach). Bytes that are no character stay as they are.
+  if (encoding == letter_encoding::utf8) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(form.data());
+    for (size_t at = 0; at < form.size();) {
+      unsigned code;
+      const size_t width = utf8_decode(bytes + at, &code);
+      if (width == 0 || at + width > form.size()) {
+        s += form[at++];
+        continue;
+      }
+      unsigned char folded[4];
+      const size_t folded_width = utf8_encode(unicode_lower(unicode_base(unicode_lower(code))), folded);
+      s.append(reinterpret_cast<const char*>(folded), folded_width);
+      at += width;
+    }
+  } else
     for (char c : form) s += static_cast<char>(fold_fully(static_cast<unsigned char>(c)));
   s += '\0';  // forms hold no NUL, so records of one key sort together
   for (uint64_t v : {f.result, f.count, f.aux, f.prefixes, f.prefix_bytes}) put_varint(s, v);
@@ -280,7 +370,10 @@ class pipeline {
       longest_stem_file_ = src.name();
       longest_stem_line_ = src.number();
     }
-    entries_.add(record);
+    if (opt_.keep_order)
+      entries_.add(numbered_record(record, lines_));
+    else
+      entries_.add(record);
   }
 
   // Decision: a type 1 dictionary answers a query of digits alone by the
@@ -445,7 +538,7 @@ std::string pipeline::finish(summary& sum) {
   if (progress_) progress_(phase::sorting, entries_.size());
   sum.lines = lines_;
   sum.sort_spills = entries_.spills();
-  automaton_builder builder;
+  automaton_builder builder(opt_.keep_order);
   builder.reserve(entries_.size());
   record_sorter sizes(opt_.sort_memory, opt_.temp_dir, threads_);
   std::string previous, form;
@@ -453,7 +546,7 @@ std::string pipeline::finish(summary& sum) {
   uint64_t unique = 0, same_form = 0, most_same_form = 0, form_arcs = 0;
   size_t longest = 0;
   form_sizes form_sum;
-  entries_.drain([&](std::string_view record) {
+  auto store = [&](std::string_view record) {
     std::string_view entry = record.substr(0, record.size() - suffix_bytes);
     if (have_previous && entry == previous) {
       ++sum.duplicates;
@@ -497,7 +590,36 @@ std::string pipeline::finish(summary& sum) {
     if (progress_ && unique % 65536 == 0) progress_(phase::building, unique);
     previous.assign(entry);
     have_previous = true;
-  });
+  };
+  if (!opt_.keep_order) {
+    entries_.drain(store);
+  } else {
+    // The records of one form come together, in line order: they are
+    // stored in the order of their first lines, as far as a trie allows.
+    // Decision: only a form's entries keep the list's order, the forms
+    // stay in byte order: a lookup reaches one form's entries (or, folding,
+    // a few spellings' one after the other), so only their order shows, and
+    // the letters of the forms, the bulk of the automaton, stay shared as
+    // in any build.
+    std::vector<std::string> form_records;
+    std::string form_head;
+    std::vector<size_t> all, order;
+    auto store_form = [&]() {
+      all.resize(form_records.size());
+      for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+      order.clear();
+      first_appearance_order(form_records, all, 0, order);
+      for (size_t i : order) store(form_records[i]);
+      form_records.clear();
+    };
+    entries_.drain([&](std::string_view numbered) {
+      std::string_view head = numbered.substr(0, numbered_head(numbered));
+      if (!form_records.empty() && head != form_head) store_form();
+      form_head.assign(head);
+      form_records.push_back(unnumbered_record(numbered));
+    });
+    store_form();
+  }
   if (have_previous) sizes.add(encode_form_sizes(form, form_sum, opt_.encoding));
   automaton a = builder.finish();
   sum.entries = unique;
@@ -648,11 +770,41 @@ std::vector<std::pair<std::string, std::string>> read_metadata_file(const std::s
   return pairs;
 }
 
+namespace {
+
+// One build with opt, or, for the automatic encoding, a Latin-2 build that
+// starts again in UTF-8 at the first letter Latin-2 lacks. Decision: the
+// choice costs no pass of its own: a list of Latin-2 letters is read once,
+// and a list of another script usually fails on its first lines; only a
+// Latin-2 list with a stray letter late in it is read twice.
+template <typename Build>
+std::string build_choosing(const options& opt, summary& sum, Build build) {
+  if (opt.encoding != letter_encoding::automatic) {
+    std::string bytes = build(opt, sum);
+    sum.encoding = opt.encoding;
+    return bytes;
+  }
+  options chosen = opt;
+  chosen.encoding = letter_encoding::latin2;
+  try {
+    std::string bytes = build(chosen, sum);
+    sum.encoding = chosen.encoding;
+    return bytes;
+  } catch (const not_latin2_error&) {
+  }
+  chosen.encoding = letter_encoding::utf8;
+  sum = summary();
+  std::string bytes = build(chosen, sum);
+  sum.encoding = chosen.encoding;
+  return bytes;
+}
+
+}  // namespace
+
 summary build_file(const std::vector<std::string>& inputs, const std::string& prefixes_file,
                    const std::string& stems_file, const options& opt,
                    const std::string& output_path, const progress_fn& progress) {
   auto t0 = std::chrono::steady_clock::now();
-  pipeline p(opt, progress);
   if (is_generator(opt)) check_generator_options(opt, !prefixes_file.empty(), !stems_file.empty());
   std::vector<std::string> all_inputs = inputs;
   all_inputs.push_back(prefixes_file);
@@ -661,22 +813,25 @@ summary build_file(const std::vector<std::string>& inputs, const std::string& pr
   // Opened before the work, so that an output that cannot be written is
   // found at once, not after the build.
   atomic_file out(output_path);
-  // Prefixes and stems first: the stem check needs the longest prefix only
-  // at the end, but reading them first keeps the files' errors in order.
-  if (!prefixes_file.empty()) {
-    std::ifstream in = open_input(prefixes_file);
-    p.read(entry_kind::prefix, prefixes_file, in);
-  }
-  if (!stems_file.empty()) {
-    std::ifstream in = open_input(stems_file);
-    p.read(entry_kind::stem, stems_file, in);
-  }
-  for (const std::string& name : inputs) {
-    std::ifstream in = open_input(name);
-    p.read(entry_kind::word, name, in);
-  }
   summary sum;
-  std::string bytes = p.finish(sum);
+  std::string bytes = build_choosing(opt, sum, [&](const options& o, summary& s) {
+    pipeline p(o, progress);
+    // Prefixes and stems first: the stem check needs the longest prefix only
+    // at the end, but reading them first keeps the files' errors in order.
+    if (!prefixes_file.empty()) {
+      std::ifstream in = open_input(prefixes_file);
+      p.read(entry_kind::prefix, prefixes_file, in);
+    }
+    if (!stems_file.empty()) {
+      std::ifstream in = open_input(stems_file);
+      p.read(entry_kind::stem, stems_file, in);
+    }
+    for (const std::string& name : inputs) {
+      std::ifstream in = open_input(name);
+      p.read(entry_kind::word, name, in);
+    }
+    return p.finish(s);
+  });
   out.write(bytes);
   out.commit();
   sum.seconds = seconds_since(t0);
@@ -686,14 +841,16 @@ summary build_file(const std::vector<std::string>& inputs, const std::string& pr
 std::string build_in_memory(const std::string& words, const std::string& prefixes,
                             const std::string& stems, const options& opt, summary* result) {
   auto t0 = std::chrono::steady_clock::now();
-  pipeline p(opt, {});
   if (is_generator(opt)) check_generator_options(opt, !prefixes.empty(), !stems.empty());
-  std::istringstream prefix_in(prefixes), stem_in(stems), word_in(words);
-  if (!prefixes.empty()) p.read(entry_kind::prefix, "<prefixes>", prefix_in);
-  if (!stems.empty()) p.read(entry_kind::stem, "<stems>", stem_in);
-  p.read(entry_kind::word, "<words>", word_in);
   summary sum;
-  std::string bytes = p.finish(sum);
+  std::string bytes = build_choosing(opt, sum, [&](const options& o, summary& s) {
+    pipeline p(o, {});
+    std::istringstream prefix_in(prefixes), stem_in(stems), word_in(words);
+    if (!prefixes.empty()) p.read(entry_kind::prefix, "<prefixes>", prefix_in);
+    if (!stems.empty()) p.read(entry_kind::stem, "<stems>", stem_in);
+    p.read(entry_kind::word, "<words>", word_in);
+    return p.finish(s);
+  });
   sum.seconds = seconds_since(t0);
   if (result) *result = sum;
   return bytes;

@@ -75,4 +75,27 @@ unsigned unicode_compose(unsigned base, unsigned mark) {
   return 0;
 }
 
+size_t utf8_encode(unsigned code, unsigned char* out) {
+  if (code < 0x80) {
+    out[0] = static_cast<unsigned char>(code);
+    return 1;
+  }
+  if (code < 0x800) {
+    out[0] = static_cast<unsigned char>(0xC0 | (code >> 6));
+    out[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+    return 2;
+  }
+  if (code < 0x10000) {
+    out[0] = static_cast<unsigned char>(0xE0 | (code >> 12));
+    out[1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<unsigned char>(0xF0 | (code >> 18));
+  out[1] = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F));
+  out[2] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+  out[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+  return 4;
+}
+
 const char* unicode_tables_version() { return unicode_case_version; }
