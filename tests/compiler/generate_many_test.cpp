@@ -38,12 +38,22 @@ dict_ptr load_generator(const ct::scratch_dir& dir, const std::string& words, in
   return d;
 }
 
+// A buffer of at least size bytes, kept from call to call: a fresh one
+// zeroed for each of thousands of queries would cost more than the
+// lookups (under the sanitizers most of all).
+char* scratch(int which, size_t size) {
+  static std::vector<char> buffers[2];
+  if (buffers[which].size() < size) buffers[which].resize(size);
+  return buffers[which].data();
+}
+
 // The plain twin: every record of the lemma, those whose tags pass the
 // rule kept (a pattern that is not one keeps none).
 answer filtered(fsa* d, const std::string& lemma, char flags, const std::string* tags, int rule) {
-  std::vector<char> buffer(fsa_records_buffer_size(d));
+  const size_t size = fsa_records_buffer_size(d);
+  char* buffer = scratch(0, size);
   const fsa_record* records = nullptr;
-  const int n = fsa_find_records(d, lemma.c_str(), flags, buffer.data(), buffer.size(), &records, nullptr);
+  const int n = fsa_find_records(d, lemma.c_str(), flags, buffer, size, &records, nullptr);
   vorla_cli::glob pattern;
   std::string error;
   if (tags && rule == fsa_tags_glob && !pattern.compile(*tags, error)) return {};
@@ -78,13 +88,13 @@ std::vector<answer> generate_all(fsa* d, const std::vector<query>& queries, char
     block += q.text();
     block += '\0';
   }
-  std::vector<char> buffer(buffer_size);
+  char* buffer = scratch(1, buffer_size);
   std::vector<fsa_word_answer> answers(queries.size());
   std::vector<answer> out;
   while (out.size() < queries.size()) {
     const fsa_record* records = nullptr;
     const size_t done = fsa_generate_many(d, block.data() + offsets[out.size()], queries.size() - out.size(),
-                                          flags, rule, buffer.data(), buffer.size(), &records, answers.data());
+                                          flags, rule, buffer, buffer_size, &records, answers.data());
     EXPECT_GT(done, 0u);
     if (done == 0) break;
     for (size_t k = 0; k < done; ++k) {
