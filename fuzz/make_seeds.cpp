@@ -135,7 +135,7 @@ void dictionary_seeds() {
                       2, vt::layout(), h));
     put(t, "utf8-type131",
         vt::trie_file({"\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x85:n:AC\xCF\x82"}, 131, vt::layout(), h));
-    put(t, "utf8-type135", vt::trie_file({"\xE0\xA4\x95\xE0\xA4\xBF:D\xE0\xA4\x85AD:x"}, 135, vt::layout(), h));
+    put(t, "utf8-type135", vt::trie_file({"\xE0\xA4\x95\xE0\xA4\xBF:D\xE0\xA4\x85" "AD:x"}, 135, vt::layout(), h));
     put(t, "utf8-type2-block",
         vt::with_block(vt::trie_file({"ni\xC3\xB1os:B:pl"}, 2, vt::layout(), h), {{"kind", "analyser"}}));
   }
@@ -241,6 +241,19 @@ void query_seeds() {
     put(t, "utf8-query" + std::to_string(n++), seed);
   }
   put(t, "utf8-past-100", vt::bytes(1, '\0') + vt::bytes(98, 'x') + "\xE0\xA4\x95");
+  // The folding modes on both kinds, and decomposed letters (a letter and
+  // a combining mark): "ninos", "МОСКВЫ", "поБЕГУ" (the prefix route),
+  // "nin" U+0303 "os", "koc" U+030C "ky", "KOC" U+030C "KA", "c" U+030C "aj".
+  const char* fold_queries[] = {
+      "\x01ninos", "\x03\xD0\x9C\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\xAB",
+      "\x03\xD0\xBF\xD0\xBE\xD0\x91\xD0\x95\xD0\x93\xD0\xA3", "\x02nin\xCC\x83os",
+      "\x00koc\xCC\x8Cky", "\x03KOC\xCC\x8CKA", "\x01" "c\xCC\x8C" "aj"};
+  n = 0;
+  for (const char* q : fold_queries) {
+    vt::bytes seed(1, q[0]);
+    seed += q + 1;
+    put(t, "fold-query" + std::to_string(n++), seed);
+  }
 }
 
 // Seeds of fuzz_compiler: a type byte (index into the fourteen, bit 4 for

@@ -133,11 +133,12 @@ TEST(Utf8Lookup, CaseRetriesUseUnicodeCaseMapping) {
       {"किताबें", 0, {"किताब:pl"}}, // no case at all
       {"NIÑOS", 4, {}},           // as written: no retries
       {"Бегу", 4, {}},
-      // Until the folding modes read UTF-8 letters, they search as flags 0.
+      // The folding modes fold by Unicode (lookup_folding_utf8_test has
+      // them all).
       {"NIÑOS", 1, {"niño:pl"}},
       {"NIÑOS", 2, {"niño:pl"}},
       {"NIÑOS", 3, {"niño:pl"}},
-      {"ninos", 1, {}},
+      {"ninos", 1, {"niño:pl"}},
   };
   for (const retry_case &c : cases)
     EXPECT_EQ(b.find(c.query, c.flags), c.answers)
