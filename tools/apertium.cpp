@@ -67,8 +67,7 @@ void append_lower(std::string& out, uint32_t c) {
   else vorla_common::append_utf8(out, lower_of(c));
 }
 
-std::string lower_cased(std::string_view text) {
-  std::string out;
+void append_lower_cased(std::string& out, std::string_view text) {
   for (size_t at = 0; at < text.size();) {
     uint32_t c;
     const size_t n = char_at(text, at, c);
@@ -76,15 +75,23 @@ std::string lower_cased(std::string_view text) {
     else append_lower(out, c);
     at += n;
   }
+}
+
+std::string lower_cased(std::string_view text) {
+  std::string out;
+  append_lower_cased(out, text);
   return out;
 }
 
-// "Koty" from "KOTY": the first character kept, the rest lower-cased.
-std::string capitalised(std::string_view text) {
-  if (text.empty()) return std::string();
+// "Koty" from "KOTY" into out (its buffer reused): the first character
+// kept, the rest lower-cased.
+void assign_capitalised(std::string& out, std::string_view text) {
+  out.clear();
+  if (text.empty()) return;
   uint32_t c;
   const size_t n = char_at(text, 0, c);
-  return std::string(text.substr(0, n)) + lower_cased(text.substr(n));
+  out.append(text.substr(0, n));
+  append_lower_cased(out, text.substr(n));
 }
 
 class stream_analyser {
@@ -392,8 +399,12 @@ class stream_analyser {
     // Only a surface with a capital has other spellings.
     const size_t capitals = capitals_in(surface);
     spellings_[0].assign(surface);
-    spellings_[1] = capitals > 0 ? capitalised(surface) : spellings_[0];
-    spellings_[2] = capitals > 0 ? lower_cased(surface) : spellings_[0];
+    if (capitals > 0) {
+      assign_capitalised(spellings_[1], surface);
+      spellings_[2].clear();
+      append_lower_cased(spellings_[2], surface);
+    }
+    const int spelling_count = capitals > 0 ? 3 : 1;
     const std::string* spellings = spellings_;
     const surface_capitals surface_caps = how_ == lemma_case::surface && capitals > 0
                                               ? vorla_format::capitals_of(surface)
@@ -407,7 +418,7 @@ class stream_analyser {
         if (m.end == end) add_analysis(m.analysis, std::string_view(), m.folded ? surface_caps : surface_capitals::none, count);
       return write_analyses(surface, count, out);
     }
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < spelling_count; ++k) {
       if ((k > 0 && spellings[k] == spellings[0]) || (k == 2 && spellings[2] == spellings[1])) continue;
       const fsa_record* records = nullptr;
       const int n = fsa_find_records(d_, spellings[k].c_str(), 4, records_.data(), records_.size() - 16, &records,
