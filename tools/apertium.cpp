@@ -553,7 +553,7 @@ class stream_analyser {
   bool special_first_[256] = {};
   std::vector<unstorable_entry> unstorable_;
   std::vector<size_t> candidates_;
-  const stream_patterns patterns_;
+  stream_patterns patterns_;
   std::vector<pattern_match> found_, matches_;
   const std::vector<blank>* blanks_ = nullptr;
   const std::string_view* text_ = nullptr;

@@ -154,9 +154,10 @@ void stream_patterns::close_over_empty_arcs(const section& s, std::vector<path>&
   }
 }
 
-void stream_patterns::match(std::string_view text, size_t at, std::vector<pattern_match>& matches) const {
+void stream_patterns::match(std::string_view text, size_t at, std::vector<pattern_match>& matches) {
   matches.clear();
-  std::vector<path> paths, next;
+  std::vector<path>& paths = paths_;
+  std::vector<path>& next = next_;
   if (at >= text.size()) return;
   uint32_t first;
   vorla_common::char_or_byte_at(text, at, first);

@@ -48,7 +48,9 @@ class stream_patterns {
 
   // Every path of every section that text spells from at, each end and
   // analysis once, in no particular order, into matches (cleared first).
-  void match(std::string_view text, size_t at, std::vector<pattern_match>& matches) const;
+  // Not const: the paths are kept between calls so that a call allocates
+  // nothing once they have grown; one object per thread.
+  void match(std::string_view text, size_t at, std::vector<pattern_match>& matches);
 
  private:
   struct arc {
@@ -72,6 +74,7 @@ class stream_patterns {
   void close_over_empty_arcs(const section& s, std::vector<path>& paths) const;
   static bool may_start(const section& s, uint32_t c);
   std::vector<section> sections_;
+  std::vector<path> paths_, next_;  // match()'s paths, reused
   bool start_bytes_[256] = {};
 };
 

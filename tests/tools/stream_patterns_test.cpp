@@ -33,7 +33,7 @@ std::vector<std::string> shown(const std::vector<pattern_match>& matches) {
 }
 
 TEST(StreamPatterns, Matches) {
-  const stream_patterns patterns(table);
+  stream_patterns patterns(table);
   struct row {
     const char* text;
     size_t at;
@@ -60,20 +60,20 @@ TEST(StreamPatterns, Matches) {
 // that double at each character, end within the matcher's bounds.
 TEST(StreamPatterns, HostileTablesEnd) {
   std::vector<pattern_match> got;
-  const stream_patterns empty_loop("standard\n0\t1\ta\ta\n1\t2\t\tx\n2\t1\t\ty\n1\n2\n");
+  stream_patterns empty_loop("standard\n0\t1\ta\ta\n1\t2\t\tx\n2\t1\t\ty\n1\n2\n");
   empty_loop.match("a", 0, got);
   EXPECT_FALSE(got.empty());
   std::string doubling = "standard\n";
   for (int k = 0; k < 2; ++k) doubling += "0\t0\ta\t" + std::to_string(k) + "\n";
   doubling += "0\n";
-  const stream_patterns fan_out(doubling);
+  stream_patterns fan_out(doubling);
   fan_out.match(std::string(300, 'a'), 0, got);
   EXPECT_FALSE(got.empty());
 }
 
 TEST(StreamPatterns, EmptyAndMalformedTables) {
   std::vector<pattern_match> got;
-  const stream_patterns none("");
+  stream_patterns none("");
   EXPECT_TRUE(none.empty());
   none.match("12", 0, got);
   EXPECT_TRUE(got.empty());
