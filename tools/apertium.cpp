@@ -372,6 +372,10 @@ class stream_analyser {
     const bool word = run_end > at;
     std::string& sought = sought_;
     sought.clear();
+    // The forms that start with sought[0, agreed): narrowed a byte at a
+    // time, each step comparing one byte, not whole strings.
+    auto first = special_.cbegin(), last = special_.cend();
+    size_t agreed = 0;
     for (size_t e = at; e < text.size() && e - at < max_query_bytes;) {
       uint32_t c;
       const size_t n = char_at(text, e, c);
@@ -381,10 +385,19 @@ class stream_analyser {
       if (e < run_end) continue;
       // Most words are the head of no special form.
       if (word && e - n == run_end && !heads_.count(sought)) break;
-      auto first = std::lower_bound(special_.begin(), special_.end(), sought);
-      if (first == special_.end() || first->compare(0, sought.size(), sought) != 0) break;  // no form goes on so
+      for (; agreed < sought.size() && first != last; ++agreed) {
+        const unsigned char b = static_cast<unsigned char>(sought[agreed]);
+        // Sorted, the forms that end at agreed come first, then by the byte there.
+        first = std::lower_bound(first, last, b, [agreed](const std::string& form, unsigned char value) {
+          return form.size() <= agreed || static_cast<unsigned char>(form[agreed]) < value;
+        });
+        last = std::upper_bound(first, last, b, [agreed](unsigned char value, const std::string& form) {
+          return form.size() > agreed && value < static_cast<unsigned char>(form[agreed]);
+        });
+      }
+      if (first == last) break;  // no form goes on so
       size_t next_length;
-      if (*first == sought && (!word || e == text.size() || !is_word_char(text, e, next_length))) ends.push_back(e);
+      if (first->size() == sought.size() && (!word || e == text.size() || !is_word_char(text, e, next_length))) ends.push_back(e);
     }
   }
 
