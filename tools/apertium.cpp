@@ -548,8 +548,13 @@ class stream_analyser {
       }
     } reserved;
     const unsigned char mask = brackets ? 3 : 1;
-    for (char c : text)
-      if (reserved.kind[static_cast<unsigned char>(c)] & mask) return true;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    // Four bytes a test: one branch where a byte a test takes four.
+    for (; end - p >= 4; p += 4)
+      if ((reserved.kind[p[0]] | reserved.kind[p[1]] | reserved.kind[p[2]] | reserved.kind[p[3]]) & mask) return true;
+    for (; p < end; ++p)
+      if (reserved.kind[*p] & mask) return true;
     return false;
   }
 
