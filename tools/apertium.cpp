@@ -382,7 +382,8 @@ class stream_analyser {
       if (c < 0x20) break;  // a line end or a tab: no stored form holds one
       append_lower(sought, c);
       e += n;
-      if (e < run_end) continue;
+      // The word's run itself is a candidate already.
+      if (e <= run_end) continue;
       // Most words are the head of no special form.
       if (word && e - n == run_end && !heads_.count(sought)) break;
       for (; agreed < sought.size() && first != last; ++agreed) {
