@@ -107,6 +107,7 @@ class stream_analyser {
       }
       std::sort(alphabet_.begin(), alphabet_.end());
     }
+    fill_two_byte_words();
     for (int b = 0; b < 256; ++b) latin2_word_byte_[b] = is_word_byte(static_cast<unsigned char>(b));
     for (int b = 0; b < 128; ++b) ascii_word_[b] = is_word_byte(static_cast<unsigned char>(b));
     const char* listed = fsa_metadata_value(d, "special-forms");
@@ -293,9 +294,24 @@ class stream_analyser {
     }
     uint32_t c;
     length = char_at(text, at, c);
+    if (c < two_byte_end && length == 2) return two_byte_word_[c];
+    return is_word_code(c, text.data() + at, length);
+  }
+  // The character c, spelt as the length bytes at bytes, by the alphabet
+  // and the library's tokenizer.
+  bool is_word_code(uint32_t c, const char* bytes, size_t length) const {
     if (in_alphabet(c)) return true;
     fsa_token token;
-    return fsa_next_token(nullptr, text.data() + at, length, 0, &token) == fsa_token_word;
+    return fsa_next_token(nullptr, bytes, length, 0, &token) == fsa_token_word;
+  }
+  // The characters of two UTF-8 bytes (Latin beyond ASCII, Greek, Cyrillic),
+  // most of a text beyond ASCII, by a table that is_word_code fills once.
+  void fill_two_byte_words() {
+    for (uint32_t c = 0x80; c < two_byte_end; ++c) {
+      std::string utf8;
+      vorla_common::append_utf8(utf8, c);
+      two_byte_word_[c] = is_word_code(c, utf8.data(), utf8.size());
+    }
   }
   bool is_word_byte(unsigned char b) const {
     if (b >= 0x80) {
@@ -583,6 +599,8 @@ class stream_analyser {
   std::string spellings_[3];
   bool latin2_word_byte_[256];
   bool ascii_word_[128];
+  static constexpr uint32_t two_byte_end = 0x800;
+  bool two_byte_word_[two_byte_end] = {};
 };
 
 }  // namespace
