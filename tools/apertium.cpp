@@ -70,9 +70,39 @@ size_t char_at(std::string_view text, size_t at, uint32_t& c) {
   return vorla_common::char_or_byte_at(text, at, c);
 }
 
+// The case of the characters of two UTF-8 bytes at most, by a table made
+// once from the case functions: most letters beyond ASCII of a text.
+struct two_byte_case {
+  static constexpr uint32_t end = 0x800;
+  uint32_t lower[end];
+  bool upper[end];
+  two_byte_case() {
+    for (uint32_t c = 0; c < end; ++c) {
+      lower[c] = lower_of(c);
+      upper[c] = vorla_common::is_upper(c);
+    }
+  }
+};
+
+const two_byte_case& case_table() {
+  static const two_byte_case table;
+  return table;
+}
+
+bool is_upper(uint32_t c) { return c < two_byte_case::end ? case_table().upper[c] : vorla_common::is_upper(c); }
+
 void append_lower(std::string& out, uint32_t c) {
-  if (c < 0x80) out += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  else vorla_common::append_utf8(out, lower_of(c));
+  if (c < 0x80) {
+    out += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return;
+  }
+  const uint32_t small = c < two_byte_case::end ? case_table().lower[c] : lower_of(c);
+  if (small >= 0x80 && small < two_byte_case::end) {
+    out += char(0xC0 | (small >> 6));
+    out += char(0x80 | (small & 0x3F));
+  } else {
+    vorla_common::append_utf8(out, small);
+  }
 }
 
 void append_lower_cased(std::string& out, std::string_view text) {
@@ -498,7 +528,7 @@ class stream_analyser {
       }
       uint32_t c;
       at += char_at(text, at, c);
-      capitals += vorla_common::is_upper(c) ? 1 : 0;
+      capitals += is_upper(c) ? 1 : 0;
     }
     return capitals;
   }
@@ -512,7 +542,7 @@ class stream_analyser {
       uint32_t a, b;
       f += char_at(form, f, a);
       t += char_at(surface, t, b);
-      if (a != b && !(vorla_common::is_upper(b) && a == lower_of(b))) return false;
+      if (a != b && !(is_upper(b) && a == lower_of(b))) return false;
     }
     return f == form.size() && t == surface.size();
   }
