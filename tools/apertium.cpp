@@ -572,7 +572,13 @@ class stream_analyser {
                     size_t compare_until = SIZE_MAX) {
     analyses_ += '/';
     const size_t start = analyses_.size();
-    if (has_reserved(lemma, true) || has_reserved(tags, false)) {
+    // Most analyses hold nothing to escape, recase or join (no multiword's
+    // '#' or '+'): the lemma and tags as they stand.
+    const bool lemma_reserved = has_reserved(lemma, reserved_in_lemma);
+    const bool tags_marked = has_reserved(tags, reserved_in_tags | multiword_mark);
+    if (!lemma_reserved && !tags_marked && caps == surface_capitals::none) {
+      analyses_.append(lemma).append(tags);
+    } else if (lemma_reserved || (tags_marked && has_reserved(tags, reserved_in_tags))) {
       plain_.clear();
       vorla_format::append_analysis(plain_, lemma, tags, caps);
       append_escaped(analyses_, plain_);
@@ -591,18 +597,23 @@ class stream_analyser {
     ++count;
   }
 
-  // Whether text holds a character the stream reserves; the brackets of
-  // tags count only in a lemma.
-  static bool has_reserved(std::string_view text, bool brackets) {
-    // 1: reserved everywhere; 2: a bracket of tags.
+  // The kinds of character has_reserved looks for: those the stream
+  // reserves everywhere, the brackets of tags (reserved in a lemma only),
+  // and the marks of a multiword's analysis.
+  static constexpr unsigned char reserved_everywhere = 1, tag_bracket = 2, multiword_mark = 4;
+  static constexpr unsigned char reserved_in_lemma = reserved_everywhere | tag_bracket;
+  static constexpr unsigned char reserved_in_tags = reserved_everywhere;
+
+  // Whether text holds a character of a kind in mask.
+  static bool has_reserved(std::string_view text, unsigned char mask) {
     static const struct table {
       unsigned char kind[256] = {};
       table() {
-        for (unsigned char c : std::string_view("[]{}^$/\\@")) kind[c] = 1;
-        kind['<'] = kind['>'] = 2;
+        for (unsigned char c : std::string_view("[]{}^$/\\@")) kind[c] = reserved_everywhere;
+        kind['<'] = kind['>'] = tag_bracket;
+        kind['#'] = kind['+'] = multiword_mark;
       }
     } reserved;
-    const unsigned char mask = brackets ? 3 : 1;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = p + text.size();
     // Four bytes a test: one branch where a byte a test takes four.
