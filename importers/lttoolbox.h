@@ -17,10 +17,13 @@
 //                              (a joined analysis: the first lemma; the
 //                              rest, from the '+', stays in the tags)
 // Not followed: any arc that lies on a cycle (the loops of number and
-// punctuation patterns), so every path is finite; counted. Paths whose
-// surface has no letter (",", "...", a digit) are kept and counted. Dropped,
-// with counts: paths with an empty surface, paths whose surface holds a tag
-// symbol, paths with an empty analysis.
+// punctuation patterns), so every path is finite; and an arc reading a
+// digit that leads to more than number_pattern_paths paths (a number
+// pattern spelt out digit by digit, "\d{1,9}", which would give billions of
+// entries); both counted. Paths whose surface has no letter (",", "...",
+// a digit) are kept and counted. Dropped, with counts: paths with an empty
+// surface, paths whose surface holds a tag symbol, paths with an empty
+// analysis.
 //
 // The analyser's alphabet (the characters lt-proc reads as parts of words
 // besides letters and digits) comes from `lt-print -a`.
@@ -35,6 +38,10 @@
 
 namespace vorla_import {
 
+// More paths than this behind an arc reading a digit make it a number
+// pattern's arc, not followed.
+const uint64_t number_pattern_paths = 1000;
+
 struct lttoolbox_summary {
   uint64_t sections = 0;
   uint64_t states = 0;
@@ -42,6 +49,7 @@ struct lttoolbox_summary {
   uint64_t paths = 0;           // complete paths seen
   uint64_t entries = 0;         // handed to the sink
   uint64_t loops = 0;           // arcs not followed: they lie on a cycle
+  uint64_t number_arcs = 0;     // arcs not followed: a digit into a number pattern
   uint64_t no_letter = 0;       // entries among them without a letter (kept)
   uint64_t empty_form = 0;      // paths dropped: empty surface
   uint64_t surface_symbol = 0;  // paths dropped: a tag symbol in the surface
