@@ -111,9 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FZ_CHECK(bytes.size() > 20 && uint8_t(bytes[10]) == vorla_kind_utf8 &&
                  uint8_t(bytes[11]) == vorla_mark,
              "a UTF-8 dictionary without its kind, " + context);
-    loaded_dict refused(bytes);
-    FZ_CHECK(fsa_state(refused.dict) == 13, "a UTF-8 dictionary not refused, " + context);
-    return 0;
+    loaded_dict utf8(bytes);
+    FZ_CHECK(fsa_encoding(utf8.dict) == fsa_encoding_utf8, "a UTF-8 dictionary does not load as one, " + context);
   }
 
   fsa* dict;

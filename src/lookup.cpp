@@ -11,6 +11,7 @@
 // When arcs_left reaches 0 (also set by the decoder when the result area is
 // full) every traversal returns at once.
 #include "fold_index.h"
+#include "unicode.h"
 #include "vorla.h"
 
 namespace {
@@ -35,6 +36,7 @@ inline bool pay_arcs(thread_specific& res, size_t arcs) {
 // both callers, so the plain lookup pays no call for sharing it.
 __attribute__((always_inline)) inline int fsa::convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
                             thread_specific& res) const {
+  if (letters_utf8()) return search_utf8(sought, mode, copy, res);
   // 2. UTF-8 to Latin-2, characters that start within the first 100 bytes.
   const unsigned char* in = reinterpret_cast<const unsigned char*>(sought);
   // Decision: a ':' in the query would run on into the stored annotations
@@ -100,6 +102,94 @@ __attribute__((always_inline)) inline int fsa::convert_and_search(const char* so
   }
   res.prefix_len = 0;
   // The allowance ran out without the result area filling up: the arcs.
+  if (res.arcs_left == 0 && (res.stopped & fsa_stopped_full) == 0) res.stopped |= fsa_stopped_arcs;
+  return res.results_count;
+}
+
+namespace {
+
+// The simple lower case of the characters of word (length bytes of
+// well-formed UTF-8) from byte from on, into lowered; returns its length,
+// or 0 when it would be longer than a query may be (a few capitals, such
+// as U+023A, lower-case into more bytes).
+size_t lower_utf8(const unsigned char* word, size_t length, size_t from, unsigned char* lowered) {
+  std::memcpy(lowered, word, from);
+  size_t out = from;
+  for (size_t pos = from; pos < length;) {
+    unsigned code;
+    pos += utf8_decode(word + pos, &code);
+    unsigned char bytes[4];
+    const size_t width = utf8_encode(unicode_lower(code), bytes);
+    if (out + width > size_t(max_word_length)) return 0;
+    std::memcpy(lowered + out, bytes, width);
+    out += width;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Steps 2 and 3 of a lookup in a dictionary of UTF-8 letters: the query's
+// bytes are its letters, so they are checked and copied, not converted,
+// and the case retries lower-case by the Unicode simple case mapping.
+//
+// Decision: until the folding searches read UTF-8 letters, flags 1 to 3
+// search as flags 0 (the word as written, then its case retries): every
+// answer is one the folding mode gives too, and none is missed that the
+// exact mode finds.
+int fsa::search_utf8(const char* sought, unsigned mode, unsigned char* copy,
+                     thread_specific& res) const {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(sought);
+  const bool colon_allowed = type == 3 || type == 131;
+  const bool retries = mode != 4;
+  size_t length = 0;
+  size_t first_width = 0;
+  bool capitals_after_first = false;
+  // Decision: a query is read as in a Latin-2 dictionary, the characters
+  // that start within its first 100 bytes; when the last of them runs past
+  // byte 100 no stored form can be that long (a path holds 101 bytes with
+  // its ':'), and the query is refused. A byte that is not well-formed
+  // UTF-8 refuses the query, as a byte outside the letters does in Latin-2.
+  while (length < size_t(max_word_length) && in[length] != 0) {
+    unsigned code;
+    const size_t width = utf8_decode(in + length, &code);
+    if (width == 0 || length + width > size_t(max_word_length)) return -1;
+    if (code == ':' && !colon_allowed) return -1;
+    if (length == 0)
+      first_width = width;
+    else if (retries && !capitals_after_first && unicode_lower(code) != code)
+      capitals_after_first = true;
+    length += width;
+  }
+  std::memcpy(copy, in, length);
+  res.input_len = length;
+  copy[length] = ':';
+  copy[length + 1] = 0;
+  if (res.query) {
+    std::memcpy(const_cast<unsigned char*>(res.query), copy, length + 1);
+    res.query_length = length;
+  }
+
+  // 3. The searches in the order of the Latin-2 kind: as written, the rest
+  //    lower-cased, the first letter lower-cased; each retry rewrites the
+  //    copy (its length may change), so later steps see it lower-cased.
+  unsigned char lowered[max_word_length + 2];
+  auto retry_lowered = [&](size_t from) {
+    const size_t lowered_length = lower_utf8(copy, length, from, lowered);
+    if (lowered_length == 0 || (lowered_length == length && std::memcmp(lowered, copy, length) == 0))
+      return;
+    length = lowered_length;
+    std::memcpy(copy, lowered, length);
+    copy[length] = ':';
+    copy[length + 1] = 0;
+    res.input_len = length;
+    find_word(copy, 0, start, res);
+  };
+  find_word(copy, 0, start, res);
+  if (capitals_after_first) retry_lowered(first_width);
+  if (retries && length > 0) retry_lowered(0);
+  if (res.results_count == 0 && start1 && start2) find_prefixed(copy, res);
+  res.prefix_len = 0;
   if (res.arcs_left == 0 && (res.stopped & fsa_stopped_full) == 0) res.stopped |= fsa_stopped_arcs;
   return res.results_count;
 }
@@ -363,7 +453,7 @@ void fsa::follow_tags(int depth, arc_pointer colon, thread_specific& res) const 
     // The letter that spells next: next itself, or one whose UTF-8 form
     // starts with next and goes on with the wanted byte after it (or, in a
     // prefix, where the wanted bytes end).
-    const bool plain = raw || next < 0x80;
+    const bool plain = raw || next < 0x80 || letters_utf8();
     const bool last_byte = matched + 1 == wanted_length;
     size_t scanned = 1;
     for (arc = node;; arc += arc_size, ++scanned) {

@@ -75,4 +75,58 @@ unsigned unicode_compose(unsigned base, unsigned mark) {
   return 0;
 }
 
+size_t utf8_decode(const unsigned char* s, unsigned* code) {
+  const unsigned char lead = s[0];
+  if (lead < 0x80) {
+    *code = lead;
+    return 1;
+  }
+  size_t width;
+  unsigned value;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    width = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    width = 3;
+    value = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    width = 4;
+    value = lead & 0x07;
+  } else {
+    return 0;
+  }
+  for (size_t i = 1; i < width; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (s[i] & 0x3F);
+  }
+  if ((width == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
+      (width == 4 && (value < 0x10000 || value > 0x10FFFF)))
+    return 0;
+  *code = value;
+  return width;
+}
+
+size_t utf8_encode(unsigned code, unsigned char* out) {
+  if (code < 0x80) {
+    out[0] = static_cast<unsigned char>(code);
+    return 1;
+  }
+  if (code < 0x800) {
+    out[0] = static_cast<unsigned char>(0xC0 | (code >> 6));
+    out[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+    return 2;
+  }
+  if (code < 0x10000) {
+    out[0] = static_cast<unsigned char>(0xE0 | (code >> 12));
+    out[1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<unsigned char>(0xF0 | (code >> 18));
+  out[1] = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F));
+  out[2] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+  out[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+  return 4;
+}
+
 const char* unicode_tables_version() { return unicode_case_version; }

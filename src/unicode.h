@@ -9,6 +9,8 @@
 #ifndef VORLA_UNICODE_H
 #define VORLA_UNICODE_H
 
+#include <cstddef>
+
 // The simple lower-case mapping: 'A' -> 'a', 'Ж' -> 'ж', 'Σ' -> 'σ'.
 // Special casing (one character to several, or by language or context) is
 // left out: U+0130 stays itself, final sigma is never chosen.
@@ -30,6 +32,18 @@ unsigned unicode_base(unsigned code);
 // U+0958 included). A letter with several marks composes one mark at a
 // time, in the canonical order of the marks.
 unsigned unicode_compose(unsigned base, unsigned mark);
+
+// The UTF-8 character at s: its width in bytes (1 to 4), its code point in
+// *code; 0 when the bytes there are not a well-formed character (a stray
+// continuation byte, an overlong form, a surrogate, a code point above
+// U+10FFFF, or a sequence cut short). The bytes are read one by one and the
+// first that does not fit ends the read, so a NUL-terminated string is
+// never read past its NUL.
+size_t utf8_decode(const unsigned char* s, unsigned* code);
+
+// Writes the UTF-8 form of code (at most U+10FFFF) at out, which has room
+// for 4 bytes; returns its width.
+size_t utf8_encode(unsigned code, unsigned char* out);
 
 // The Unicode version the tables were generated from, "14.0.0".
 const char* unicode_tables_version();

@@ -67,13 +67,14 @@ TEST(Utf8Kind, EntriesCarryTheLettersBytesAndCountBytes) {
   EXPECT_EQ(sum.entries, 8u);
 }
 
-TEST(Utf8Kind, HeaderNamesTheKindAndThisLibraryRefusesIt) {
+TEST(Utf8Kind, HeaderNamesTheKindAndTheLibraryReadsIt) {
   const std::string utf8 = vb::build_in_memory(multi_script, "", "", utf8_options(2));
   ASSERT_GT(utf8.size(), 20u);
   EXPECT_EQ(static_cast<unsigned char>(utf8[10]), vorla_kind_utf8);
   EXPECT_EQ(static_cast<unsigned char>(utf8[11]), vorla_mark);
   vt::loaded dict(vt::bytes(utf8.begin(), utf8.end()));
-  EXPECT_EQ(dict->state, 13);
+  ASSERT_EQ(dict->state, 0);
+  EXPECT_EQ(fsa_encoding(dict.get()), fsa_encoding_utf8);
 
   // The same list of Latin-2 letters makes the same bytes either way, but
   // for the kind.
