@@ -151,13 +151,21 @@ int fsa::search_utf8(const char* sought, unsigned mode, unsigned char* copy,
   // its ':'), and the query is refused. A byte that is not well-formed
   // UTF-8 refuses the query, as a byte outside the letters does in Latin-2.
   while (length < size_t(max_word_length) && in[length] != 0) {
-    unsigned code;
-    const size_t width = utf8_decode(in + length, &code);
-    if (width == 0 || length + width > size_t(max_word_length)) return -1;
-    if (code == ':' && !colon_allowed) return -1;
+    const unsigned char byte = in[length];
+    size_t width = 1;
+    bool capital;
+    if (byte < 0x80) {
+      if (byte == ':' && !colon_allowed) return -1;
+      capital = byte >= 'A' && byte <= 'Z';
+    } else {
+      unsigned code;
+      width = utf8_decode(in + length, &code);
+      if (width == 0 || length + width > size_t(max_word_length)) return -1;
+      capital = !capitals_after_first && unicode_lower(code) != code;
+    }
     if (length == 0)
       first_width = width;
-    else if (retries && !capitals_after_first && unicode_lower(code) != code)
+    else if (retries && capital)
       capitals_after_first = true;
     length += width;
   }

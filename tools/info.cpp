@@ -28,9 +28,12 @@ int run_info(const std::vector<std::string>& args) {
   field("type", describe_type(figures.type));
   // A loaded dictionary has format version 1 and automaton version 5.
   // version_minor is vorla's mark in the files vorla build writes.
+  // The mark also names the letters: a file without it is Latin-2.
   field("format version", "1." + std::to_string(figures.version_minor) +
                               (figures.version_minor == vorla_minor_latin2
                                    ? " (vorla's mark: Latin-2, a metadata block at the end)"
+                               : figures.version_minor == vorla_minor_utf8
+                                   ? " (vorla's mark: UTF-8 letters, a metadata block at the end)"
                                    : ""));
   field("automaton version", "5");
   field("goto_length", std::to_string(figures.goto_length));

@@ -57,9 +57,9 @@ int run_list(const std::vector<std::string>& args) {
   if (fault != fsa_sound && !force)
     throw tool_error(path + ": structural check: " + describe_fault(fault) + " (fault " +
                      std::to_string(fault) + "); --force lists it anyway");
-  // Decision: without --raw the listing is for reading: every byte of the
-  // entries is converted from ISO-8859-2 to UTF-8 (signs and controls too,
-  // not only the letters), and the library listing's two header lines on
+  // Decision: without --raw the listing is for reading: every byte of a
+  // Latin-2 dictionary's entries is converted from ISO-8859-2 to UTF-8
+  // (signs and controls too, not only the letters), and the library listing's two header lines on
   // standard error are left out (`vorla info` shows those fields). With
   // --raw both streams carry exactly what print_all writes.
   if (raw) {
@@ -77,6 +77,14 @@ int run_list(const std::vector<std::string>& args) {
   // decode (one a lookup drops) is left out and counted: the run then ends
   // with a note and exit status 1.
   const bool labels = figures.type == 3 || figures.type == 131;
+  // The entries of a UTF-8 dictionary are UTF-8 already.
+  const bool utf8 = fsa_encoding(dict.handle) == fsa_encoding_utf8;
+  auto append_letter = [utf8](std::string& text, unsigned char b) {
+    if (utf8)
+      text += static_cast<char>(b);
+    else
+      append_utf8_of_latin2(text, b);
+  };
   output out(1);
   entry_cursor cursor(dict.handle, 1 << 20);
   std::string line;
@@ -99,10 +107,10 @@ int run_list(const std::vector<std::string>& args) {
     }
     line.clear();
     if (!tsv) {
-      for (size_t i = 0; i < length; ++i) append_utf8_of_latin2(line, static_cast<unsigned char>(entry[i]));
+      for (size_t i = 0; i < length; ++i) append_letter(line, static_cast<unsigned char>(entry[i]));
     } else if (entry[0] == '!') {
       for (size_t i = 0; i < length && entry[i] != ':'; ++i)
-        append_utf8_of_latin2(line, static_cast<unsigned char>(entry[i]));
+        append_letter(line, static_cast<unsigned char>(entry[i]));
       line += labels ? "\t\t\t" : "\t\t";
     } else if (!record) {
       ++undecoded;
