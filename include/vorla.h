@@ -675,8 +675,11 @@ enum {
 enum {
   fsa_token_not_utf8 = 1,   /* it holds bytes that are not well-formed UTF-8 */
   fsa_token_foreign = 2,    /* a character the dictionary cannot hold: outside
-                               ASCII and the 80 letters of ISO-8859-2 */
-  fsa_token_too_long = 4,   /* a character starts beyond its first 100 bytes */
+                               ASCII and the 80 letters of ISO-8859-2 (never
+                               with a dictionary of UTF-8 letters) */
+  fsa_token_too_long = 4,   /* a character starts beyond its first 100 bytes
+                               (with a dictionary of UTF-8 letters: ends
+                               beyond them) */
   fsa_token_extended = 8,   /* a stored form longer than the letter run */
   fsa_token_unsearchable = 7
 };
