@@ -114,6 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a\ta\t<n>", "ab\tab\t<x>"}},
         // A final state with nothing in the analysis.
         att_case{"no_analysis", "0\t1\ta\t@0@\n1\n", {}},
+        // A pattern whose end lay only behind its loop (any letters, then
+        // "n"): without the loop its states end nowhere and give nothing,
+        // beside a word that ends.
+        att_case{"dead_end_after_loop",
+                 "0\t1\ta\ta\n1\t2\t@0@\t<n>\n0\t3\tb\tb\n3\t4\tc\tc\n4\t3\tb\tb\n4\t5\tn\tn\n5\t2\t@0@\t<np>\n"
+                 "3\t6\td\td\n6\t7\te\te\n2\n",
+                 {"a\ta\t<n>"}},
         // Words of scripts past Cyrillic (Hebrew, Devanagari with its vowel
         // sign) are words.
         att_case{"other_scripts",
