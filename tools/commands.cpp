@@ -320,6 +320,7 @@ std::vector<command_spec> make_commands() {
        "Recipes with affix-rule names (which rule made the form, no grammar):\n"
        "  cs-hunspell   Czech, hunspell-cs               ženou -> žena:Z21\n"
        "  pl-hunspell   Polish, hunspell-pl              kanapie -> kanapa:M52\n"
+       "  in UTF-8: ru-hunspell bg-hunspell es-hunspell (Russian, Bulgarian, Spanish)\n"
        "all makes every one.\n",
        {{0, "install-packages", nullptr,
          "install the Debian packages a recipe needs (apt-get, as\n"
