@@ -272,7 +272,8 @@ int import_lttoolbox(const parsed_args& parsed, const std::string& output_path,
                      grouped(sum.arcs) + " arcs, " + grouped(sum.paths) + " paths (" + grouped(sum.entries) +
                      " entries, " + grouped(sum.no_letter) + " of them without a letter; dropped " +
                      grouped(sum.empty_form) + " with an empty form, " + grouped(sum.surface_symbol) +
-                     " with a tag in the surface, " + grouped(sum.no_analysis) + " without analysis), " +
+                     " with a tag in the surface, " + grouped(sum.no_analysis) + " without analysis, " +
+                     grouped(sum.repeated) + " repeating an analysis of their form), " +
                      grouped(sum.loops) + " loop arcs not followed" +
                      (sum.number_arcs ? ", " + grouped(sum.number_arcs) + " arcs into number patterns not followed" : "") +
                      "; " + drop_report(filter);
