@@ -33,6 +33,7 @@
 #include "generator.h"
 #include "latin2.h"
 #include "sort.h"
+#include "unicode.h"
 #include "vorla_compiler.h"
 #include "wordlist.h"
 #include "writer.h"
@@ -202,12 +203,26 @@ std::string encode_form_sizes(std::string_view form, const form_sizes& f,
                               letter_encoding encoding) {
   std::string s;
   s.reserve(form.size() + 12);
-  // Decision: UTF-8 forms are grouped as they are, not folded: the library's
-  // folding lookups on UTF-8 dictionaries do not exist yet, and the bound
-  // they will need comes with them.
-  if (encoding == letter_encoding::utf8)
-    s.append(form);
-  else
+  // Decision: UTF-8 forms are folded character by character to the small
+  // letter of their base letter, by the library's own Unicode tables, so
+  // that one group holds every form a lookup reaches through its case
+  // retries (and what an accent-blind search of composed letters would
+  // reach). Bytes that are no character stay as they are.
+  if (encoding == letter_encoding::utf8) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(form.data());
+    for (size_t at = 0; at < form.size();) {
+      unsigned code;
+      const size_t width = utf8_decode(bytes + at, &code);
+      if (width == 0 || at + width > form.size()) {
+        s += form[at++];
+        continue;
+      }
+      unsigned char folded[4];
+      const size_t folded_width = utf8_encode(unicode_lower(unicode_base(unicode_lower(code))), folded);
+      s.append(reinterpret_cast<const char*>(folded), folded_width);
+      at += width;
+    }
+  } else
     for (char c : form) s += static_cast<char>(fold_fully(static_cast<unsigned char>(c)));
   s += '\0';  // forms hold no NUL, so records of one key sort together
   for (uint64_t v : {f.result, f.count, f.aux, f.prefixes, f.prefix_bytes}) put_varint(s, v);

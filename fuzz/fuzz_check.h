@@ -162,7 +162,10 @@ inline bool raw_tag_type(int type) { return type == 1 || type == 4 || type == 12
 
 // What the library documents as a refused query: within the first 100
 // bytes, a byte of 0x80 or above that is not a lead byte 0xC3..0xC5 with a
-// second byte, at the start of a character.
+// second byte, at the start of a character. A combining mark of
+// U+0300..U+036F after a character composes with it when Unicode composes
+// the pair into a letter the query can hold, which the harness does not
+// know: such a query counts as not refused (nothing is asserted of it).
 inline bool refused_query(const char* query) {
   const unsigned char* in = reinterpret_cast<const unsigned char*>(query);
   for (size_t pos = 0; pos < size_t(max_word_length) && in[pos] != 0;) {
@@ -170,6 +173,9 @@ inline bool refused_query(const char* query) {
       pos += 1;
     else if (in[pos] >= 0xC3 && in[pos] <= 0xC5 && in[pos + 1] != 0)
       pos += 2;
+    else if (pos > 0 && ((in[pos] == 0xCC && (in[pos + 1] & 0xC0) == 0x80) ||
+                         (in[pos] == 0xCD && in[pos + 1] >= 0x80 && in[pos + 1] <= 0xAF)))
+      return false;
     else
       return true;
   }

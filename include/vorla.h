@@ -52,6 +52,9 @@
  *       3    accents-case   the word lower-cased; any case and any accent
  *       4    as-written     the word exactly as written, no retries
  *
+ *   In a UTF-8 dictionary (fsa_encoding) the same modes fold by Unicode
+ *   (see "The query limit" below).
+ *
  *   Folding modes (1, 2, 3) fold the query's letters by the same row as the
  *   stored ones, so an accented query finds what its plain spelling finds
  *   (a query without accents answers exactly as in earlier releases, which
@@ -80,8 +83,12 @@
  *   100, refuse it. The case retries of flags 0 lower-case by the Unicode
  *   simple case mapping (any cased script: Cyrillic, Greek, Latin with any
  *   diacritic, letters beyond the BMP; no special casing: dotted capital I
- *   stays itself). Flags 1 to 3 search such a dictionary as flags 0 does,
- *   for now: they find the word as written and its case retries. In
+ *   stays itself). Flags 1 to 3 fold by Unicode too: accents removed is
+ *   the base letter after canonical decomposition ('ё' finds 'е', 'é' finds
+ *   'e', 'å' finds 'a'), case ignored is the simple lower case.
+ *
+ *   In both kinds a letter followed by combining marks (decomposed, "c"
+ *   U+030C) reads as its canonical composition ("č"), in every mode. In
  *   a dictionary of type 1 a query of digits only is answered at once as
  *   "DIGITS:k4" (count 1), when that fits in the buffer; a longer one is
  *   refused. Lookups never write to standard error.
@@ -345,7 +352,7 @@ typedef struct fsa_figures {
   unsigned long long nodes;         /* distinct non-empty nodes reachable */
   unsigned long long arcs;          /* arcs of those nodes */
   unsigned long long entries;       /* paths ending in a final arc (saturates) */
-  int longest_path;                 /* letters of the longest path */
+  int longest_path;                 /* letters of the longest path (bytes, UTF-8 kind) */
 } fsa_figures;
 
 /* Results of fsa_check_integrity. */
@@ -405,7 +412,8 @@ VORLA_API int fsa_verify(const fsa* aut);
  * not be NULL). Returns what fsa_verify returns. */
 VORLA_API int fsa_inspect(const fsa* aut, fsa_figures* figures);
 
-/* Called with each stored entry: its letters in ISO-8859-2 as stored, NUL
+/* Called with each stored entry: its letters as stored (ISO-8859-2, or the
+ * UTF-8 bytes of a UTF-8 dictionary: fsa_encoding), NUL
  * terminated (length bytes before the NUL). Returns 0 to go on, anything
  * else to stop the walk. */
 typedef int (*fsa_entry_fn)(void* context, const char* entry, size_t length);
@@ -614,7 +622,8 @@ enum {
 VORLA_API fsa_entries* fsa_entries_open(const fsa* aut, unsigned long long arcs_per_call);
 
 /* Moves the cursor to the next entry. Returns fsa_entries_entry and sets
- * *entry to the entry's bytes as stored (raw ISO-8859-2: the word form, ':'
+ * *entry to the entry's bytes as stored (raw ISO-8859-2, or UTF-8 in a
+ * UTF-8 dictionary: the word form, ':'
  * and the encoded annotation; NUL-terminated) and *length to its letters
  * (every letter, also a NUL letter of a damaged file);
  * both stay valid until the next call on the cursor. Returns fsa_entries_end
@@ -675,8 +684,10 @@ enum {
 enum {
   fsa_token_not_utf8 = 1,   /* it holds bytes that are not well-formed UTF-8 */
   fsa_token_foreign = 2,    /* a character the dictionary cannot hold: outside
-                               ASCII and the 80 letters of ISO-8859-2 (never
-                               with a dictionary of UTF-8 letters) */
+                               ASCII and the 80 letters of ISO-8859-2 (a mark
+                               that composes with the letter before into one
+                               of them is not; never with a dictionary of
+                               UTF-8 letters) */
   fsa_token_too_long = 4,   /* a character starts beyond its first 100 bytes
                                (with a dictionary of UTF-8 letters: ends
                                beyond them) */
@@ -754,7 +765,10 @@ VORLA_API int fsa_count_found(const fsa* aut, const char* text, size_t length, c
  * shares of capitalised and lower-case training forms with its ending, and
  * merged; only a rule learnt from capitalised forms keeps the capital in
  * the lemma. 0 and *records NULL when nothing fits the word, the word has
- * no letter ("2024"), is empty or not Latin-2, or holds ':'. When stopped
+ * no letter ("2024"), is empty or not Latin-2 (for a guesser of UTF-8
+ * letters: not well-formed UTF-8, or its last character ends past byte
+ * 100), or holds ':'. In a guesser of UTF-8 letters endings and cuts count
+ * characters. When stopped
  * is not NULL it gets 0, or fsa_stopped_full when the buffer held fewer
  * than max_guesses (or fewer strings), fsa_stopped_arcs when the guess
  * spent its allowance of arcs (30,000 and 200 more for each guess asked
@@ -877,7 +891,8 @@ class VORLA_API fsa {
   int find(const char* sought, char* results_buf, char flags) const;
 
   /* Writes four header figures to standard error, then every stored entry,
-   * raw Latin-2, one per line, to standard output. Writes nothing on an
+   * raw as stored (Latin-2, or UTF-8: fsa_encoding), one per line, to
+   * standard output. Writes nothing on an
    * object whose load failed. Paths longer than 100 letters are not followed,
    * nor arcs back into a node on the current path (a damaged file's cycle).
    * Its cost is that of its output: fsa_inspect's entries tells it first.
@@ -970,6 +985,26 @@ class VORLA_API fsa {
                           arc_pointer start_node2, const unsigned char* accent_table,
                           thread_specific& res) const;
   VORLA_LOCAL void find_prefixed(unsigned char* copy, thread_specific& res) const;
+  /* Dictionaries of UTF-8 letters (lookup.cpp): the exact modes' searches,
+   * the folding modes' searches and their traversal. */
+  VORLA_LOCAL void search_exact_utf8(unsigned char* copy, size_t length, size_t first_width,
+                                     unsigned first_code, bool capitals_after_first, unsigned mode,
+                                     thread_specific& res) const;
+  VORLA_LOCAL void fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mode,
+                                    thread_specific& res) const;
+  struct fold_letter;  /* one query character of a folding search (lookup.cpp) */
+  VORLA_LOCAL void fold_word_utf8(const fold_letter* word, int level, arc_pointer next_node,
+                                  arc_pointer start_node2, unsigned row, thread_specific& res) const;
+  VORLA_LOCAL void fold_root_utf8(const fold_letter* word, unsigned row, thread_specific& res) const;
+  VORLA_LOCAL void fold_rest(const fold_letter* word, int level, arc_pointer arc, unsigned code,
+                             int pending, arc_pointer start_node2, unsigned row,
+                             thread_specific& res) const;
+  VORLA_LOCAL void fold_matched(const fold_letter* word, int level, arc_pointer arc,
+                                arc_pointer start_node2, unsigned row, thread_specific& res) const;
+  /* convert_and_search of the query's composition, when it holds a
+   * combining mark; -1 when it is refused. */
+  VORLA_LOCAL int search_composed(const char* sought, unsigned mode, unsigned char* copy,
+                                  thread_specific& res) const;
   VORLA_LOCAL int convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
                                      thread_specific& res) const;
   /* convert_and_search for a dictionary of UTF-8 letters (lookup.cpp). */

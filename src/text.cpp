@@ -75,23 +75,26 @@ size_t decode(const unsigned char* s, size_t length, size_t pos, unsigned* code)
 
 // The class of the character at pos; an invalid byte counts as a letter
 // outside the alphabet (it joins words). *width gets its width (1 for an
-// invalid byte), *invalid whether it is one.
+// invalid byte), *invalid whether it is one, *code the character (when
+// code is not null and the character valid).
 unsigned class_at(const unsigned char* s, size_t length, size_t pos, size_t* width,
-                  bool* invalid) {
-  unsigned code;
+                  bool* invalid, unsigned* code = nullptr) {
+  unsigned own_code;
+  if (!code) code = &own_code;
   const unsigned char b = s[pos];
   if (b < 0x80) {
     *width = 1;
     *invalid = false;
+    *code = b;
     return word_class_low[b];
   }
-  *width = decode(s, length, pos, &code);
+  *width = decode(s, length, pos, code);
   *invalid = *width == 0;
   if (*invalid) {
     *width = 1;
     return letter;
   }
-  return class_of(code);
+  return class_of(*code);
 }
 
 bool starts_word(unsigned cls) { return (cls & 3) == letter || (cls & 3) == digit; }
@@ -230,7 +233,8 @@ inline int next_token(const fsa* aut, bool any_letter, const char* text, size_t 
   }
   size_t width;
   bool invalid;
-  unsigned cls = class_at(s, length, offset, &width, &invalid);
+  unsigned code = 0;
+  unsigned cls = class_at(s, length, offset, &width, &invalid, &code);
   size_t pos = offset + width;
 
   // Other text: characters that start no word, up to the next that does
@@ -248,11 +252,22 @@ inline int next_token(const fsa* aut, bool any_letter, const char* text, size_t 
 
   // A word: letters, marks, digits and invalid bytes.
   int flags = 0;
+  unsigned composed = code;  // the last character with the marks after it composed in
   for (;;) {
-    if (invalid) flags |= fsa_token_not_utf8;
-    else if (!(cls & alphabet)) flags |= fsa_token_foreign;
+    if (invalid) {
+      flags |= fsa_token_not_utf8;
+    } else if ((cls & 3) == mark) {
+      // Decision: a mark that composes with the character before it into a
+      // letter of the alphabet is part of that letter, as the lookup reads
+      // a decomposed query ("c" + U+030C as "č"); other marks are foreign.
+      composed = unicode_compose(composed, code);
+      if (composed == 0 || !(class_of(composed) & alphabet)) flags |= fsa_token_foreign;
+    } else {
+      composed = code;
+      if (!(cls & alphabet)) flags |= fsa_token_foreign;
+    }
     if (pos >= length) break;
-    cls = class_at(s, length, pos, &width, &invalid);
+    cls = class_at(s, length, pos, &width, &invalid, &code);
     if (!in_word(cls)) break;
     // Decision: the query limit is in bytes, as the lookup reads it: a
     // character starting at byte 100 or later is beyond it.

@@ -48,7 +48,9 @@ int run_info(const std::vector<std::string>& args) {
     field("entries", std::to_string(figures.entries));
     field("states", std::to_string(figures.nodes));
     field("arcs", std::to_string(figures.arcs));
-    field("longest path", std::to_string(figures.longest_path) + " letters");
+    // A UTF-8 dictionary's arcs carry bytes, not letters.
+    field("longest path", std::to_string(figures.longest_path) +
+                              (figures.version_minor == vorla_minor_utf8 ? " bytes" : " letters"));
   } else {
     field("structure", "fault " + std::to_string(fault) + ": " + describe_fault(fault) +
                            " (no counts)");

@@ -88,6 +88,14 @@ class Utf8Dictionary(TempDir):
         self.assertEqual(gen.generate("λόγος"), [("λόγου", "sg.gen")])
         self.assertEqual(gen.lexeme("Кошку", self.dictionary), {"кошка": paradigm})
 
+    def test_a_guesser_of_utf8_letters(self) -> None:
+        guesser = self.build("guess", WORDS, 2, "--guesser")
+        with vorla.Dictionary(self.dictionary.path, guesser=guesser) as d:
+            got = d.analyse("лампу")  # not in the list: guessed, one letter cut and one added
+            self.assertEqual((got[0].lemma, got[0].tags, got[0].how), ("лампа", "сущ.ед.вин", "guess"))
+            self.assertEqual(d.analyse("кошки")[0].how, "as-written")
+            self.assertEqual(d.guess("φόνου")[0].lemma, "φόνος")
+
 
 if __name__ == "__main__":
     unittest.main()
