@@ -135,7 +135,7 @@ void dictionary_seeds() {
                       2, vt::layout(), h));
     put(t, "utf8-type131",
         vt::trie_file({"\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x85:n:AC\xCF\x82"}, 131, vt::layout(), h));
-    put(t, "utf8-type135", vt::trie_file({"\xE0\xA4\x95\xE0\xA4\xBF:D\xE0\xA4\x85AD:x"}, 135, vt::layout(), h));
+    put(t, "utf8-type135", vt::trie_file({"\xE0\xA4\x95\xE0\xA4\xBF:D\xE0\xA4\x85" "AD:x"}, 135, vt::layout(), h));
     put(t, "utf8-type2-block",
         vt::with_block(vt::trie_file({"ni\xC3\xB1os:B:pl"}, 2, vt::layout(), h), {{"kind", "analyser"}}));
   }

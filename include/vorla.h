@@ -686,8 +686,11 @@ enum {
   fsa_token_foreign = 2,    /* a character the dictionary cannot hold: outside
                                ASCII and the 80 letters of ISO-8859-2 (a mark
                                that composes with the letter before into one
-                               of them is not) */
-  fsa_token_too_long = 4,   /* a character starts beyond its first 100 bytes */
+                               of them is not; never with a dictionary of
+                               UTF-8 letters) */
+  fsa_token_too_long = 4,   /* a character starts beyond its first 100 bytes
+                               (with a dictionary of UTF-8 letters: ends
+                               beyond them) */
   fsa_token_extended = 8,   /* a stored form longer than the letter run */
   fsa_token_unsearchable = 7
 };
@@ -762,7 +765,10 @@ VORLA_API int fsa_count_found(const fsa* aut, const char* text, size_t length, c
  * shares of capitalised and lower-case training forms with its ending, and
  * merged; only a rule learnt from capitalised forms keeps the capital in
  * the lemma. 0 and *records NULL when nothing fits the word, the word has
- * no letter ("2024"), is empty or not Latin-2, or holds ':'. When stopped
+ * no letter ("2024"), is empty or not Latin-2 (for a guesser of UTF-8
+ * letters: not well-formed UTF-8, or its last character ends past byte
+ * 100), or holds ':'. In a guesser of UTF-8 letters endings and cuts count
+ * characters. When stopped
  * is not NULL it gets 0, or fsa_stopped_full when the buffer held fewer
  * than max_guesses (or fewer strings), fsa_stopped_arcs when the guess
  * spent its allowance of arcs (30,000 and 200 more for each guess asked

@@ -121,7 +121,7 @@ size_t lower_utf8(const unsigned char* word, size_t length, size_t from, size_t 
   size_t out = from;
   size_t pos = from;
   while (pos < to) {
-    unsigned code;
+    unsigned code = 0;
     pos += utf8_decode(word + pos, &code);
     unsigned char bytes[4];
     const size_t width = utf8_encode(unicode_lower(code), bytes);
@@ -196,7 +196,7 @@ int fsa::search_utf8(const char* sought, unsigned mode, unsigned char* copy,
     length = composed_length;
     capitals_after_first = false;
     for (size_t pos = 0; pos < length;) {
-      unsigned code;
+      unsigned code = 0;
       const size_t width = utf8_decode(copy + pos, &code);
       if (pos == 0) {
         first_width = width;
@@ -267,7 +267,7 @@ __attribute__((noinline, cold)) int fsa::search_composed(const char* sought, uns
   unsigned char composed[max_word_length + 4];
   size_t length = 0;
   while (length < size_t(max_word_length) && in[length] != 0) {
-    unsigned code;
+    unsigned code = 0;
     const size_t width = utf8_decode(in + length, &code);
     if (width == 0) return -1;
     std::memcpy(composed + length, in + length, width);

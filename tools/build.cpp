@@ -95,7 +95,9 @@ int build_guesser(const std::vector<std::string>& inputs, const vorla_build::gue
             std::to_string(g.longest_ending) + " letters, " +
             count_of(sum.endings - sum.pruned, "ending", "endings") + " stored (" +
             std::to_string(sum.pruned) + " pruned), " + count_of(sum.entries, "entry", "entries") +
-            ", " + count_of(sum.file_bytes, "byte", "bytes") + ", " + seconds + " s\n");
+            ", " + count_of(sum.file_bytes, "byte", "bytes") +
+            (sum.encoding == vorla_build::letter_encoding::utf8 ? ", UTF-8 letters" : "") + ", " + seconds +
+            " s\n");
   out.flush();
   return exit_ok;
 }
@@ -192,8 +194,6 @@ int run_build(const std::vector<std::string>& args) {
       throw usage_error("--generator needs a type whose entries carry tags (1, 2, 4 to 7, 129, 132 to 135), not " +
                         std::to_string(opt.type));
   }
-  if (opt.encoding == vorla_build::letter_encoding::utf8 && guesser)
-    throw usage_error("--guesser stores Latin-2 letters; --encoding utf-8 does not apply");
   if (guesser) {
     if (verify || opt.raw || !prefixes.empty() || !stems.empty() || opt.type != 2 ||
         opt.kind != "analyser")
@@ -207,6 +207,7 @@ int run_build(const std::vector<std::string>& args) {
     g.case_classes = case_classes;
     g.goto_length = opt.goto_length;
     g.metadata = opt.metadata;
+    g.encoding = opt.encoding;
     return build_guesser(parsed.operands, g, output_path);
   }
   if (longest_ending >= 0 || min_count >= 0 || !case_classes)

@@ -59,8 +59,7 @@ namespace vorla_build {
 /* How a dictionary stores its letters, the kind its header names:
  *   latin2     one byte a letter, ASCII and the 80 Latin-2 letters (kind
  *              'L'); a line with any other character is an error
- *   utf8       the UTF-8 bytes of the letters, any character (kind 'U');
- *              not for guessers
+ *   utf8       the UTF-8 bytes of the letters, any character (kind 'U')
  *   automatic  latin2 when every letter of the input fits it (the same
  *              bytes as a latin2 build), else utf8; summary.encoding tells
  *              which (vorla build's default) */
@@ -232,6 +231,9 @@ struct guesser_options {
   int goto_length = 0;         /* 1..8, or 0 for the smallest that fits */
   bool case_classes = true;    /* capitalised forms counted apart */
   int min_count = 1;           /* endings of 2+ letters seen fewer times are not stored */
+  /* How the guesser stores its letters; with utf8, endings, the letters a
+   * rule cuts and its front letters count characters, not bytes. */
+  letter_encoding encoding = letter_encoding::latin2;
   /* The user's metadata pairs, recorded after kind "guesser", entries,
    * created and builder, as for a dictionary (the same keys are reserved). */
   std::vector<std::pair<std::string, std::string>> metadata;
@@ -248,6 +250,7 @@ struct guesser_summary {
   uint64_t file_bytes = 0;
   int goto_length = 0;
   double seconds = 0;
+  letter_encoding encoding = letter_encoding::latin2; /* latin2 or utf8: what was built */
 };
 
 /* Builds a guesser into output_path (written atomically). Holds every line
