@@ -47,9 +47,8 @@ fsa::fold_index* fsa::fold_index::build(const fsa& aut) {
     index = new fold_index;
     if (aut.letters_utf8()) {
       index->index_utf8_nodes(aut);
-      if (index->node_slots != 0) return index;
-      delete index;
-      return nullptr;
+      index->index_continuations();
+      return index;
     }
     if (!index->index_root(aut)) {
       delete index;
@@ -543,4 +542,18 @@ void fsa::fold_index::index_utf8_nodes(const fsa& aut) {
     node_letters = bytes;
   } catch (const std::bad_alloc&) {
   }
+}
+
+// 5. The continuation sets: below a lead byte the folding search would fold
+// each continuation byte's character to compare it with the query's; for
+// the small ASCII letters (what most query characters fold to under rows 1
+// and 2, and what accented Latin letters fold to under all three) a bit
+// test does it. 2,048 characters folded three ways, 4,680 bytes.
+void fsa::fold_index::index_continuations() {
+  for (unsigned row = 0; row < 3; ++row)
+    for (unsigned code = 0x80; code < 0x800; ++code) {
+      const unsigned folded = fold_code(row, code);
+      if (folded >= 'a' && folded <= 'z')
+        letter_continuations[row][folded - 'a'][(code >> 6) - 2] |= uint64_t(1) << (code & 0x3F);
+    }
 }

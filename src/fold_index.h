@@ -22,6 +22,9 @@
 //   4. node letters: the wide nodes near the root, each node's arc bytes
 //      side by side, so that a scan finds the arcs worth a look sixteen at
 //      a time.
+//   5. continuation sets: for each small ASCII letter, folding row and
+//      lead byte of a two-byte character, the continuation bytes that
+//      complete a character folding to that letter.
 #ifndef VORLA_SRC_FOLD_INDEX_H
 #define VORLA_SRC_FOLD_INDEX_H
 
@@ -29,6 +32,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "unicode.h"
 #include "vorla.h"
 
 #if defined(__SSE2__) && !defined(VORLA_PORTABLE)
@@ -236,6 +240,11 @@ struct VORLA_LOCAL fsa::fold_index {
     }
   }
 
+  // 5. Bit b - 0x80 of letter_continuations[row][letter - 'a'][lead - 0xC2]
+  //    set: the character of lead and continuation byte b folds to letter
+  //    under row (fold_code).
+  uint64_t letter_continuations[3][26][0xDF - 0xC2 + 1] = {};
+
  private:
   fold_index() = default;
   // The parts, in this order: each reads the ones before.
@@ -243,6 +252,7 @@ struct VORLA_LOCAL fsa::fold_index {
   void index_levels(const fsa& aut);
   void index_prefixes(const fsa& aut);
   void index_utf8_nodes(const fsa& aut);
+  void index_continuations();
 };
 
 #endif

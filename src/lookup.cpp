@@ -880,23 +880,6 @@ void fsa::find_prefixed(unsigned char* copy, thread_specific& res) const {
 
 // ------------------------------------------------ dictionaries of UTF-8 letters
 
-namespace {
-
-// A character under folding row r (the rows of the Latin-2 table): 0 its
-// base letter (case kept), 1 its lower case, 2 the lower case of its base
-// letter. ASCII, most of the letters of most queries, needs no table.
-// Decision: row 2 lower-cases the base letter rather than taking the base
-// of the lower case; the two differ only for U+0130 (capital I with dot
-// above, whose simple lower case is itself), which so answers i and I.
-inline unsigned fold_code(unsigned row, unsigned code) {
-  if (code < 0x80) return row != 0 && code >= 'A' && code <= 'Z' ? code + 32 : code;
-  if (row != 1) code = code < unicode_low_limit ? unicode_base_low[code] : unicode_base(code);
-  if (row != 0) code = code < unicode_low_limit ? unicode_lower_low[code] : unicode_lower(code);
-  return code;
-}
-
-}  // namespace
-
 // The folding modes on a dictionary of UTF-8 letters: the searches of the
 // Latin-2 folding modes, in the same order, over characters. A stored
 // character answers a query character when both fold to the same one by
@@ -1081,6 +1064,25 @@ void fsa::fold_rest(const fold_letter* word, int level, arc_pointer arc, unsigne
   if (arc == dict || level > last_candidate_position) return;
   const size_t arc_size = size_t(goto_length) + 1;
   size_t scanned = 0;
+  const unsigned letter = word[0].folded - 'a';
+  if (letter < 26 && pending == 1 && code >= 2 && code < 0x20 && fold) {
+    // The indexed twin of the scan below for the last byte of a two-byte
+    // character: which continuation bytes answer is a bit of the index.
+    const uint64_t answers = fold->letter_continuations[row][letter][code - 2];
+    for (;; arc += arc_size) {
+      ++scanned;
+      const unsigned char byte = get_letter(arc);
+      if ((byte & 0xC0) == 0x80 && ((answers >> (byte & 0x3F)) & 1)) {
+        if (!pay_arcs(res, scanned)) return;
+        scanned = 0;
+        res.candidate[level] = byte;
+        fold_matched(word, level, arc, start_node2, row, res);
+      }
+      if (res.arcs_left == 0 || is_last(arc)) break;
+    }
+    pay_arcs(res, scanned);
+    return;
+  }
   for (;; arc += arc_size) {
     ++scanned;
     const unsigned char byte = get_letter(arc);
