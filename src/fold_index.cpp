@@ -127,7 +127,7 @@ void fsa::fold_index::index_levels(const fsa& aut) {
   const arc_pointer dict = aut.dict;
   const unsigned char* const table = aut.table;
   if (!root_arcs || aut.image_size > UINT32_MAX) return;
-  const int indexed_depth = 2;
+  const int indexed_depth = 3;
   const size_t max_arcs = size_t(1) << 18;
   const size_t arc_size = size_t(aut.goto_length) + 1;
   const uint32_t root_entries = root_begin[2][256];
@@ -470,17 +470,20 @@ void fsa::fold_index::index_prefixes(const fsa& aut) {
 // every lead byte that may begin an answer is followed), where the exact
 // search stops at its one byte; with the node's bytes side by side it finds
 // the few arcs worth a look without reading the others. Decision: at most
-// 2^18 nodes are visited, nodes of at most 256 arcs are indexed and at most
-// 2^22 letters kept, so that no file can make the loader spend much on it
-// (the walk reads at most 2^26 arcs; the index holds at most 4 MB of
-// letters and 12 bytes a node in slots); the nodes left out are scanned as
-// before, and a file of 4 GB or more gets no index.
+// 2^18 nodes are visited and 2^22 arcs read, nodes of at most 256 arcs are
+// indexed and at most 2^22 letters kept, so that no file can make the
+// loader spend much on it: the index holds at most 4 MB of letters and 2^20
+// slots of 12 bytes (four slots a node, so that a probe for a node left out
+// mostly meets an empty slot at once), and the walk's set of the nodes seen
+// lives only while it runs. The nodes left out are scanned as before, and a
+// file of 4 GB or more gets no node letters.
 void fsa::fold_index::index_utf8_nodes(const fsa& aut) {
   const arc_pointer dict = aut.dict;
   if (aut.image_size > UINT32_MAX - 1) return;
-  const int indexed_depth = 5;
+  const int indexed_depth = 3;
   const uint32_t min_arcs = 12;
   const size_t max_visits = size_t(1) << 18;
+  const size_t max_walk_arcs = size_t(1) << 22;
   const size_t max_letters = size_t(1) << 22;
   const size_t arc_size = size_t(aut.goto_length) + 1;
   try {
@@ -496,7 +499,8 @@ void fsa::fold_index::index_utf8_nodes(const fsa& aut) {
     if (root == dict) return;
     queue.emplace_back(root, 0);
     seen.insert(root);
-    for (size_t next = 0; next < queue.size(); ++next) {
+    size_t walked = 0;
+    for (size_t next = 0; next < queue.size() && walked < max_walk_arcs; ++next) {
       const arc_pointer node = queue[next].first;
       const int depth = queue[next].second;
       uint32_t arcs = 0;
@@ -507,6 +511,7 @@ void fsa::fold_index::index_utf8_nodes(const fsa& aut) {
           break;
         }
         ++arcs;
+        ++walked;
         if (depth < indexed_depth) {
           const arc_pointer below = aut.set_next_node(arc);
           if (below != dict && seen.size() < max_visits && seen.insert(below).second)
