@@ -127,7 +127,7 @@ void fsa::fold_index::index_levels(const fsa& aut) {
   const arc_pointer dict = aut.dict;
   const unsigned char* const table = aut.table;
   if (!root_arcs || aut.image_size > UINT32_MAX) return;
-  const int indexed_depth = 3;
+  const int indexed_depth = node_depth;
   const size_t max_arcs = size_t(1) << 18;
   const size_t arc_size = size_t(aut.goto_length) + 1;
   const uint32_t root_entries = root_begin[2][256];
@@ -480,7 +480,7 @@ void fsa::fold_index::index_prefixes(const fsa& aut) {
 void fsa::fold_index::index_utf8_nodes(const fsa& aut) {
   const arc_pointer dict = aut.dict;
   if (aut.image_size > UINT32_MAX - 1) return;
-  const int indexed_depth = 3;
+  const int indexed_depth = node_depth;
   const uint32_t min_arcs = 12;
   const size_t max_visits = size_t(1) << 18;
   const size_t max_walk_arcs = size_t(1) << 22;

@@ -219,6 +219,9 @@ struct VORLA_LOCAL fsa::fold_index {
     uint32_t arcs;
     uint32_t letters;  // byte offset in node_block
   };
+  // The nodes indexed lie at most node_depth bytes below the root: a search
+  // deeper down need not look.
+  static const int node_depth = 3;
   unsigned char* node_block = nullptr;
   const node_key* node_keys = nullptr;
   const unsigned char* node_letters = nullptr;

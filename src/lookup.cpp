@@ -987,7 +987,9 @@ void fsa::fold_word_utf8(const fold_letter* word, int level, arc_pointer next_no
     return false;
   };
   size_t scanned = 0;
-  if (const fold_index::node_key* indexed = fold ? fold->find_node(size_t(arc - dict)) : nullptr) {
+  const fold_index::node_key* indexed =
+      fold && level <= fold_index::node_depth ? fold->find_node(size_t(arc - dict)) : nullptr;
+  if (indexed) {
     // The indexed twin of the scan below: the node's bytes side by side
     // pick out the arcs that scan acts on (and a few more that it passes
     // over), sixteen at a time; the others are only counted, so the same
