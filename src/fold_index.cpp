@@ -127,7 +127,7 @@ void fsa::fold_index::index_levels(const fsa& aut) {
   const arc_pointer dict = aut.dict;
   const unsigned char* const table = aut.table;
   if (!root_arcs || aut.image_size > UINT32_MAX) return;
-  const int indexed_depth = node_depth;
+  const int indexed_depth = 2;
   const size_t max_arcs = size_t(1) << 18;
   const size_t arc_size = size_t(aut.goto_length) + 1;
   const uint32_t root_entries = root_begin[2][256];
@@ -553,7 +553,7 @@ void fsa::fold_index::index_utf8_nodes(const fsa& aut) {
 // each continuation byte's character to compare it with the query's; for
 // the small ASCII letters (what most query characters fold to under rows 1
 // and 2, and what accented Latin letters fold to under all three) a bit
-// test does it. 2,048 characters folded three ways, 4,680 bytes.
+// test does it. 2,048 characters folded three ways; 18,720 bytes.
 void fsa::fold_index::index_continuations() {
   for (unsigned row = 0; row < 3; ++row)
     for (unsigned code = 0x80; code < 0x800; ++code) {
