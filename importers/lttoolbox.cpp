@@ -111,8 +111,8 @@ bool has_letter(const std::string& s) {
 class section_walker {
  public:
   section_walker(lttoolbox_summary& sum, const entry_sink& sink, const progress_fn& progress,
-                 const std::string& name, uint64_t max_paths)
-      : sum_(sum), sink_(sink), progress_(progress), name_(name), max_paths_(max_paths) {}
+                 const std::string& name, uint64_t max_paths, lttoolbox_side side)
+      : sum_(sum), sink_(sink), progress_(progress), name_(name), max_paths_(max_paths), side_(side) {}
 
   void add_arc(uint32_t from, uint32_t to, uint32_t in, uint32_t out) {
     grow(std::max(from, to));
@@ -167,10 +167,11 @@ class section_walker {
       surface.resize(f.surface_len);
       analysis.resize(f.analysis_len);
       surface_tags = f.surface_tags;
-      const symbol& in = symbols[a.in];
-      surface += in.text;
-      if (in.tag) ++surface_tags;
-      analysis += symbols[a.out].text;
+      const bool generator = side_ == lttoolbox_side::generator;
+      const symbol& form_side = symbols[generator ? a.out : a.in];
+      surface += form_side.text;
+      if (form_side.tag) ++surface_tags;
+      analysis += symbols[generator ? a.in : a.out].text;
       enter(a.target);
     }
   }
@@ -260,6 +261,7 @@ class section_walker {
   const progress_fn& progress_;
   const std::string& name_;
   const uint64_t max_paths_;
+  const lttoolbox_side side_;
   std::vector<std::vector<arc>> arcs_;
   std::vector<bool> final_;
   uint32_t start_ = 0;
@@ -295,7 +297,7 @@ std::vector<std::string> split_tabs(const std::string& line) {
 }  // namespace
 
 lttoolbox_summary import_att(std::istream& in, const std::string& name, const entry_sink& sink,
-                             const progress_fn& progress, uint64_t max_entries) {
+                             const progress_fn& progress, uint64_t max_entries, lttoolbox_side side) {
   lttoolbox_summary sum;
   std::vector<symbol> symbols;
   std::unordered_map<std::string, uint32_t> symbol_ids;
@@ -307,7 +309,7 @@ lttoolbox_summary import_att(std::istream& in, const std::string& name, const en
     symbol_ids.emplace(s, id);
     return id;
   };
-  auto walker = std::make_unique<section_walker>(sum, sink, progress, name, max_entries);
+  auto walker = std::make_unique<section_walker>(sum, sink, progress, name, max_entries, side);
   std::string line;
   uint64_t number = 0;
   while (std::getline(in, line)) {
@@ -315,7 +317,7 @@ lttoolbox_summary import_att(std::istream& in, const std::string& name, const en
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line == "--") {
       walker->walk(symbols);
-      walker = std::make_unique<section_walker>(sum, sink, progress, name, max_entries);
+      walker = std::make_unique<section_walker>(sum, sink, progress, name, max_entries, side);
       continue;
     }
     if (line.empty()) continue;
@@ -415,7 +417,7 @@ std::string alphabet_characters(const std::string& lt_print_alphabet) {
 }
 
 lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& sink, const progress_fn& progress,
-                                   uint64_t max_entries) {
+                                   uint64_t max_entries, lttoolbox_side side) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw import_error(path, 0, std::string("cannot open: ") + std::strerror(errno));
   char head[64];
@@ -424,7 +426,7 @@ lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& si
   if (looks_like_att(start)) {
     file.clear();
     file.seekg(0);
-    return import_att(file, path, sink, progress, max_entries);
+    return import_att(file, path, sink, progress, max_entries, side);
   }
   file.close();
 
@@ -436,7 +438,7 @@ lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& si
   if (text.empty()) throw import_error(path, 0, "not a compiled lttoolbox transducer (lt-print finds no arc in it)");
   const std::string alphabet = alphabet_characters(run_lt_print(program, "-a", path));
   std::istringstream in(text);
-  lttoolbox_summary sum = import_att(in, path + " (through " + program + ")", sink, progress, max_entries);
+  lttoolbox_summary sum = import_att(in, path + " (through " + program + ")", sink, progress, max_entries, side);
   sum.word_characters = alphabet;
   return sum;
 }

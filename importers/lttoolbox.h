@@ -24,6 +24,13 @@
 //
 // The analyser's alphabet (the characters lt-proc reads as parts of words
 // besides letters and digits) comes from `lt-print -a`.
+//
+// A generator (an *.autogen.bin) is the other way round: its input side
+// is the analysis ("kot<n><pl>") and its output side the form ("koty").
+// Read as a generator, each path's output side is the form and its input
+// side the analysis, split by the same conventions, so that the entries
+// are those of the analyser it inverts and `vorla build --generator`
+// keys them by the lemma.
 #ifndef VORLA_IMPORTERS_LTTOOLBOX_H
 #define VORLA_IMPORTERS_LTTOOLBOX_H
 
@@ -34,6 +41,12 @@
 #include "common.h"
 
 namespace vorla_import {
+
+// Which side of a path is the form.
+enum class lttoolbox_side {
+  analyser,  // input side the form, output side the analysis (automorf)
+  generator  // output side the form, input side the analysis (autogen)
+};
 
 struct lttoolbox_summary {
   uint64_t sections = 0;
@@ -59,14 +72,16 @@ std::string alphabet_characters(const std::string& lt_print_alphabet);
 // malformed line (with its line number), entry_bound_reached after
 // max_entries paths (0: no bound).
 lttoolbox_summary import_att(std::istream& in, const std::string& name, const entry_sink& sink,
-                             const progress_fn& progress = {}, uint64_t max_entries = default_max_entries);
+                             const progress_fn& progress = {}, uint64_t max_entries = default_max_entries,
+                             lttoolbox_side side = lttoolbox_side::analyser);
 
 // A compiled analyser (through lt-print -H, found on PATH or in
 // $VORLA_LT_PRINT), or a file of its AT&T text. Throws import_error when the
 // file cannot be opened, when lt-print is missing or fails.
 lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& sink,
                                    const progress_fn& progress = {},
-                                   uint64_t max_entries = default_max_entries);
+                                   uint64_t max_entries = default_max_entries,
+                                   lttoolbox_side side = lttoolbox_side::analyser);
 
 // The lemma and tags of one analysis, by the conventions above.
 void split_analysis(const std::string& analysis, std::string& lemma, std::string& tags);

@@ -1,0 +1,267 @@
+// apertium_generate.cpp: vorla generate --input-format apertium: the
+// stream a transfer step writes, generated as an lttoolbox generator's
+// generation step (lt-proc -g) does it.
+//
+// Between units the bytes pass through: blanks, "[...]" superblanks,
+// "\x" escapes, and with -z each NUL, which also flushes. A unit
+// "^lemma<tags>$" (its escapes read as the characters they stand for) is
+// answered by its first character:
+//   *pies      an unknown word: "*pies" as it stands (escaped again)
+//   %pies<n>   the same: "%pies\<n\>"
+//   @pies<n>   a lemma the transfer could not translate: "\@pies"
+//   =kot<n>    "=", then the rest answered as a unit of its own
+//   kot<n><pl> the forms of that analysis, joined by '/': "koty/kotki";
+//              "#kot" when the generator has none
+// Without marks (lt-proc -n) the '*', '%' and '@' are dropped and no '#'
+// is written. An empty unit writes nothing.
+//
+// A lemma's capitals reach the forms as lt-proc carries them: a capital
+// first letter capitalises the form, a capital second letter puts the whole
+// form in capitals ("Kot" gives "Koty", "KOT" and "kOT" give "KOTY"). A
+// capital in the unit matches its small letter in the generator too, so the
+// unit is looked up as written, then with its first letter small, then all
+// small (the tags never change).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli.h"
+#include "common/letter_case.h"
+#include "common/utf8.h"
+#include "input.h"
+#include "lttoolbox.h"
+
+namespace vorla_cli {
+namespace {
+
+using vorla_common::is_upper;
+using vorla_common::lower_of;
+using vorla_common::upper_of;
+
+size_t char_at(std::string_view text, size_t at, uint32_t& c) {
+  return vorla_common::char_or_byte_at(text, at, c);
+}
+
+// The characters lt-proc writes behind a backslash.
+bool is_escaped_character(char c) {
+  switch (c) {
+    case '[': case ']': case '{': case '}': case '^': case '$': case '/': case '\\': case '@': case '<': case '>':
+      return true;
+    default:
+      return false;
+  }
+}
+
+void append_escaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (is_escaped_character(c)) out += '\\';
+    out += c;
+  }
+}
+
+// The unit's text up to its first tag; the whole text when it starts with
+// one.
+std::string_view without_tags(std::string_view text) {
+  const size_t tag = text.find('<');
+  return tag == 0 || tag == std::string_view::npos ? text : text.substr(0, tag);
+}
+
+// Appends text with its characters changed by change, the tags ("<...>")
+// left alone.
+void append_changed(std::string& out, std::string_view text, bool first_only, uint32_t (*change)(uint32_t)) {
+  bool in_tag = false, changed = false;
+  for (size_t at = 0; at < text.size();) {
+    uint32_t c;
+    const size_t n = char_at(text, at, c);
+    if (text[at] == '<') in_tag = true;
+    const bool change_this = !in_tag && !(first_only && changed) && !(n == 1 && c >= 0x80);
+    if (text[at] == '>') in_tag = false;
+    const uint32_t to = change_this ? change(c) : c;
+    if (to == c) out.append(text.data() + at, n);
+    else vorla_common::append_utf8(out, to);
+    if (!in_tag) changed = true;
+    at += n;
+  }
+}
+
+// The stream's pieces: the bytes between units, and the units.
+class unit_reader {
+ public:
+  enum kind { between, unit, flush };
+  unit_reader(input_files& files, bool null_flush) : files_(files), null_flush_(null_flush) {}
+
+  // The next piece: the bytes between units as they stand (up to a unit's
+  // start, a flush or max_between_bytes), or a unit's text with its escapes
+  // read. A unit the input leaves open is dropped, as lt-proc drops it.
+  bool next(kind& what, std::string& bytes) {
+    bytes.clear();
+    int c = peek();
+    if (c < 0) return false;
+    if (c == 0 && null_flush_) {
+      take();
+      what = flush;
+      return true;
+    }
+    if (c == '^') {
+      take();
+      while ((c = peek()) >= 0 && c != '$' && !(c == 0 && null_flush_)) {
+        take();
+        if (c == '\\') {
+          if ((c = peek()) < 0) break;
+          take();
+        }
+        bytes += char(c);
+      }
+      if (c != '$') return bytes.clear(), next(what, bytes);
+      take();
+      what = unit;
+      return true;
+    }
+    what = between;
+    while ((c = peek()) >= 0 && c != '^' && !(c == 0 && null_flush_) && bytes.size() < max_between_bytes) {
+      take();
+      bytes += char(c);
+      // An escape or a superblank whole: a '^' in them starts no unit.
+      if (c == '\\' && (c = peek()) >= 0) {
+        take();
+        bytes += char(c);
+      } else if (c == '[') {
+        while ((c = peek()) >= 0 && !(c == 0 && null_flush_)) {
+          take();
+          bytes += char(c);
+          if (c == ']') break;
+          if (c == '\\' && (c = peek()) >= 0) {
+            take();
+            bytes += char(c);
+          }
+        }
+      }
+    }
+    return true;
+  }
+
+  static const size_t max_between_bytes = 1 << 16;
+
+ private:
+  int peek() {
+    while (pos_ == size_) {
+      if (at_end_) return -1;
+      pos_ = 0;
+      size_ = files_.read(chunk_, sizeof chunk_);
+      if (size_ == 0 && !files_.next()) at_end_ = true;
+    }
+    return chunk_[pos_];
+  }
+  void take() { ++pos_; }
+
+  input_files& files_;
+  const bool null_flush_;
+  unsigned char chunk_[1 << 16];
+  size_t pos_ = 0, size_ = 0;
+  bool at_end_ = false;
+};
+
+class stream_generator {
+ public:
+  stream_generator(fsa* gen, bool marks)
+      : gen_(gen), marks_(marks), buffer_(fsa_records_buffer_size(gen) + (1 << 16)) {}
+
+  void answer(std::string_view text, std::string& out) {
+    if (text.empty()) return;
+    switch (text[0]) {
+      case '*':
+      case '%':
+        append_escaped(out, marks_ ? text : text.substr(1));
+        return;
+      case '@':
+        append_escaped(out, without_tags(marks_ ? text : text.substr(1)));
+        return;
+      case '=':
+        out += '=';
+        generate(text.substr(1), out);
+        return;
+      default:
+        generate(text, out);
+    }
+  }
+
+ private:
+  void generate(std::string_view text, std::string& out) {
+    forms_.clear();
+    spellings_[0].assign(text);
+    spellings_[1].clear();
+    append_changed(spellings_[1], text, true, lower_of);
+    spellings_[2].clear();
+    append_changed(spellings_[2], text, false, lower_of);
+    for (int k = 0; k < 3; ++k) {
+      if ((k > 0 && spellings_[k] == spellings_[0]) || (k == 2 && spellings_[2] == spellings_[1])) continue;
+      add_forms(spellings_[k]);
+    }
+    if (forms_.empty()) {
+      if (marks_) out += '#';
+      append_escaped(out, without_tags(text));
+      return;
+    }
+    uint32_t first = 0, second = 0;
+    const size_t n = char_at(text, 0, first);
+    if (n < text.size()) char_at(text, n, second);
+    const bool all_capitals = is_upper(second), capitalised = is_upper(first);
+    for (size_t k = 0; k < forms_.size(); ++k) {
+      if (k > 0) out += '/';
+      if (all_capitals || capitalised) append_changed(out, forms_[k], !all_capitals, upper_of);
+      else out += forms_[k];
+    }
+  }
+
+  // The forms the generator gives for the analysis, each once, in stored
+  // order.
+  void add_forms(const std::string& analysis) {
+    vorla_import::split_analysis(analysis, lemma_, tags_);
+    if (lemma_.empty() || lemma_.size() > max_query_bytes) return;
+    query_.assign(lemma_).append(1, '\t').append(tags_).append(1, '\0');
+    const fsa_record* records = nullptr;
+    fsa_word_answer answer;
+    if (fsa_generate_many(gen_, query_.data(), 1, 4, fsa_tags_equal, buffer_.data(), buffer_.size(), &records,
+                          &answer) != 1)
+      return;
+    for (int r = answer.first; r < answer.first + answer.count; ++r) {
+      const std::string_view form = records[r].lemma;
+      bool seen = false;
+      for (const std::string& f : forms_) seen = seen || f == form;
+      if (!seen) forms_.emplace_back(form);
+    }
+  }
+
+  fsa* gen_;
+  const bool marks_;
+  std::vector<char> buffer_;
+  std::vector<std::string> forms_;
+  std::string spellings_[3];
+  std::string lemma_, tags_, query_;
+};
+
+}  // namespace
+
+void run_apertium_generation(fsa* gen, input_files& files, bool null_flush, bool marks, output& out) {
+  stream_generator generator(gen, marks);
+  unit_reader reader(files, null_flush);
+  unit_reader::kind what;
+  std::string piece, text;
+  while (reader.next(what, piece)) {
+    if (what == unit_reader::flush) {
+      out.put('\0');
+      out.flush();
+    } else if (what == unit_reader::between) {
+      out.write(piece);
+    } else {
+      text.clear();
+      generator.answer(piece, text);
+      out.write(text);
+    }
+  }
+  // As lt-proc -z: the end of the input is a flush of its own.
+  if (null_flush) out.put('\0');
+  out.flush();
+}
+
+}  // namespace vorla_cli
