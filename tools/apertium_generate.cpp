@@ -10,8 +10,9 @@
 //   %pies<n>   the same: "%pies\<n\>"
 //   @pies<n>   a lemma the transfer could not translate: "\@pies"
 //   =kot<n>    "=", then the rest answered as a unit of its own
-//   kot<n><pl> the forms of that analysis, joined by '/': "koty/kotki";
-//              "#kot" when the generator has none
+//   kot<n><pl> the forms of that analysis, joined by '/': "koty/kotki"
+//              (escaped: the form "[" is "\["); "#kot" when the generator
+//              has none
 // Without marks (lt-proc -n) the '*', '%' and '@' are dropped and no '#'
 // is written. An empty unit writes nothing.
 //
@@ -19,8 +20,9 @@
 // first letter capitalises the form, a capital second letter puts the whole
 // form in capitals ("Kot" gives "Koty", "KOT" and "kOT" give "KOTY"). A
 // capital in the unit matches its small letter in the generator too, so the
-// unit is looked up as written, then with its first letter small, then all
-// small (the tags never change).
+// unit is looked up as written, with the rest small, with the first letter
+// small, and all small (the tags never change).
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,7 +166,9 @@ class unit_reader {
 class stream_generator {
  public:
   stream_generator(fsa* gen, bool marks)
-      : gen_(gen), marks_(marks), buffer_(fsa_records_buffer_size(gen) + (1 << 16)) {}
+      : gen_(gen), marks_(marks), buffer_(fsa_records_buffer_size(gen) + (1 << 16)) {
+    read_unstorable_entries();
+  }
 
   void answer(std::string_view text, std::string& out) {
     if (text.empty()) return;
@@ -188,14 +192,21 @@ class stream_generator {
  private:
   void generate(std::string_view text, std::string& out) {
     forms_.clear();
+    // As written; the rest small ("ROM" finds "Rom"); the first letter
+    // small; all small.
     spellings_[0].assign(text);
-    spellings_[1].clear();
-    append_changed(spellings_[1], text, true, lower_of);
+    uint32_t c;
+    const size_t first_length = text.empty() ? 0 : char_at(text, 0, c);
+    spellings_[1].assign(text.substr(0, first_length));
+    append_changed(spellings_[1], text.substr(first_length), false, lower_of);
     spellings_[2].clear();
-    append_changed(spellings_[2], text, false, lower_of);
-    for (int k = 0; k < 3; ++k) {
-      if ((k > 0 && spellings_[k] == spellings_[0]) || (k == 2 && spellings_[2] == spellings_[1])) continue;
-      add_forms(spellings_[k]);
+    append_changed(spellings_[2], text, true, lower_of);
+    spellings_[3].clear();
+    append_changed(spellings_[3], text, false, lower_of);
+    for (int k = 0; k < 4; ++k) {
+      bool tried = false;
+      for (int j = 0; j < k; ++j) tried = tried || spellings_[j] == spellings_[k];
+      if (!tried) add_forms(spellings_[k]);
     }
     if (forms_.empty()) {
       if (marks_) out += '#';
@@ -206,10 +217,18 @@ class stream_generator {
     const size_t n = char_at(text, 0, first);
     if (n < text.size()) char_at(text, n, second);
     const bool all_capitals = is_upper(second), capitalised = is_upper(first);
-    for (size_t k = 0; k < forms_.size(); ++k) {
-      if (k > 0) out += '/';
-      if (all_capitals || capitalised) append_changed(out, forms_[k], !all_capitals, upper_of);
-      else out += forms_[k];
+    // Each form once as written: "II" and "ii" stored both give "II".
+    written_.clear();
+    for (const std::string& form : forms_) {
+      cased_.clear();
+      if (all_capitals || capitalised) append_changed(cased_, form, !all_capitals, upper_of);
+      else cased_ = form;
+      bool seen = false;
+      for (const std::string& w : written_) seen = seen || w == cased_;
+      if (seen) continue;
+      if (!written_.empty()) out += '/';
+      written_.push_back(cased_);
+      append_escaped(out, cased_);
     }
   }
 
@@ -224,20 +243,46 @@ class stream_generator {
     if (fsa_generate_many(gen_, query_.data(), 1, 4, fsa_tags_equal, buffer_.data(), buffer_.size(), &records,
                           &answer) != 1)
       return;
-    for (int r = answer.first; r < answer.first + answer.count; ++r) {
-      const std::string_view form = records[r].lemma;
-      bool seen = false;
-      for (const std::string& f : forms_) seen = seen || f == form;
-      if (!seen) forms_.emplace_back(form);
+    for (int r = answer.first; r < answer.first + answer.count; ++r) add_form(records[r].lemma);
+    for (const unstorable_entry& e : unstorable_)
+      if (e.lemma == lemma_ && e.tags == tags_) add_form(e.form);
+  }
+
+  void add_form(std::string_view form) {
+    for (const std::string& f : forms_)
+      if (f == form) return;
+    forms_.emplace_back(form);
+  }
+
+  // The entries no automaton can hold (the ":" and "!" of punctuation),
+  // from the metadata pair "unstorable-entries" (vorla build --unstorable):
+  // answered as if stored.
+  void read_unstorable_entries() {
+    const char* pair = fsa_metadata_value(gen_, "unstorable-entries");
+    if (!pair) return;
+    std::string_view lines(pair);
+    while (!lines.empty()) {
+      const size_t end = std::min(lines.find('\n'), lines.size());
+      const std::string_view line = lines.substr(0, end);
+      lines.remove_prefix(std::min(end + 1, lines.size()));
+      const size_t tab1 = line.find('\t'), tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+      if (tab2 == std::string_view::npos) continue;  // not a line of three fields
+      unstorable_.push_back({std::string(line.substr(0, tab1)), std::string(line.substr(tab1 + 1, tab2 - tab1 - 1)),
+                             std::string(line.substr(tab2 + 1))});
     }
   }
+
+  struct unstorable_entry {
+    std::string form, lemma, tags;
+  };
 
   fsa* gen_;
   const bool marks_;
   std::vector<char> buffer_;
-  std::vector<std::string> forms_;
-  std::string spellings_[3];
-  std::string lemma_, tags_, query_;
+  std::vector<std::string> forms_, written_;
+  std::vector<unstorable_entry> unstorable_;
+  std::string spellings_[4];
+  std::string lemma_, tags_, query_, cased_;
 };
 
 }  // namespace
