@@ -268,25 +268,42 @@ class stream_analyser {
 
 }  // namespace
 
-void run_apertium_stream(fsa* d, input_files& files, bool null_flush, bool dictionary_case, output& out) {
+void run_apertium_stream(fsa* d, input_files& files, bool null_flush, bool dictionary_case, bool cg, output& out) {
   stream_analyser analyser(d, dictionary_case ? lemma_case::dictionary : lemma_case::surface);
   apertium_reader reader(files, null_flush);
   apertium_reader::kind what;
-  std::string piece, text;
+  std::string piece, text, cohorts;
+  // With cg, the stream is written as cohorts instead.
+  vorla_format::cg_from_stream converter;
+  auto write = [&](std::string_view stream) {
+    if (!cg) return out.write(stream);
+    cohorts.clear();
+    converter.feed(stream, cohorts);
+    out.write(cohorts);
+  };
+  auto end_of_stream = [&] {
+    if (!cg) return;
+    cohorts.clear();
+    converter.finish(cohorts);
+    out.write(cohorts);
+    converter = vorla_format::cg_from_stream();
+  };
   while (reader.next(what, piece)) {
     if (what == apertium_reader::flush) {
+      end_of_stream();
       out.put('\0');
       out.flush();
       continue;
     }
     if (what == apertium_reader::verbatim) {
-      out.write(piece);
+      write(piece);
       continue;
     }
     text.clear();
     analyser.analyse(piece, text);
-    out.write(text);
+    write(text);
   }
+  end_of_stream();
   // As lt-proc -z: the end of the input is a flush of its own.
   if (null_flush) out.put('\0');
   out.flush();
