@@ -208,6 +208,7 @@ class stream_generator {
       for (int j = 0; j < k; ++j) tried = tried || spellings_[j] == spellings_[k];
       if (!tried) add_forms(spellings_[k]);
     }
+    if (forms_.empty()) add_number(text);
     if (forms_.empty()) {
       if (marks_) out += '#';
       append_escaped(out, without_tags(text));
@@ -246,6 +247,36 @@ class stream_generator {
     for (int r = answer.first; r < answer.first + answer.count; ++r) add_form(records[r].lemma);
     for (const unstorable_entry& e : unstorable_)
       if (e.lemma == lemma_ && e.tags == tags_) add_form(e.form);
+  }
+
+  // Decision: a generator's number pattern loops over the digits and
+  // writes each digit it reads ("101<num>" -> "101"); the import keeps the
+  // paths that do not go round a loop, which read one digit where the loop
+  // reads many. So a lemma of digits and signs is its own form when the
+  // generator writes its skeleton, each run of digits cut to its first
+  // ("1.5" for "192.5", "1" for "101"), with the same tags, as the
+  // skeleton: "192.168.0.0" has none where the pattern takes one '.' only.
+  void add_number(std::string_view text) {
+    const std::string_view number = without_tags(text);
+    if (number.empty() || number.size() == text.size()) return;
+    std::string skeleton;
+    bool any_digit = false;
+    for (size_t i = 0; i < number.size(); ++i) {
+      const bool digit = number[i] >= '0' && number[i] <= '9';
+      if (!digit && (number[i] == '<' || static_cast<unsigned char>(number[i]) >= 0x80 ||
+                     (number[i] >= 'a' && number[i] <= 'z') || (number[i] >= 'A' && number[i] <= 'Z')))
+        return;  // a word, not a number
+      if (digit && i > 0 && number[i - 1] >= '0' && number[i - 1] <= '9') continue;
+      any_digit = any_digit || digit;
+      skeleton += number[i];
+    }
+    if (!any_digit || skeleton.size() == number.size()) return;  // no run to cut
+    const std::string wanted = skeleton;
+    skeleton.append(text.substr(number.size()));
+    add_forms(skeleton);
+    const bool copies = forms_.size() == 1 && forms_[0] == wanted;
+    forms_.clear();
+    if (copies) forms_.emplace_back(number);
   }
 
   void add_form(std::string_view form) {
