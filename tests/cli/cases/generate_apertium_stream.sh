@@ -5,8 +5,8 @@
 # from the lemma (first letter, second letter, a capital matching a small
 # letter of the generator), unknown analyses (#), the '*', '@', '%' and '='
 # units, multiwords with an invariable part, joined analyses, escapes in
-# units and forms, superblanks, -z, and the ":" that only the metadata
-# block can hold.
+# units and forms, superblanks, -z, the ":" that only the metadata block
+# can hold, and numbers, which a loop of the generator copies.
 . "$(dirname "$0")/../lib.sh"
 for tool in lt-comp lt-proc lt-print; do
   command -v $tool > /dev/null || { echo "$tool is not installed (apt-get install lttoolbox lttoolbox-dev)"; exit 77; }
@@ -17,7 +17,7 @@ cat > t.dix <<'DIX'
   <alphabet>abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZąęńóśżł</alphabet>
   <sdefs>
     <sdef n="n"/><sdef n="sg"/><sdef n="pl"/><sdef n="vblex"/><sdef n="pr"/><sdef n="prn"/>
-    <sdef n="np"/><sdef n="cm"/><sdef n="sent"/><sdef n="lpar"/>
+    <sdef n="np"/><sdef n="cm"/><sdef n="sent"/><sdef n="lpar"/><sdef n="num"/>
   </sdefs>
   <section id="main" type="standard">
     <e><p><l>kot</l><r>kot<s n="n"/><s n="sg"/></r></p></e>
@@ -31,6 +31,7 @@ cat > t.dix <<'DIX'
     <e><p><l>,</l><r>,<s n="cm"/></r></p></e>
     <e><p><l>[</l><r>[<s n="lpar"/></r></p></e>
     <e><p><l>:</l><r>:<s n="sent"/></r></p></e>
+    <e><re>[0-9]+</re><p><l></l><r><s n="num"/></r></p></e>
   </section>
 </dictionary>
 DIX
@@ -62,5 +63,6 @@ compare marks "$marks" -g
 compare marks-unmarked "$marks" -n -- --no-marks
 compare multiword-and-joined '^być<vblex># w stanie$ ^BYĆ<vblex># w stanie$ ^w<pr>+on<prn>$ ^W<pr>+on<prn>$ ^w<pr>+on<prn>+kot<n><sg>$[][\n]' -g
 compare escapes-and-superblanks 'a [x\\]y]^kot<n><sg>$ \\^b\\$ ^k\\/ot<n>$^\\[<lpar>$^,<cm>$^:<sent>$ x$y\n^kot<n><sg>' -g
+compare numbers '^7<num>$ ^101<num>$ ^1.5<num>$ ^12a<num>$ ^2024<n>$[][\n]' -g
 compare null-flush 'a\0^kot<n><sg>$ b\0' -z -g -- -z
 compare null-flush-unended '^kot<n><sg>$\0^Kot<n><sg>$' -z -g -- -z
