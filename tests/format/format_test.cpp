@@ -4,6 +4,7 @@
 // several kinds of byte behind the strings, packed and measured.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -357,3 +358,36 @@ TEST(Formats, ApertiumEscapesWhatIsNoTagSequence) {
 }
 
 }  // namespace
+
+// cg makes a cohort of each run of one repeated sign between words, so that
+// a window ends at "<.>" behind a bracket and no reading looks like a word
+// form ("<++>"), which vislcg3 refuses as a base form.
+TEST(Formats, CgCohortsOfTheTextBetweenWords) {
+  const struct {
+    const char* text;
+    const char* cohorts;  // the cohorts' words, each in <>
+  } cases[] = {
+      {").", "<)><.>"},
+      {" ... ", "<...>"},
+      {"<++>", "<<><++><>>"},
+      {"\xE2\x80\x9C!!", "<\xE2\x80\x9C><!!>"},  // a sign of three bytes, then a run
+      {" \t\xC2\xA0 ", ""},                         // white space, no-break space
+  };
+  for (const auto& c : cases) {
+    vorla_format::text_buffer out;
+    vorla_format::format_other(out, answer_format::cg, c.text);
+    std::string cohorts, text(out.data(), out.size()), line;
+    for (size_t at = 0, end; at < text.size(); at = end + 1) {
+      end = text.find('\n', at);
+      line = text.substr(at, end - at);
+      if (line[0] == '\t') {
+        // No base form that reads as a word form "<...>".
+        const std::string base = line.substr(2, line.size() - 2 - std::strlen("\" PUNCT"));
+        EXPECT_FALSE(base.size() > 2 && base.front() == '<' && base.back() == '>') << c.text;
+      } else {
+        cohorts += line.substr(1, line.size() - 2);  // "<x>" without its quotes
+      }
+    }
+    EXPECT_EQ(cohorts, c.cohorts) << c.text;
+  }
+}
