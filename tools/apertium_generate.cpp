@@ -222,8 +222,17 @@ class stream_generator {
     written_.clear();
     for (const std::string& form : forms_) {
       cased_.clear();
-      if (all_capitals || capitalised) append_changed(cased_, form, !all_capitals, upper_of);
-      else cased_ = form;
+      if (all_capitals) {
+        append_changed(cased_, form, false, upper_of);
+      } else if (capitalised) {
+        // As lt-proc: past one '~' (a mark for the post-generation step:
+        // "~w" gives "~W"), and nothing else skipped ("-ab" stays).
+        const size_t mark = !form.empty() && form[0] == '~' ? 1 : 0;
+        cased_.assign(form, 0, mark);
+        append_changed(cased_, std::string_view(form).substr(mark), true, upper_of);
+      } else {
+        cased_ = form;
+      }
       bool seen = false;
       for (const std::string& w : written_) seen = seen || w == cased_;
       if (seen) continue;
@@ -251,32 +260,41 @@ class stream_generator {
 
   // Decision: a generator's number pattern loops over the digits and
   // writes each digit it reads ("101<num>" -> "101"); the import keeps the
-  // paths that do not go round a loop, which read one digit where the loop
-  // reads many. So a lemma of digits and signs is its own form when the
-  // generator writes its skeleton, each run of digits cut to its first
-  // ("1.5" for "192.5", "1" for "101"), with the same tags, as the
-  // skeleton: "192.168.0.0" has none where the pattern takes one '.' only.
+  // paths that do not go round a loop, which read one or two digits where
+  // the loop reads many (a pattern may tell the first digit, or a number of
+  // one digit, apart by its tags). So a lemma of digits and signs is its
+  // own form when the generator writes one of its skeletons, each run of
+  // digits cut to its first one, two or three, with the same tags, as that
+  // skeleton: "2022<num><qnt>" through "20<num><qnt>", while
+  // "192.168.0.0" has none where the pattern takes one '.' only.
   void add_number(std::string_view text) {
     const std::string_view number = without_tags(text);
     if (number.empty() || number.size() == text.size()) return;
-    std::string skeleton;
     bool any_digit = false;
-    for (size_t i = 0; i < number.size(); ++i) {
-      const bool digit = number[i] >= '0' && number[i] <= '9';
-      if (!digit && (number[i] == '<' || static_cast<unsigned char>(number[i]) >= 0x80 ||
-                     (number[i] >= 'a' && number[i] <= 'z') || (number[i] >= 'A' && number[i] <= 'Z')))
+    for (const char c : number) {
+      if (c == '<' || static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
         return;  // a word, not a number
-      if (digit && i > 0 && number[i - 1] >= '0' && number[i - 1] <= '9') continue;
-      any_digit = any_digit || digit;
-      skeleton += number[i];
+      any_digit = any_digit || (c >= '0' && c <= '9');
     }
-    if (!any_digit || skeleton.size() == number.size()) return;  // no run to cut
-    const std::string wanted = skeleton;
-    skeleton.append(text.substr(number.size()));
-    add_forms(skeleton);
-    const bool copies = forms_.size() == 1 && forms_[0] == wanted;
-    forms_.clear();
-    if (copies) forms_.emplace_back(number);
+    if (!any_digit) return;
+    for (size_t keep = 1; keep <= 3; ++keep) {
+      std::string skeleton;
+      size_t run = 0;
+      for (const char c : number) {
+        run = c >= '0' && c <= '9' ? run + 1 : 0;
+        if (run <= keep) skeleton += c;
+      }
+      if (skeleton.size() == number.size()) return;  // no run to cut: tried as it is
+      const std::string wanted = skeleton;
+      skeleton.append(text.substr(number.size()));
+      add_forms(skeleton);
+      const bool copies = forms_.size() == 1 && forms_[0] == wanted;
+      forms_.clear();
+      if (copies) {
+        forms_.emplace_back(number);
+        return;
+      }
+    }
   }
 
   void add_form(std::string_view form) {

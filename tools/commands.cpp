@@ -70,7 +70,8 @@ std::vector<command_spec> make_commands() {
          "apertium  the stream of an apertium deformatter, answered\n"
          "          as an lttoolbox analyser's analysis step: text\n"
          "          between units, escapes and [superblanks] kept;\n"
-         "          words cut by the dictionary's word-characters"},
+         "          words cut by the dictionary's word-characters;\n"
+         "          with -f cg as cg-conv -a writes the stream"},
         {'z', "null-flush", nullptr,
          "with --input-format apertium: answer and flush at each\n"
          "NUL, writing a NUL"},

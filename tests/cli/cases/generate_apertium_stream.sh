@@ -3,10 +3,11 @@
 # --generator): each input, as a transfer step writes it, must give
 # lt-proc's bytes; "same" is printed, else both outputs. Capitals carried
 # from the lemma (first letter, second letter, a capital matching a small
-# letter of the generator), unknown analyses (#), the '*', '@', '%' and '='
-# units, multiwords with an invariable part, joined analyses, escapes in
-# units and forms, superblanks, -z, the ":" that only the metadata block
-# can hold, and numbers, which a loop of the generator copies.
+# letter of the generator, past one post-generation mark '~'), unknown
+# analyses (#), the '*', '@', '%' and '=' units, multiwords with an
+# invariable part, joined analyses, escapes in units and forms,
+# superblanks, -z, the ":" that only the metadata block can hold, and
+# numbers, which a loop of the generator copies.
 . "$(dirname "$0")/../lib.sh"
 for tool in lt-comp lt-proc lt-print; do
   command -v $tool > /dev/null || { echo "$tool is not installed (apt-get install lttoolbox lttoolbox-dev)"; exit 77; }
@@ -28,6 +29,8 @@ cat > t.dix <<'DIX'
     <e><p><l>jestem<b/>w<b/>stanie</l><r>być<s n="vblex"/><g><b/>w<b/>stanie</g></r></p></e>
     <e><p><l>weń</l><r>w<s n="pr"/><j/>on<s n="prn"/></r></p></e>
     <e><p><l>w</l><r>w<s n="pr"/></r></p></e>
+    <e><p><l>~ze</l><r>z<s n="pr"/></r></p></e>
+    <e><p><l>-ab</l><r>ab<s n="pr"/></r></p></e>
     <e><p><l>,</l><r>,<s n="cm"/></r></p></e>
     <e><p><l>[</l><r>[<s n="lpar"/></r></p></e>
     <e><p><l>:</l><r>:<s n="sent"/></r></p></e>
@@ -55,7 +58,7 @@ compare() {  # NAME INPUT [lt-proc options] -- [vorla options]
   fi
   tr '\0' '@' < vo.out; echo
 }
-capitals='^kot<n><pl>$ ^Kot<n><pl>$ ^KOT<n><pl>$ ^kOT<n><pl>$ ^KOt<n><sg>$ ^Żółw<n><pl>$ ^ŻÓŁW<n><pl>$ ^ROM<np>$ ^rom<np>$ ^NATO<n>$ ^nato<n>$ ^Nato<n>$[][\n]'
+capitals='^kot<n><pl>$ ^Kot<n><pl>$ ^KOT<n><pl>$ ^kOT<n><pl>$ ^KOt<n><sg>$ ^Żółw<n><pl>$ ^ŻÓŁW<n><pl>$ ^ROM<np>$ ^rom<np>$ ^NATO<n>$ ^nato<n>$ ^Nato<n>$ ^Z<pr>$ ^Ab<pr>$[][\n]'
 compare capitals "$capitals" -g
 compare capitals-unmarked "$capitals" -n -- --no-marks
 marks='^kot<n><du>$ ^*pies$ ^*pies<n>$ ^@pies<n>$ ^%pies<n>$ ^#kot<n>$ ^=kot<n><sg>$ ^=pies<n>$ ^<n>$ ^$ ^kot$[][\n]'
@@ -63,6 +66,6 @@ compare marks "$marks" -g
 compare marks-unmarked "$marks" -n -- --no-marks
 compare multiword-and-joined '^być<vblex># w stanie$ ^BYĆ<vblex># w stanie$ ^w<pr>+on<prn>$ ^W<pr>+on<prn>$ ^w<pr>+on<prn>+kot<n><sg>$[][\n]' -g
 compare escapes-and-superblanks 'a [x\\]y]^kot<n><sg>$ \\^b\\$ ^k\\/ot<n>$^\\[<lpar>$^,<cm>$^:<sent>$ x$y\n^kot<n><sg>' -g
-compare numbers '^7<num>$ ^101<num>$ ^1.5<num>$ ^12a<num>$ ^2024<n>$[][\n]' -g
+compare numbers '^7<num>$ ^101<num>$ ^1.5<num>$ ^12a<num>$ ^2024<n>$ ^3\\/4<num>$[][\n]' -g
 compare null-flush 'a\0^kot<n><sg>$ b\0' -z -g -- -z
 compare null-flush-unended '^kot<n><sg>$\0^Kot<n><sg>$' -z -g -- -z
