@@ -30,7 +30,8 @@ uint64_t hash_of(const automaton& a, uint32_t node) {
 
 }  // namespace
 
-automaton_builder::automaton_builder() : register_(size_t(1) << 16, 0), open_(1) {}
+automaton_builder::automaton_builder(bool any_order)
+    : any_order_(any_order), register_(size_t(1) << 16, 0), open_(1) {}
 
 void automaton_builder::reserve(uint64_t entries) {
   // A word list's minimal automaton has about 1.5 nodes and 2 arcs an
@@ -109,10 +110,19 @@ void automaton_builder::close_down_to(size_t depth) {
 
 void automaton_builder::add(std::string_view entry) {
   if (entry.empty()) throw std::logic_error("automaton_builder: empty entry");
-  if (!last_.empty() && !(std::string_view(last_) < entry))
+  if (!any_order_ && !last_.empty() && !(std::string_view(last_) < entry))
     throw std::logic_error("automaton_builder: entries out of order or repeated");
   size_t common = 0;
   while (common < last_.size() && common < entry.size() && last_[common] == entry[common]) ++common;
+  if (any_order_) {
+    // A node already closed cannot take another arc, so the entry must
+    // leave the last one's path by a letter its node does not hold yet.
+    if (common == entry.size())
+      throw std::logic_error("automaton_builder: an entry repeated or after a longer one it begins");
+    for (const open_arc& o : open_[common])
+      if (o.letter == static_cast<uint8_t>(entry[common]))
+        throw std::logic_error("automaton_builder: entries sharing a beginning are not neighbours");
+  }
   // The last entry's nodes below the common part are complete now.
   close_down_to(common);
   // The levels' arc vectors stay allocated from entry to entry.

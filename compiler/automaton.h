@@ -5,6 +5,12 @@
 // (letter, final flag, target), so the incremental construction below, which
 // registers each node once its last arc can no longer change, yields the
 // minimal automaton without ever holding the whole trie.
+//
+// A node's arcs keep the order in which the entries brought them, and two
+// nodes are the same only with their arcs in the same order: entries in
+// byte order give every node its arcs in ascending letter order, and
+// entries in another order (each beginning's entries still neighbours)
+// give a file whose readers enumerate the entries in that order.
 #ifndef VORLA_COMPILER_AUTOMATON_H
 #define VORLA_COMPILER_AUTOMATON_H
 
@@ -22,7 +28,8 @@ struct automaton {
     uint8_t letter;
     bool final;
   };
-  // Node n owns arcs[first[n] .. first[n + 1]), in ascending letter order.
+  // Node n owns arcs[first[n] .. first[n + 1]), in the order the entries
+  // brought them (ascending letter order for entries in byte order).
   // Node 0 is the empty node; every other node has at least one arc.
   std::vector<arc> arcs;
   std::vector<uint32_t> first{0, 0};
@@ -36,12 +43,15 @@ struct automaton {
 
 class automaton_builder {
  public:
-  automaton_builder();
+  // any_order false: entries come in strictly ascending byte order. True:
+  // in any order in which the entries sharing a beginning are neighbours
+  // and an entry comes before the longer ones it begins.
+  explicit automaton_builder(bool any_order = false);
   // Room for about this many entries: a hint that spares the register its
   // rehashing and the arc array its copies (untouched room costs no memory).
   void reserve(uint64_t entries);
-  // Adds one entry; entries come in strictly ascending byte order and are
-  // never empty (std::logic_error otherwise).
+  // Adds one entry; entries come in the order the constructor was told and
+  // are never empty nor repeated (std::logic_error otherwise).
   void add(std::string_view entry);
   // Registers what is still open and hands the automaton over.
   automaton finish();
@@ -57,6 +67,7 @@ class automaton_builder {
   void grow_register();
 
   automaton a_;
+  bool any_order_;
   // The register: node ids in an open-addressing table (linear probing, a
   // power of two in size, 2^id_bits_ slots, at most half full; 0 marks a
   // free slot, since the empty node is never registered). 4 bytes a slot and

@@ -6,7 +6,9 @@
 //     (wordlist.cpp) with its result sizes behind it, and the blocks' entries
 //     go, in input order, to a bounded-memory sorter.
 //  2. Check that every stem entry still fits behind the longest prefix.
-//  3. Drain the sorter in byte order: repeated entries are merged, the rest
+//  3. Drain the sorter in byte order (with keep_order: forms in byte order,
+//     each form's entries in the order of their lines, as far as a trie
+//     holds it): repeated entries are merged, the rest
 //     go into the automaton one by one, and each form gives a record of its
 //     entries' result sizes keyed by its fully folded form to a second sorter.
 //  4. Drain that one grouped by key, for the size of the result area.
@@ -94,6 +96,79 @@ size_record suffix_of(std::string_view record) {
   r.result = get(n + 2);
   r.aux = get(n + 6);
   return r;
+}
+
+// With keep_order, a sort record carries its line's number (8 bytes,
+// big-endian) right behind the entry's form and ':' (behind the form and a
+// NUL when the entry has no ':'): forms hold neither byte, so records sort
+// by form as their entries do, and the records of one form by line.
+constexpr size_t line_number_bytes = 8;
+
+std::string numbered_record(std::string_view record, uint64_t line) {
+  std::string_view entry = record.substr(0, record.size() - suffix_bytes);
+  size_t colon = entry.find(':');
+  std::string out;
+  out.reserve(record.size() + line_number_bytes + 1);
+  if (colon == std::string_view::npos) {
+    out.append(entry);
+    out += '\0';
+  } else {
+    out.append(entry.substr(0, colon + 1));
+  }
+  for (int i = 7; i >= 0; --i) out += static_cast<char>(line >> (8 * i));
+  if (colon != std::string_view::npos) out.append(entry.substr(colon + 1));
+  out.append(record.substr(record.size() - suffix_bytes));
+  return out;
+}
+
+// The length of a numbered record's form with its ':' (or its NUL).
+size_t numbered_head(std::string_view numbered) {
+  return numbered.find_first_of(std::string_view(":\0", 2)) + 1;
+}
+
+// The plain record (entry and suffix) of a numbered one.
+std::string unnumbered_record(std::string_view numbered) {
+  const size_t head = numbered_head(numbered);
+  std::string out(numbered.substr(0, numbered[head - 1] == ':' ? head : head - 1));
+  out.append(numbered.substr(head + line_number_bytes));
+  return out;
+}
+
+// The order in which one form's records (given in line order) go into the
+// automaton: the order of a trie whose arcs each node holds in the order
+// of their first record. An entry ending at a node comes before the longer
+// ones through it (they share that node's final arc); equal entries end up
+// side by side, where the duplicate count finds them.
+void first_appearance_order(const std::vector<std::string>& records, std::vector<size_t> group,
+                            size_t depth, std::vector<size_t>& out) {
+  auto length = [&](size_t i) { return records[i].size() - suffix_bytes; };
+  auto letter_of = [&](size_t i) { return static_cast<unsigned char>(records[i][depth]); };
+  // Along a path without a branch the group stays whole.
+  for (;; ++depth) {
+    size_t kept = 0;
+    for (size_t i : group) {
+      if (length(i) == depth) out.push_back(i);
+      else group[kept++] = i;
+    }
+    group.resize(kept);
+    if (group.size() <= 1) {
+      out.insert(out.end(), group.begin(), group.end());
+      return;
+    }
+    bool one_letter = true;
+    for (size_t i : group) one_letter = one_letter && letter_of(i) == letter_of(group[0]);
+    if (!one_letter) break;
+  }
+  // The letters at depth in the order they first come, and each one's records.
+  std::vector<unsigned char> letters;
+  std::vector<std::vector<size_t>> below;
+  for (size_t i : group) {
+    size_t k = 0;
+    while (k < letters.size() && letters[k] != letter_of(i)) ++k;
+    if (k == letters.size()) letters.push_back(letter_of(i)), below.emplace_back();
+    below[k].push_back(i);
+  }
+  for (std::vector<size_t>& next : below) first_appearance_order(records, std::move(next), depth + 1, out);
 }
 
 // The sums of one stored form's entries, and as the second sorter's record:
@@ -280,7 +355,10 @@ class pipeline {
       longest_stem_file_ = src.name();
       longest_stem_line_ = src.number();
     }
-    entries_.add(record);
+    if (opt_.keep_order)
+      entries_.add(numbered_record(record, lines_));
+    else
+      entries_.add(record);
   }
 
   // Decision: a type 1 dictionary answers a query of digits alone by the
@@ -445,7 +523,7 @@ std::string pipeline::finish(summary& sum) {
   if (progress_) progress_(phase::sorting, entries_.size());
   sum.lines = lines_;
   sum.sort_spills = entries_.spills();
-  automaton_builder builder;
+  automaton_builder builder(opt_.keep_order);
   builder.reserve(entries_.size());
   record_sorter sizes(opt_.sort_memory, opt_.temp_dir, threads_);
   std::string previous, form;
@@ -453,7 +531,7 @@ std::string pipeline::finish(summary& sum) {
   uint64_t unique = 0, same_form = 0, most_same_form = 0, form_arcs = 0;
   size_t longest = 0;
   form_sizes form_sum;
-  entries_.drain([&](std::string_view record) {
+  auto store = [&](std::string_view record) {
     std::string_view entry = record.substr(0, record.size() - suffix_bytes);
     if (have_previous && entry == previous) {
       ++sum.duplicates;
@@ -497,7 +575,36 @@ std::string pipeline::finish(summary& sum) {
     if (progress_ && unique % 65536 == 0) progress_(phase::building, unique);
     previous.assign(entry);
     have_previous = true;
-  });
+  };
+  if (!opt_.keep_order) {
+    entries_.drain(store);
+  } else {
+    // The records of one form come together, in line order: they are
+    // stored in the order of their first lines, as far as a trie allows.
+    // Decision: only a form's entries keep the list's order, the forms
+    // stay in byte order: a lookup reaches one form's entries (or, folding,
+    // a few spellings' one after the other), so only their order shows, and
+    // the letters of the forms, the bulk of the automaton, stay shared as
+    // in any build.
+    std::vector<std::string> form_records;
+    std::string form_head;
+    std::vector<size_t> all, order;
+    auto store_form = [&]() {
+      all.resize(form_records.size());
+      for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+      order.clear();
+      first_appearance_order(form_records, all, 0, order);
+      for (size_t i : order) store(form_records[i]);
+      form_records.clear();
+    };
+    entries_.drain([&](std::string_view numbered) {
+      std::string_view head = numbered.substr(0, numbered_head(numbered));
+      if (!form_records.empty() && head != form_head) store_form();
+      form_head.assign(head);
+      form_records.push_back(unnumbered_record(numbered));
+    });
+    store_form();
+  }
   if (have_previous) sizes.add(encode_form_sizes(form, form_sum, opt_.encoding));
   automaton a = builder.finish();
   sum.entries = unique;

@@ -6,7 +6,8 @@
 //            bit 5: a generator (the lines keyed by their lemma)
 //            bit 7: letters stored as UTF-8 bytes (--encoding utf-8)
 //   byte 1   goto_length asked for: the byte modulo 9 (0: the compiler
-//            chooses)
+//            chooses); bit 7 also: each form's entries in list order
+//            (--keep-order)
 //   rest     the word list, then optionally the prefix list and the stem
 //            list, separated by the byte 0x1E
 // The compiler must either throw its build_error with a message, or return
@@ -17,13 +18,16 @@
 //   - answers lookups of its forms (flags 0..4) within the checks of
 //     fuzz_check.h, and exactly as the same image does behind a header with
 //     a far larger result area: the area the compiler computed is enough for
-//     every such lookup, so no result list is cut short.
+//     every such lookup, so no result list is cut short;
+//   - with keep_order, answers every such lookup with the same results as
+//     the build in byte order, in whatever order.
 // A UTF-8 dictionary, which the library does not read yet, must come out the
 // same with the small sort memory, carry the kind 'U' under vorla's mark and
 // be refused at load with status 13.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at = end + 1;
   }
   const std::string &words = parts[0], &prefixes = parts[1], &stems = parts[2];
+  opt.keep_order = (data[1] & 128) != 0;
   const std::string context = "type " + std::to_string(opt.type) + (opt.raw ? " raw" : "") +
                               (opt.kind == "generator" ? " generator" : "") +
                               (data[0] & 128 ? " utf-8" : "") +
@@ -134,6 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 4; ++i) roomy[16 + size_t(i)] = char(area >> (8 * i));
   loaded_dict wide(roomy);
   FZ_CHECK(fsa_state(wide.dict) == 0, context);
+  vorla_build::options byte_order = opt;
+  byte_order.keep_order = false;
+  std::unique_ptr<loaded_dict> sorted_dict;
+  std::unique_ptr<fz::probe> in_byte_order;
+  if (opt.keep_order) {
+    sorted_dict = std::make_unique<loaded_dict>(vorla_build::build_in_memory(words, prefixes, stems, byte_order));
+    in_byte_order = std::make_unique<fz::probe>(sorted_dict->dict, context + " (in byte order)");
+  }
 
   std::vector<std::string> queries;
   forms_of(words, opt.raw ? ':' : '\t', 8, queries, opt.kind == "generator" ? 1 : 0);
@@ -150,6 +163,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FZ_CHECK(got == loose.lookup(q.c_str(), flags, false),
                "the result area is too small for query " + fz::hex(q) + " flags " + std::to_string(flags) + ", " +
                    context);
+      if (in_byte_order) {
+        std::vector<std::string> kept = got, sorted = in_byte_order->lookup(q.c_str(), flags, false);
+        std::sort(kept.begin(), kept.end());
+        std::sort(sorted.begin(), sorted.end());
+        FZ_CHECK(kept == sorted, "--keep-order changes the results of query " + fz::hex(q) + " flags " +
+                                     std::to_string(flags) + ", " + context);
+      }
     }
   fsa_delete(dict);
   return 0;

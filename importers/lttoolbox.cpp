@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/utf8.h"
+#include "sort.h"
 
 namespace vorla_import {
 
@@ -72,7 +73,84 @@ struct arc {
   uint32_t target;
   uint32_t in;   // index into the symbol table
   uint32_t out;
+  double weight;
 };
+
+// One path of the analyser, until every path of its form is known.
+struct found_path {
+  std::string form, analysis;
+  // Its place among the form's paths in lt-proc's list (below), as bytes
+  // that compare as the place does.
+  std::string key;
+  double weight = 0;
+  bool surface_tags = false;
+};
+
+// A path as a sort record: form, NUL, key, weight, the surface-tag flag,
+// analysis, and the key's length last. Forms hold no NUL, so records sort
+// by form and then by key (no key of a form begins another: the first
+// numbers fix how many follow).
+std::string path_record(const found_path& p) {
+  std::string r = p.form;
+  r += '\0';
+  r += p.key;
+  char weight[sizeof(double)];
+  std::memcpy(weight, &p.weight, sizeof weight);
+  r.append(weight, sizeof weight);
+  r += p.surface_tags ? '\1' : '\0';
+  r += p.analysis;
+  const uint32_t key_length = uint32_t(p.key.size());
+  r.append(reinterpret_cast<const char*>(&key_length), sizeof key_length);
+  return r;
+}
+
+void read_path_record(std::string_view r, found_path& p) {
+  uint32_t key_length;
+  std::memcpy(&key_length, r.data() + r.size() - sizeof key_length, sizeof key_length);
+  const size_t nul = r.find('\0');
+  p.form.assign(r.substr(0, nul));
+  size_t at = nul + 1;
+  p.key.assign(r.substr(at, key_length));
+  at += key_length;
+  std::memcpy(&p.weight, r.data() + at, sizeof p.weight);
+  at += sizeof p.weight;
+  p.surface_tags = r[at++] != 0;
+  p.analysis.assign(r.substr(at, r.size() - sizeof key_length - at));
+}
+
+// Decision: a form's analyses come in the order lt-proc 3.7 prints them,
+// found by experiment on small analysers. lt-proc keeps one entry per
+// path in a list: reading a character replaces each entry, in list order,
+// by its arcs on that character in the analyser's arc order (lt-print's);
+// then the arcs without input are followed breadth first, each new entry
+// appended behind the list, from the start of the list (the start state
+// is the list of the sections' first states, in lt-print's section order).
+// At the end the final entries are sorted by weight with std::sort, which
+// does not keep the order of equal weights past 16 entries, and a repeated
+// analysis is printed once, where it first stands. So an entry's place
+// after n characters is, in this order of importance: how many arcs
+// without input follow its n-th character (d_n), then its place after n - 1
+// characters, then its arc on the n-th character and the arcs without input
+// behind it. Written out: d_n, d_n-1, ..., d_0, then the section and the
+// arcs of the path, each by its place among its state's arcs. An arc with
+// nothing on either side into a final state, as lt-comp ends most paths,
+// is not counted: lt-proc takes its start as final.
+//
+// The numbers are written so that bytes compare as the numbers do, in as
+// few bytes as they need (most are below 128): 0xxxxxxx up to 127,
+// 10xxxxxx xxxxxxxx up to 16383, else 11000000 and four bytes.
+void put_number(std::string& key, uint32_t v) {
+  if (v < 0x80) {
+    key += static_cast<char>(v);
+  } else if (v < 0x4000) {
+    key += static_cast<char>(0x80 | (v >> 8));
+    key += static_cast<char>(v & 0xFF);
+  } else {
+    key += static_cast<char>(0xC0);
+    for (int i = 3; i >= 0; --i) key += static_cast<char>(v >> (8 * i));
+  }
+}
+
 
 // True when the UTF-8 text holds a letter: an ASCII letter, or a character
 // of the Latin, Greek or Cyrillic letter blocks. Only counted: a path
@@ -110,20 +188,21 @@ bool has_letter(const std::string& s) {
 
 class section_walker {
  public:
-  section_walker(lttoolbox_summary& sum, const entry_sink& sink, const progress_fn& progress,
-                 const std::string& name, uint64_t max_paths, lttoolbox_side side)
-      : sum_(sum), sink_(sink), progress_(progress), name_(name), max_paths_(max_paths), side_(side) {}
+  section_walker(lttoolbox_summary& sum, const progress_fn& progress, const std::string& name,
+                 uint64_t max_paths, lttoolbox_side side)
+      : sum_(sum), progress_(progress), name_(name), max_paths_(max_paths), side_(side) {}
 
-  void add_arc(uint32_t from, uint32_t to, uint32_t in, uint32_t out) {
+  void add_arc(uint32_t from, uint32_t to, uint32_t in, uint32_t out, double weight) {
     grow(std::max(from, to));
     if (!have_start_) start_ = from, have_start_ = true;
-    arcs_[from].push_back({to, in, out});
+    arcs_[from].push_back({to, in, out, weight});
     ++sum_.arcs;
   }
-  void add_final(uint32_t state) {
+  void add_final(uint32_t state, double weight) {
     grow(state);
     if (!have_start_) start_ = state, have_start_ = true;
     final_[state] = true;
+    final_weight_[state] = weight;
   }
   bool empty() const { return !have_start_; }
 
@@ -132,7 +211,7 @@ class section_walker {
   // skipping the arc that closes the current path would still walk every
   // simple path through a cycle's states, which for a number pattern is
   // billions.
-  void walk(const std::vector<symbol>& symbols) {
+  void walk(const std::vector<symbol>& symbols, uint32_t section, vorla_build::record_sorter& found) {
     if (!have_start_) return;
     sum_.sections++;
     sum_.states += arcs_.size();
@@ -148,7 +227,30 @@ class section_walker {
     uint32_t surface_tags = 0;
     auto enter = [&](uint32_t state) {
       stack.push_back({state, 0, surface.size(), analysis.size(), surface_tags});
-      if (final_[state]) finish(surface, analysis, surface_tags);
+      if (!final_[state]) return;
+      if (max_paths_ && sum_.paths == max_paths_) throw entry_bound_reached(name_, max_paths_, "paths");
+      ++sum_.paths;
+      if (progress_ && (sum_.paths & 0xFFFF) == 0) progress_(sum_.paths, 0);
+      found_path p{surface, analysis, std::string(), final_weight_[state], surface_tags != 0};
+      // The path's arcs, runs of arcs without input between its characters.
+      std::vector<uint32_t> run_lengths(1, 1);  // d_0 counts the step into the section
+      std::string arcs;
+      put_number(arcs, section);
+      for (size_t i = 0; i + 1 < stack.size(); ++i) {
+        const arc& a = arcs_[stack[i].state][stack[i].next_arc - 1];
+        p.weight += a.weight;
+        const symbol& in = symbols[a.in];
+        const symbol& out = symbols[a.out];
+        // An arc with nothing on either side that ends the path at a final
+        // state costs lt-proc no step: its start counts as final.
+        if (i + 2 == stack.size() && in.text.empty() && !in.tag && out.text.empty() && !out.tag) break;
+        if (!in.text.empty() || in.tag) run_lengths.push_back(0);
+        else ++run_lengths.back();
+        put_number(arcs, uint32_t(stack[i].next_arc - 1));
+      }
+      for (size_t i = run_lengths.size(); i-- > 0;) put_number(p.key, run_lengths[i]);
+      p.key += arcs;
+      found.add(path_record(p));
     };
     enter(start_);
     while (!stack.empty()) {
@@ -167,11 +269,11 @@ class section_walker {
       surface.resize(f.surface_len);
       analysis.resize(f.analysis_len);
       surface_tags = f.surface_tags;
-      const bool generator = side_ == lttoolbox_side::generator;
-      const symbol& form_side = symbols[generator ? a.out : a.in];
-      surface += form_side.text;
-      if (form_side.tag) ++surface_tags;
-      analysis += symbols[generator ? a.in : a.out].text;
+      // surface is what lt-proc reads, analysis what it writes; the tags
+      // counted are those of the side that becomes the form.
+      surface += symbols[a.in].text;
+      analysis += symbols[a.out].text;
+      if (symbols[side_ == lttoolbox_side::generator ? a.out : a.in].tag) ++surface_tags;
       enter(a.target);
     }
   }
@@ -231,43 +333,80 @@ class section_walker {
     if (state >= arcs_.size()) {
       arcs_.resize(size_t(state) + 1);
       final_.resize(size_t(state) + 1, false);
+      final_weight_.resize(size_t(state) + 1, 0);
     }
-  }
-  void finish(const std::string& surface, const std::string& analysis, uint32_t surface_tags) {
-    if (max_paths_ && sum_.paths == max_paths_) throw entry_bound_reached(name_, max_paths_, "paths");
-    ++sum_.paths;
-    if (progress_ && (sum_.paths & 0xFFFF) == 0) progress_(sum_.paths, 0);
-    if (surface_tags) {
-      ++sum_.surface_symbol;
-      return;
-    }
-    if (surface.empty()) {
-      ++sum_.empty_form;
-      return;
-    }
-    if (analysis.empty()) {
-      ++sum_.no_analysis;
-      return;
-    }
-    if (!has_letter(surface)) ++sum_.no_letter;
-    entry_.form = surface;
-    split_analysis(analysis, entry_.lemma, entry_.tags);
-    ++sum_.entries;
-    sink_(entry_);
   }
 
   lttoolbox_summary& sum_;
-  const entry_sink& sink_;
   const progress_fn& progress_;
   const std::string& name_;
   const uint64_t max_paths_;
   const lttoolbox_side side_;
   std::vector<std::vector<arc>> arcs_;
   std::vector<bool> final_;
+  std::vector<double> final_weight_;
   uint32_t start_ = 0;
   bool have_start_ = false;
-  word_entry entry_;
 };
+
+// Hands the paths to the sink form by form (forms in byte order), each
+// form's analyses in lt-proc's order, each analysis once. A generator's
+// paths come analysis by analysis (lt-proc -g reads the analysis), each
+// analysis's forms in that order, each form once.
+void hand_over(vorla_build::record_sorter& found, lttoolbox_summary& sum, const entry_sink& sink,
+               lttoolbox_side side) {
+  const bool generator = side == lttoolbox_side::generator;
+  std::vector<found_path> paths;  // one form's, in lt-proc's list order
+  size_t used = 0;
+  word_entry entry;
+  std::vector<found_path*> form_paths;
+  std::vector<const std::string*> printed;
+  auto hand_form = [&]() {
+    form_paths.clear();
+    for (size_t i = 0; i < used; ++i) form_paths.push_back(&paths[i]);
+    used = 0;
+    // As lt-proc sorts them: the same algorithm on the same sequence.
+    std::sort(form_paths.begin(), form_paths.end(),
+              [](const found_path* a, const found_path* b) { return a->weight < b->weight; });
+    printed.clear();
+    for (const found_path* p : form_paths) {
+      if (p->surface_tags) {
+        ++sum.surface_symbol;
+        continue;
+      }
+      // A generator reads the analysis and writes the form.
+      const std::string& form = generator ? p->analysis : p->form;
+      const std::string& analysis = generator ? p->form : p->analysis;
+      if (form.empty()) {
+        ++sum.empty_form;
+        continue;
+      }
+      if (analysis.empty()) {
+        ++sum.no_analysis;
+        continue;
+      }
+      bool again = false;
+      for (const std::string* seen : printed) again = again || *seen == p->analysis;
+      if (again) {
+        ++sum.repeated;
+        continue;
+      }
+      printed.push_back(&p->analysis);
+      if (!has_letter(form)) ++sum.no_letter;
+      entry.form = form;
+      split_analysis(analysis, entry.lemma, entry.tags);
+      ++sum.entries;
+      sink(entry);
+    }
+  };
+  found.drain([&](std::string_view record) {
+    const std::string_view form = record.substr(0, record.find('\0'));
+    if (used > 0 && form != paths[0].form) hand_form();
+    if (used == paths.size()) paths.emplace_back();
+    read_path_record(record, paths[used++]);
+  });
+  if (used > 0) hand_form();
+}
 
 bool parse_state(const std::string& s, uint32_t& out) {
   if (s.empty() || s.size() > 9) return false;
@@ -309,15 +448,24 @@ lttoolbox_summary import_att(std::istream& in, const std::string& name, const en
     symbol_ids.emplace(s, id);
     return id;
   };
-  auto walker = std::make_unique<section_walker>(sum, sink, progress, name, max_entries, side);
+  auto walker = std::make_unique<section_walker>(sum, progress, name, max_entries, side);
+  // Decision: a form's paths may lie anywhere in the analyser, so every
+  // path is sorted by form first, in bounded memory (spilled to unnamed
+  // temporary files past the budget); nothing is handed over until the
+  // whole analyser is walked.
+  vorla_build::record_sorter found(size_t(64) << 20);
+  uint32_t section = 0;
   std::string line;
   uint64_t number = 0;
+  auto weight_of = [&](const std::vector<std::string>& f, size_t column) {
+    return f.size() > column ? std::strtod(f[column].c_str(), nullptr) : 0.0;
+  };
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line == "--") {
-      walker->walk(symbols);
-      walker = std::make_unique<section_walker>(sum, sink, progress, name, max_entries, side);
+      walker->walk(symbols, section++, found);
+      walker = std::make_unique<section_walker>(sum, progress, name, max_entries, side);
       continue;
     }
     if (line.empty()) continue;
@@ -326,17 +474,18 @@ lttoolbox_summary import_att(std::istream& in, const std::string& name, const en
     if (!parse_state(f[0], from))
       throw import_error(name, number, "expected a state number at the start of the line");
     if (f.size() <= 2) {
-      walker->add_final(from);  // "state" or "state TAB weight"
+      walker->add_final(from, weight_of(f, 1));  // "state" or "state TAB weight"
     } else if (f.size() == 4 || f.size() == 5) {
       if (!parse_state(f[1], to)) throw import_error(name, number, "expected the target state in the second column");
-      walker->add_arc(from, to, symbol_id(f[2]), symbol_id(f[3]));
+      walker->add_arc(from, to, symbol_id(f[2]), symbol_id(f[3]), weight_of(f, 4));
     } else {
       throw import_error(name, number,
                          "expected \"state\", \"state TAB weight\" or \"from TAB to TAB input TAB output [TAB weight]\"");
     }
   }
   if (in.bad()) throw import_error(name, 0, "cannot read the text");
-  walker->walk(symbols);
+  walker->walk(symbols, section, found);
+  hand_over(found, sum, sink, side);
   if (progress) progress(sum.paths, 0);
   return sum;
 }

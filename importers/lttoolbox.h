@@ -22,6 +22,10 @@
 // with counts: paths with an empty surface, paths whose surface holds a tag
 // symbol, paths with an empty analysis.
 //
+// The entries come form by form, the forms in byte order, each form's
+// analyses in the order lt-proc prints them (weights first, then the
+// analyser's path order, as lttoolbox.cpp describes) and each once.
+//
 // The analyser's alphabet (the characters lt-proc reads as parts of words
 // besides letters and digits) comes from `lt-print -a`.
 //
@@ -59,6 +63,7 @@ struct lttoolbox_summary {
   uint64_t empty_form = 0;      // paths dropped: empty surface
   uint64_t surface_symbol = 0;  // paths dropped: a tag symbol in the surface
   uint64_t no_analysis = 0;     // paths dropped: empty analysis
+  uint64_t repeated = 0;        // paths dropped: an analysis of their form already handed over
   // The characters of the analyser's alphabet, UTF-8, in its order; empty
   // for AT&T text, which does not hold it.
   std::string word_characters;

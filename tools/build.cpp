@@ -162,6 +162,8 @@ int run_build(const std::vector<std::string>& args) {
     } else if (option.name == "unstorable") {
       opt.unstorable_entries = word_characters_from(option.value) + "\n";
       if (opt.unstorable_entries == "\n") opt.unstorable_entries.clear();
+    } else if (option.name == "keep-order") {
+      opt.keep_order = true;
     } else if (option.name == "min-count") {
       min_count = int(parse_number(option.value, 1, 99999));
       if (min_count < 0)
@@ -201,6 +203,8 @@ int run_build(const std::vector<std::string>& args) {
         opt.kind != "analyser")
       throw usage_error(
           "--guesser takes word lists only (no -t, --raw, --prefixes, --stems, --verify, --generator)");
+    // A guesser ranks its candidates by count; the lines' order has no say.
+    if (opt.keep_order) throw usage_error("--keep-order does not apply to --guesser");
     vorla_build::guesser_options g;
     g.longest_ending = longest_ending >= 0 ? longest_ending : g.longest_ending;
     g.min_count = min_count >= 0 ? min_count : g.min_count;

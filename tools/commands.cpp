@@ -91,7 +91,7 @@ std::vector<command_spec> make_commands() {
        "vorla build [-t TYPE] [--raw] [--generator | --guesser [--ending N] [--min-count N] [--no-case-classes]]\n"
        "                   [--prefixes FILE] [--stems FILE] [--goto N] [--encoding ENC]\n"
        "                   [--meta KEY=VALUE] [--meta-file FILE] [--word-characters FILE] [--unstorable FILE]\n"
-       "                   [-j N] [--tmpdir DIR] [--verify] -o OUT INPUT...",
+       "                   [--keep-order] [-j N] [--tmpdir DIR] [--verify] -o OUT INPUT...",
        "compile word lists into a dictionary",
        "Compiles word lists into a dictionary file.\n",
        {{'t', "type", "TYPE",
@@ -127,6 +127,10 @@ std::vector<command_spec> make_commands() {
          "entries whose form the dictionary cannot hold (':' inside,\n"
          "'!' or '^' first), form<TAB>lemma<TAB>tags lines, for the\n"
          "apertium stream (vorla import lttoolbox --unstorable)"},
+        {0, "keep-order", nullptr,
+         "answer each form's lines in the order the inputs give\n"
+         "them (as far as lines sharing a beginning allow), not in\n"
+         "byte order; a somewhat larger file"},
         {'j', "jobs", "N",
          "threads that read, encode and sort (default: one per\n"
          "core); the output is the same whatever N"},
@@ -279,7 +283,9 @@ std::vector<command_spec> make_commands() {
        "                         kot, tags <n><sg>; take<vblex># out gives lemma\n"
        "                         'take out', tags '<vblex># out'; in a joined\n"
        "                         analysis a<pr>+b<det> the part from '+' on stays\n"
-       "                         in the tags; loops are not followed\n",
+       "                         in the tags; loops are not followed; the forms in\n"
+       "                         byte order, each form's analyses in lt-proc's\n"
+       "                         order, which 'vorla build --keep-order' keeps\n",
        {{0, "tags", "TAGS",
          "hunspell's tags:\n"
          "auto    morphological fields when the words carry\n"

@@ -92,6 +92,16 @@ struct options {
    * "word-characters" when not empty; the apertium stream reads words by
    * them. Checked as a metadata value. */
   std::string word_characters;
+  /* false: the entries of one form are stored in byte order, each node's
+   * arcs in ascending letter order (the smallest file). true: the forms
+   * still in byte order, but each form's entries in the order of the input
+   * lines, as far as the automaton can hold it: entries are stored in the
+   * order their first line came, except that entries sharing a beginning
+   * stay together (the first one's place decides) and an entry that begins
+   * another comes before it. Every reader of the format then answers a
+   * form in that order, and its folding lookups follow too. Not for
+   * guessers. */
+  bool keep_order = false;
   /* Entries whose form an automaton cannot hold (':' inside, '!' or '^'
    * first), as "form TAB lemma TAB tags" lines, recorded as the pair
    * "unstorable-entries" when not empty; the apertium stream answers them.

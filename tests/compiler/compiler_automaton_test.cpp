@@ -128,4 +128,54 @@ TEST(Builder, RefusesEntriesOutOfOrder) {
   EXPECT_EQ(language(b.finish()), (std::set<std::string>{"b", "\xE8"}));
 }
 
+// The entries in the order an automaton stores them: depth first, each
+// node's arcs in stored order.
+std::vector<std::string> stored_order(const vb::automaton& a) {
+  std::vector<std::string> out;
+  std::string path;
+  std::function<void(uint32_t)> walk = [&](uint32_t node) {
+    for (const vb::automaton::arc* p = a.begin_of(node); p != a.begin_of(node) + a.arcs_of(node); ++p) {
+      path.push_back(static_cast<char>(p->letter));
+      if (p->final) out.push_back(path);
+      walk(p->target);
+      path.pop_back();
+    }
+  };
+  walk(a.root);
+  return out;
+}
+
+// In any order, nodes with the same arcs in another order are different
+// nodes: "xab" and "xba" hold the same two arcs under 'x', each in its
+// order, so the two 'x' nodes stay apart (one more node than in byte order)
+// and each list comes back as given.
+TEST(Builder, AnyOrderKeepsTheOrderOfTheEntries) {
+  const std::vector<std::string> entries = {"zb", "zbc", "za", "ya", "yb", "c"};
+  vb::automaton_builder b(true);
+  for (const std::string& e : entries) b.add(e);
+  EXPECT_EQ(stored_order(b.finish()), entries);
+  vb::automaton_builder apart(true), together;
+  for (const char* e : {"pa", "pb", "qb", "qa"}) apart.add(e);
+  for (const char* e : {"pa", "pb", "qa", "qb"}) together.add(e);
+  EXPECT_EQ(apart.finish().node_count(), together.finish().node_count() + 1);
+}
+
+TEST(Builder, AnyOrderRefusesWhatNoTrieHolds) {
+  struct row {
+    const char* name;
+    std::vector<std::string> entries;  // the last one is refused
+  } rows[] = {
+      {"a beginning left and come back to", {"ab", "b", "ac"}},
+      {"a letter of a node taken again", {"ab", "ac", "ab"}},
+      {"an entry after a longer one it begins", {"abc", "ab"}},
+      {"repeated", {"ab", "ab"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    vb::automaton_builder b(true);
+    for (size_t i = 0; i + 1 < r.entries.size(); ++i) b.add(r.entries[i]);
+    EXPECT_THROW(b.add(r.entries.back()), std::logic_error);
+  }
+}
+
 }  // namespace

@@ -159,6 +159,95 @@ TEST_P(RoundTrip, EveryFormGivesExactlyItsLines) {
 INSTANTIATE_TEST_SUITE_P(Types, RoundTrip, testing::ValuesIn(all_types),
                          [](const testing::TestParamInfo<int>& i) { return "type" + std::to_string(i.param); });
 
+// --keep-order: each form's lines answer in the order of the list, which
+// here is against byte order at every step (lemmas, tags, labels), in
+// every type and every mode; "Kotem" holds the capitals the case-folding
+// modes fold away.
+const char* const listed_words =
+    "kotem\tkot\tzins\n"
+    "kotem\tkot\tains\n"
+    "kotem\tkotem\tbloc\n"
+    "Kotem\tkotem\tname\n"
+    "koty\tkot\tpl\n";
+
+class KeepOrder : public testing::TestWithParam<int> {};
+
+TEST_P(KeepOrder, AFormAnswersInTheOrderOfItsLines) {
+  const int type = GetParam();
+  vb::options o = opts(type);
+  o.keep_order = true;
+  built kept(listed_words, o);
+  std::map<std::string, std::vector<std::string>> want;
+  for (const line& l : parse_lines(listed_words)) want[l.form].push_back(expected_of(type, l));
+  if (type == 130) return;  // one entry a form: no order to keep
+  for (auto& [form, expected] : want) EXPECT_EQ(kept.find(form), expected) << form;
+  // The folding modes find "kotem" and "Kotem" in the forms' byte order,
+  // each form's lines in their own order.
+  std::vector<std::string> both = want["Kotem"];
+  both.insert(both.end(), want["kotem"].begin(), want["kotem"].end());
+  for (int flags : {2, 3}) EXPECT_EQ(kept.find("kotem", flags), both) << "flags " << flags;
+  EXPECT_EQ(kept.find("kotem", 1), want["kotem"]);
+  EXPECT_EQ(kept.find("KOTEM", 0), both);
+  EXPECT_TRUE(vb::verify_in_memory(kept.dict->file.c_str(), listed_words, "", "", o).ok());
+  fsa_figures fig;
+  ASSERT_EQ(fsa_inspect(kept.dict->get(), &fig), fsa_sound);
+  EXPECT_EQ(fig.nodes, kept.sum.nodes);
+  probe_all_modes(kept, {"kotem", "koty"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, KeepOrder, testing::ValuesIn(all_types),
+                         [](const testing::TestParamInfo<int>& i) { return "type" + std::to_string(i.param); });
+
+TEST(KeepOrder, WhatATrieCannotKeep) {
+  vb::options o = opts(2);
+  o.keep_order = true;
+  // A line whose annotation shares its beginning (the lemma) with an
+  // earlier one joins it; a line repeated keeps its first place; an
+  // annotation that begins a longer one comes first ("kot:" ends where
+  // "kot:n" goes on).
+  built kept(
+      "kotem\tkot\tn\n"
+      "kotem\tkotem\tx\n"
+      "kotem\tkot\tm\n"
+      "kotem\tkotem\tx\n"
+      "koty\tkot\tn\n"
+      "koty\tkot\t\n",
+      o);
+  EXPECT_EQ(kept.find("kotem"), (std::vector<std::string>{"kot:n", "kot:m", "kotem:x"}));
+  EXPECT_EQ(kept.find("koty"), (std::vector<std::string>{"kot:", "kot:n"}));
+  EXPECT_EQ(kept.sum.duplicates, 1u);
+}
+
+TEST(KeepOrder, LinesInByteOrderGiveTheDefaultsAutomaton) {
+  const std::string words = listed_words;
+  built plain(words, opts(2));
+  EXPECT_NE(plain.find("kotem"), (std::vector<std::string>{"kot:zins", "kot:ains", "kotem:bloc"}));
+  // Lines already in byte order give the same file either way, but for
+  // the creation time in the metadata block.
+  std::string sorted_words = "kotem\tkot\tains\nkotem\tkot\tzins\nkotem\tkotem\tbloc\nkoty\tkot\tpl\n";
+  vb::options o = opts(2);
+  o.keep_order = true;
+  built a(sorted_words, opts(2)), b(sorted_words, o);
+  EXPECT_EQ(a.sum.nodes, b.sum.nodes);
+  EXPECT_EQ(a.sum.arcs, b.sum.arcs);
+  EXPECT_EQ(a.sum.image_bytes, b.sum.image_bytes);
+}
+
+TEST(KeepOrder, GeneratorsAndThePrefixRouteFollow) {
+  vb::options g = opts(2);
+  g.kind = "generator";
+  g.keep_order = true;
+  built generator("kotem\tkot\tins\nkota\tkot\tgen\nkot\tkot\tnom\n", g);
+  EXPECT_EQ(generator.find("kot"), (std::vector<std::string>{"kotem:ins", "kota:gen", "kot:nom"}));
+  vb::options o = opts(2);
+  o.keep_order = true;
+  built prefixed("x\tx\tx\n", o, "nej\n", "lepsi\tlepsi\tz\nlepsi\tdobry\ta\n");
+  const std::vector<std::string> got = prefixed.find("nejlepsi", 0);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_LT(got[0].find(":z"), got[0].size()) << got[0];
+  EXPECT_LT(got[1].find(":a"), got[1].size()) << got[1];
+}
+
 TEST(RoundTrip, RawTagsAreStoredAsWrittenConvertedTagsInLatin2) {
   const std::string line = "ko\xC4\x8Dky\tko\xC4\x8Dka\tp\xC3\xA1""d\n";
   built raw(line, opts(1)), converted(line, opts(2));

@@ -122,6 +122,81 @@ INSTANTIATE_TEST_SUITE_P(
                  {"שם\tשם\t<n>", "ना\tना\t<n>"}}),
     [](const testing::TestParamInfo<att_case>& info) { return std::string(info.param.name); });
 
+// The order of a form's entries is lt-proc's (lttoolbox 3.7, by
+// experiment): the fewest arcs without input after the last character
+// first, then the analyser's arc order, weights above both (std::sort, as
+// lt-proc sorts), each analysis once. tests/cli/cases/import_order.sh
+// compares with lt-proc itself.
+TEST(lttoolbox, entries_in_lt_proc_order) {
+  struct order_case {
+    const char* name;
+    const char* att;
+    std::vector<std::string> expected;  // in this order
+  } cases[] = {
+      // "x:b y:<n>" ends one arc after "y", the others two or three
+      // arcs later: it comes first, against the arc order of state 0.
+      {"fewer_arcs_after_the_last_character_first",
+       "0\t1\tx\tz\n0\t3\tx\ta\n0\t4\tx\tb\n1\t5\ty\te\n3\t7\ty\tl\n4\t9\ty\t<n>\n4\t8\ty\te\n"
+       "5\t10\t@0@\t<v>\n7\t10\t@0@\t<n>\n8\t11\t@0@\t<adj>\n11\t10\t@0@\t<sg>\n11\t12\t@0@\t<n>\n9\n10\n12\n",
+       {"xy\tb\t<n>", "xy\tze\t<v>", "xy\tal\t<n>", "xy\tbe\t<adj><sg>", "xy\tbe\t<adj><n>"}},
+      // Weights decide first, then the arc order; an analysis met twice
+      // (two paths, two sections) is given once, at its first place.
+      {"weights_then_arcs_and_each_analysis_once",
+       "0\t1\tv\tv\n1\t2\t@0@\t<a>\t3.0\n1\t2\t@0@\t<b>\t1.0\n1\t2\t@0@\t<c>\t1.0\n1\t2\t@0@\t<d>\n"
+       "1\t2\t@0@\t<a>\n2\n--\n5\t6\tv\tv\n6\t7\t@0@\t<c>\n7\t0.5\n",
+       {"v\tv\t<d>", "v\tv\t<a>", "v\tv\t<c>", "v\tv\t<b>"}},
+      // Forms come in byte order, whatever the analyser's order.
+      {"forms_in_byte_order", "0\t1\tb\tb\n1\t2\t@0@\t<n>\n0\t3\ta\ta\n3\t2\t@0@\t<n>\n2\n",
+       {"a\ta\t<n>", "b\tb\t<n>"}},
+  };
+  for (const order_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.att);
+    collected got;
+    vorla_import::lttoolbox_summary s = vorla_import::import_att(in, "t.att", got.sink());
+    EXPECT_EQ(got.lines, c.expected);
+    EXPECT_EQ(s.repeated + s.entries, s.paths);
+  }
+}
+
+// More than 16 analyses of one weight: lt-proc's std::sort does not keep
+// their order, and the importer's list follows it exactly (the same sort
+// on the same sequence), not the arc order.
+TEST(lttoolbox, many_equal_weights_as_lt_proc_sorts_them) {
+  std::string att = "0\t1\tw\tw\n";
+  for (char t : std::string("qwertyuiopasdfghjklz")) att += std::string("1\t2\t@0@\t<t") + t + ">\n";
+  att += "2\n";
+  std::istringstream in(att);
+  collected got;
+  vorla_import::import_att(in, "t.att", got.sink());
+  std::string order;
+  for (const std::string& line : got.lines) order += line[line.size() - 2];
+  // What lt-proc 3.7.1 prints for the analyser compiled from these entries.
+  EXPECT_EQ(order, "azlkjhgfdsqpoiuytrew");
+}
+
+// Arc places past one and two bytes of the order key (127, 16383): the
+// analyses of "a" leave state 0 by its arcs 5, 200 and 16500 (the others
+// read "z"), and come in that order.
+TEST(lttoolbox, arc_places_of_any_size_keep_their_order) {
+  std::string att;
+  const std::pair<int, const char*> a_arcs[] = {{5, "<c>"}, {200, "<a>"}, {16500, "<b>"}};
+  for (int k = 0; k <= 16500; ++k) {
+    const char* tag = "<z>";
+    for (const auto& [place, a_tag] : a_arcs)
+      if (place == k) tag = a_tag;
+    att += std::string("0\t1\t") + (tag[1] == 'z' ? "z" : "a") + "\t" + tag + "\n";
+  }
+  att += "1\n";
+  std::istringstream in(att);
+  collected got;
+  vorla_import::import_att(in, "t.att", got.sink());
+  std::vector<std::string> a_lines;
+  for (const std::string& line : got.lines)
+    if (line[0] == 'a') a_lines.push_back(line);
+  EXPECT_EQ(a_lines, (std::vector<std::string>{"a\t\t<c>", "a\t\t<a>", "a\t\t<b>"}));
+}
+
 TEST(lttoolbox, analysis_conventions) {
   struct row {
     const char* analysis;

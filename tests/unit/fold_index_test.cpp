@@ -227,6 +227,71 @@ TEST(FoldIndex, AnswersAsThePlainSearch) {
   }
 }
 
+// The format lets a node's arcs stand in any order, and `vorla build
+// --keep-order` relies on it. Every entry of a compiler-built dictionary,
+// laid out again as a trie once with each node's arcs in ascending letter
+// order and once in descending order: both files answer every query in
+// every mode with the same results (a reader that stopped a node's scan at
+// the first letter past the one it seeks, or searched a node by halves,
+// would lose answers in the second), and in the descending file the index
+// and the plain search still agree exactly.
+int collect_entry(void* context, const char* entry, size_t length) {
+  static_cast<std::vector<std::string>*>(context)->emplace_back(entry, length);
+  return 0;
+}
+
+TEST(FoldIndex, ArcsInAnyOrderAnswerTheSameResults) {
+  for (const dictionary_case& c : dictionary_cases()) {
+    SCOPED_TRACE(c.name);
+    vorla_build::options opt;
+    opt.type = c.type;
+    const std::string compiled = vorla_build::build_in_memory(c.words, c.prefixes, c.stems, opt);
+    vt::loaded original(compiled);
+    ASSERT_EQ(original->state, 0) << original.load_err;
+    std::vector<std::string> entries;
+    fsa_for_each_entry(original.get(), collect_entry, &entries);
+    std::sort(entries.begin(), entries.end());
+    std::vector<std::string> descending(entries.rbegin(), entries.rend());
+    vt::layout layout;
+    layout.goto_length = 4;
+    // The compiler's header, with the layout's width.
+    std::string header = compiled.substr(0, 20);
+    header[7] = char((header[7] & 0xF0) | layout.goto_length);
+    vt::loaded ascending_file(header + vt::lay_out(vt::trie(entries, true), layout));
+    vt::loaded descending_file(header + vt::lay_out(vt::trie(descending), layout));
+    vt::loaded descending_plain(header + vt::lay_out(vt::trie(descending), layout));
+    for (const vt::loaded* d : {&ascending_file, &descending_file, &descending_plain})
+      ASSERT_EQ((*d)->state, 0) << d->load_err;
+    fsa::fold_index::turn_off(*descending_plain);
+
+    std::vector<std::string> queries = queries_for(forms_of(c.words));
+    if (!c.stems.empty()) {
+      const std::vector<std::string> stem_queries = queries_for(forms_of(c.stems));
+      queries.insert(queries.end(), stem_queries.begin(), stem_queries.end());
+    }
+    queries.insert(queries.end(), c.extra_queries.begin(), c.extra_queries.end());
+    std::vector<char> buffer(ascending_file->max_results_size);
+    int failures = 0;
+    size_t answered = 0;
+    for (const std::string& query : queries)
+      for (int flags = 0; flags <= 4; ++flags) {
+        std::vector<std::string> ascending = result_list(*ascending_file, query, flags, buffer.data());
+        const std::vector<std::string> reversed = result_list(*descending_file, query, flags, buffer.data());
+        const bool same_order_either_search =
+            reversed == result_list(*descending_plain, query, flags, buffer.data());
+        std::vector<std::string> reversed_set = reversed;
+        std::sort(ascending.begin(), ascending.end());
+        std::sort(reversed_set.begin(), reversed_set.end());
+        answered += ascending.empty() ? 0 : 1;
+        if (ascending != reversed_set || !same_order_either_search) {
+          ADD_FAILURE() << "descending arcs answer otherwise: " << vt::show(query) << " flags " << flags;
+          if (++failures == 5) return;
+        }
+      }
+    EXPECT_GT(answered, queries.size());
+  }
+}
+
 // A damaged file whose root holds two arcs of one letter, and a node below
 // it likewise. Under flags 1 only 'x' answers 'x', so a scan of a node
 // stops at the first 'x'; under flags 2 and 3 'X' answers too, so it goes

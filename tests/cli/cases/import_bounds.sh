@@ -30,21 +30,23 @@ echo "== a count line that disagrees"
 printf '400\nab/PS\ncd\n' > short.dic
 run vorla import hunspell cross.aff short.dic -o short.tsv
 
-echo "== killed while writing: nothing left"
+echo "== killed while sorting: nothing left"
 mkdir out
 "$VORLA" import lttoolbox --max-entries 0 wide.att -o out/list.tsv 2> /dev/null &
 pid=$!
-# Until the list being written holds a megabyte (the unnamed file is one of
-# the process's open files, in out/).
-written() {
+# Until the import has spilled a sorted run of its paths (an unnamed
+# temporary file among the process's open files, besides the output being
+# made in out/): nothing is written
+# before every path is sorted, and a kill then must leave nothing.
+spilled() {
   local f
   for f in /proc/$pid/fd/*; do
-    case $(readlink "$f") in */out/*) stat -L -c %s "$f"; return ;; esac
+    case $(readlink "$f") in */out/*) ;; *"(deleted)") return 0 ;; esac
   done
-  echo 0
+  return 1
 }
-for ((i = 0; i < 200; i++)); do
-  [ "$(written 2> /dev/null)" -gt 1000000 ] && { echo "a megabyte written"; break; }
+for ((i = 0; i < 400; i++)); do
+  spilled 2> /dev/null && { echo "a sorted run spilled"; break; }
   sleep 0.05
 done
 kill -9 $pid
