@@ -17,8 +17,9 @@
 // is written. An empty unit writes nothing.
 //
 // A lemma's capitals reach the forms as lt-proc carries them: a capital
-// first letter capitalises the form, a capital second letter puts the whole
-// form in capitals ("Kot" gives "Koty", "KOT" and "kOT" give "KOTY"). A
+// first letter capitalises the form (past a '~' the post-generation step
+// reads), a capital second letter puts the whole form in capitals ("Kot"
+// gives "Koty", "KOT" and "kOT" give "KOTY"). A
 // capital in the unit matches its small letter in the generator too, so the
 // unit is looked up as written, with the rest small, with the first letter
 // small, and all small (the tags never change).
@@ -43,6 +44,9 @@ using vorla_common::upper_of;
 size_t char_at(std::string_view text, size_t at, uint32_t& c) {
   return vorla_common::char_or_byte_at(text, at, c);
 }
+
+// The lookup flags of mode as-written: the spellings are the tool's own.
+const char as_written = 4;
 
 // The characters lt-proc writes behind a backslash.
 bool is_escaped_character(char c) {
@@ -250,7 +254,7 @@ class stream_generator {
     query_.assign(lemma_).append(1, '\t').append(tags_).append(1, '\0');
     const fsa_record* records = nullptr;
     fsa_word_answer answer;
-    if (fsa_generate_many(gen_, query_.data(), 1, 4, fsa_tags_equal, buffer_.data(), buffer_.size(), &records,
+    if (fsa_generate_many(gen_, query_.data(), 1, as_written, fsa_tags_equal, buffer_.data(), buffer_.size(), &records,
                           &answer) != 1)
       return;
     for (int r = answer.first; r < answer.first + answer.count; ++r) add_form(records[r].lemma);
