@@ -66,6 +66,12 @@ atomic_file::atomic_file(const std::string& target, kind how) : target_(target) 
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) throw std::runtime_error("cannot write " + target + ": it is a folder");
+    // Decision: the rename at the end would put a regular file in place of
+    // a device, a FIFO or a socket: "-o /dev/null" run as root replaced the
+    // machine's /dev/null. Only regular files are replaced.
+    if (!S_ISREG(st.st_mode))
+      throw std::runtime_error("cannot write " + target +
+                               ": it is not a regular file, and the output would replace it");
     // Decision: a write-protected output is not replaced, although the
     // rename could replace it.
     if (::access(target.c_str(), W_OK) != 0)

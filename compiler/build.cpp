@@ -33,6 +33,7 @@
 #include "generator.h"
 #include "latin2.h"
 #include "sort.h"
+#include "unicode.h"
 #include "vorla_compiler.h"
 #include "wordlist.h"
 #include "writer.h"
@@ -202,12 +203,26 @@ std::string encode_form_sizes(std::string_view form, const form_sizes& f,
                               letter_encoding encoding) {
   std::string s;
   s.reserve(form.size() + 12);
-  // Decision: UTF-8 forms are grouped as they are, not folded: the library's
-  // folding lookups on UTF-8 dictionaries do not exist yet, and the bound
-  // they will need comes with them.
-  if (encoding == letter_encoding::utf8)
-    s.append(form);
-  else
+  // Decision: UTF-8 forms are folded character by character to the small
+  // letter of their base letter, by the library's own Unicode tables, so
+  // that one group holds every form a lookup reaches through its case
+  // retries (and what an accent-blind search of composed letters would
+  // reach). Bytes that are no character stay as they are.
+  if (encoding == letter_encoding::utf8) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(form.data());
+    for (size_t at = 0; at < form.size();) {
+      unsigned code;
+      const size_t width = utf8_decode(bytes + at, &code);
+      if (width == 0 || at + width > form.size()) {
+        s += form[at++];
+        continue;
+      }
+      unsigned char folded[4];
+      const size_t folded_width = utf8_encode(unicode_lower(unicode_base(unicode_lower(code))), folded);
+      s.append(reinterpret_cast<const char*>(folded), folded_width);
+      at += width;
+    }
+  } else
     for (char c : form) s += static_cast<char>(fold_fully(static_cast<unsigned char>(c)));
   s += '\0';  // forms hold no NUL, so records of one key sort together
   for (uint64_t v : {f.result, f.count, f.aux, f.prefixes, f.prefix_bytes}) put_varint(s, v);
@@ -755,11 +770,41 @@ std::vector<std::pair<std::string, std::string>> read_metadata_file(const std::s
   return pairs;
 }
 
+namespace {
+
+// One build with opt, or, for the automatic encoding, a Latin-2 build that
+// starts again in UTF-8 at the first letter Latin-2 lacks. Decision: the
+// choice costs no pass of its own: a list of Latin-2 letters is read once,
+// and a list of another script usually fails on its first lines; only a
+// Latin-2 list with a stray letter late in it is read twice.
+template <typename Build>
+std::string build_choosing(const options& opt, summary& sum, Build build) {
+  if (opt.encoding != letter_encoding::automatic) {
+    std::string bytes = build(opt, sum);
+    sum.encoding = opt.encoding;
+    return bytes;
+  }
+  options chosen = opt;
+  chosen.encoding = letter_encoding::latin2;
+  try {
+    std::string bytes = build(chosen, sum);
+    sum.encoding = chosen.encoding;
+    return bytes;
+  } catch (const not_latin2_error&) {
+  }
+  chosen.encoding = letter_encoding::utf8;
+  sum = summary();
+  std::string bytes = build(chosen, sum);
+  sum.encoding = chosen.encoding;
+  return bytes;
+}
+
+}  // namespace
+
 summary build_file(const std::vector<std::string>& inputs, const std::string& prefixes_file,
                    const std::string& stems_file, const options& opt,
                    const std::string& output_path, const progress_fn& progress) {
   auto t0 = std::chrono::steady_clock::now();
-  pipeline p(opt, progress);
   if (is_generator(opt)) check_generator_options(opt, !prefixes_file.empty(), !stems_file.empty());
   std::vector<std::string> all_inputs = inputs;
   all_inputs.push_back(prefixes_file);
@@ -768,22 +813,25 @@ summary build_file(const std::vector<std::string>& inputs, const std::string& pr
   // Opened before the work, so that an output that cannot be written is
   // found at once, not after the build.
   atomic_file out(output_path);
-  // Prefixes and stems first: the stem check needs the longest prefix only
-  // at the end, but reading them first keeps the files' errors in order.
-  if (!prefixes_file.empty()) {
-    std::ifstream in = open_input(prefixes_file);
-    p.read(entry_kind::prefix, prefixes_file, in);
-  }
-  if (!stems_file.empty()) {
-    std::ifstream in = open_input(stems_file);
-    p.read(entry_kind::stem, stems_file, in);
-  }
-  for (const std::string& name : inputs) {
-    std::ifstream in = open_input(name);
-    p.read(entry_kind::word, name, in);
-  }
   summary sum;
-  std::string bytes = p.finish(sum);
+  std::string bytes = build_choosing(opt, sum, [&](const options& o, summary& s) {
+    pipeline p(o, progress);
+    // Prefixes and stems first: the stem check needs the longest prefix only
+    // at the end, but reading them first keeps the files' errors in order.
+    if (!prefixes_file.empty()) {
+      std::ifstream in = open_input(prefixes_file);
+      p.read(entry_kind::prefix, prefixes_file, in);
+    }
+    if (!stems_file.empty()) {
+      std::ifstream in = open_input(stems_file);
+      p.read(entry_kind::stem, stems_file, in);
+    }
+    for (const std::string& name : inputs) {
+      std::ifstream in = open_input(name);
+      p.read(entry_kind::word, name, in);
+    }
+    return p.finish(s);
+  });
   out.write(bytes);
   out.commit();
   sum.seconds = seconds_since(t0);
@@ -793,14 +841,16 @@ summary build_file(const std::vector<std::string>& inputs, const std::string& pr
 std::string build_in_memory(const std::string& words, const std::string& prefixes,
                             const std::string& stems, const options& opt, summary* result) {
   auto t0 = std::chrono::steady_clock::now();
-  pipeline p(opt, {});
   if (is_generator(opt)) check_generator_options(opt, !prefixes.empty(), !stems.empty());
-  std::istringstream prefix_in(prefixes), stem_in(stems), word_in(words);
-  if (!prefixes.empty()) p.read(entry_kind::prefix, "<prefixes>", prefix_in);
-  if (!stems.empty()) p.read(entry_kind::stem, "<stems>", stem_in);
-  p.read(entry_kind::word, "<words>", word_in);
   summary sum;
-  std::string bytes = p.finish(sum);
+  std::string bytes = build_choosing(opt, sum, [&](const options& o, summary& s) {
+    pipeline p(o, {});
+    std::istringstream prefix_in(prefixes), stem_in(stems), word_in(words);
+    if (!prefixes.empty()) p.read(entry_kind::prefix, "<prefixes>", prefix_in);
+    if (!stems.empty()) p.read(entry_kind::stem, "<stems>", stem_in);
+    p.read(entry_kind::word, "<words>", word_in);
+    return p.finish(s);
+  });
   sum.seconds = seconds_since(t0);
   if (result) *result = sum;
   return bytes;

@@ -65,6 +65,7 @@
 
 #include "automaton.h"
 #include "latin2.h"
+#include "unicode.h"
 #include "vorla_compiler.h"
 #include "wordlist.h"
 #include "writer.h"
@@ -79,10 +80,61 @@ const size_t max_front = 7;
 // with the lemma, or any lemma would "align" after a cut front.
 const size_t min_common_after_front = 2;
 
-char case_class(const std::string& form) {
-  auto upper = [](unsigned char b) { return lower_latin2(b) != b; };
-  if (form.empty() || !upper(static_cast<unsigned char>(form[0]))) return '0';
-  if (form.size() >= 2 && upper(static_cast<unsigned char>(form[1]))) return '2';
+// The letters of a line: Latin-2 bytes in a std::string, or, for a guesser
+// of UTF-8 letters, code points in a std::u32string, so that endings, cuts
+// and fronts count characters. These give a letter's value, its lower
+// case, and its stored bytes.
+unsigned value_of(char c) { return static_cast<unsigned char>(c); }
+unsigned value_of(char32_t c) { return c; }
+unsigned lower_of(char c) { return lower_latin2(static_cast<unsigned char>(c)); }
+unsigned lower_of(char32_t c) { return unicode_lower(c); }
+
+// Appends the UTF-8 form of code.
+void append_code_point(std::string& out, unsigned code) {
+  unsigned char bytes[4];
+  out.append(reinterpret_cast<const char*>(bytes), utf8_encode(code, bytes));
+}
+void append_letters(std::string& out, const std::string& letters, size_t from, size_t to) {
+  out.append(letters, from, to - from);
+}
+void append_letters(std::string& out, const std::u32string& letters, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) append_code_point(out, letters[i]);
+}
+size_t stored_bytes(const std::string&, size_t letters) { return letters; }
+size_t stored_bytes(const std::u32string& letters, size_t count) {
+  std::string bytes;
+  append_letters(bytes, letters, 0, count);
+  return bytes.size();
+}
+
+// The code points of text, which is well-formed UTF-8 (checked when read).
+std::u32string code_points(const std::string& text) {
+  std::u32string out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const size_t width = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    char32_t code = width == 1 ? lead : lead & (0x7F >> width);
+    for (size_t k = 1; k < width; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    out.push_back(code);
+    i += width;
+  }
+  return out;
+}
+
+// Letters in a key of stored bytes: every byte in Latin-2, the bytes that
+// start a character in UTF-8.
+size_t letters_in(std::string_view key, bool utf8) {
+  if (!utf8) return key.size();
+  size_t n = 0;
+  for (char c : key) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+template <typename Letters>
+char case_class(const Letters& form) {
+  auto upper = [](typename Letters::value_type c) { return lower_of(c) != value_of(c); };
+  if (form.empty() || !upper(form[0])) return '0';
+  if (form.size() >= 2 && upper(form[1])) return '2';
   return '1';
 }
 
@@ -90,8 +142,11 @@ char case_class(const std::string& form) {
 // from form. The rule keeps the longest run of letters that form (less a
 // front of up to max_front letters) and lemma begin with; the first letter
 // may differ in case only (CASE 'L').
-void rule_of(const std::string& form, const std::string& lemma, std::string& head,
-             std::string& tail) {
+// Decision: in a guesser of UTF-8 letters a front is also at most max_front
+// bytes (three Cyrillic letters, "наи"), so that the line's first bytes
+// kept for the shares (counted_line::head) always cover it.
+template <typename Letters>
+void rule_of(const Letters& form, const Letters& lemma, std::string& head, std::string& tail) {
   size_t best_common = 0, best_front = 0;
   char best_case = '=';
   bool have = false;
@@ -99,8 +154,8 @@ void rule_of(const std::string& form, const std::string& lemma, std::string& hea
     const size_t n = std::min(form.size() - r, lemma.size());
     size_t common = 0;
     char flag = '=';
-    if (n > 0 && form[r] != lemma[0] &&
-        lower_latin2(static_cast<unsigned char>(form[r])) == static_cast<unsigned char>(lemma[0])) {
+    if (r > 0 && stored_bytes(form, r) > max_front) break;
+    if (n > 0 && form[r] != lemma[0] && lower_of(form[r]) == value_of(lemma[0])) {
       flag = 'L';
       common = 1;
     }
@@ -117,11 +172,11 @@ void rule_of(const std::string& form, const std::string& lemma, std::string& hea
   const size_t cut = form.size() - best_front - best_common;
   head.clear();
   head += static_cast<char>('A' + cut);
-  head.append(lemma, best_common, std::string::npos);
+  append_letters(head, lemma, best_common, lemma.size());
   head += ':';
   tail.clear();
   tail += best_case;
-  tail.append(form, 0, best_front);
+  append_letters(tail, form, 0, best_front);
 }
 
 // RANK of a share in (0, 1]: 'A' + round(-8 * log2(share)), at most 'A' + 190.
@@ -162,7 +217,10 @@ struct pending_ending {
 
 class guesser_pipeline {
  public:
-  explicit guesser_pipeline(const guesser_options& opt) : opt_(opt) {
+  // encoding: latin2 or utf8, the letters this guesser stores.
+  guesser_pipeline(const guesser_options& opt, letter_encoding encoding)
+      : opt_(opt), utf8_(encoding == letter_encoding::utf8) {
+    letters_.encoding = encoding;
     if (opt.longest_ending < 0 || opt.longest_ending > 30)
       throw build_error("", 0, "the longest ending must be 0 to 30 letters, not " +
                                    std::to_string(opt.longest_ending));
@@ -170,20 +228,17 @@ class guesser_pipeline {
   }
 
   void read(line_source& src) {
-    std::string line, form, lemma, tags, why, head, tail, payload;
+    std::string line, form, lemma, tags, head, tail, payload, key;
+    std::u32string form_letters, lemma_letters;
     while (src.next(line)) {
       ++sum_.lines;
       size_t tab1 = line.find('\t');
       size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
       if (tab2 == std::string::npos || line.find('\t', tab2 + 1) != std::string::npos)
         src.fail("expected 3 TAB-separated columns (form, lemma, tags)");
-      auto convert = [&](std::string_view text, const char* what, std::string& out) {
-        if (!utf8_to_latin2(text, out, &why))
-          src.fail(std::string(what) + " \"" + std::string(text) + "\": " + why);
-      };
-      convert(std::string_view(line).substr(0, tab1), "the form", form);
-      convert(std::string_view(line).substr(tab1 + 1, tab2 - tab1 - 1), "the lemma", lemma);
-      convert(std::string_view(line).substr(tab2 + 1), "the tags", tags);
+      form = to_letters(letters_, std::string_view(line).substr(0, tab1), "the form", src);
+      lemma = to_letters(letters_, std::string_view(line).substr(tab1 + 1, tab2 - tab1 - 1), "the lemma", src);
+      tags = to_letters(letters_, std::string_view(line).substr(tab2 + 1), "the tags", src);
       if (form.empty()) src.fail("the form is empty");
       if (form.find(':') != std::string::npos) src.fail("the form holds ':'");
       // Decision: a lemma holding ':' has no place in the rule's ADD part (its
@@ -193,14 +248,33 @@ class guesser_pipeline {
         ++sum_.skipped;
         continue;
       }
-      rule_of(form, lemma, head, tail);
+      if (utf8_) {
+        form_letters = code_points(form);
+        lemma_letters = code_points(lemma);
+        rule_of(form_letters, lemma_letters, head, tail);
+      } else {
+        rule_of(form, lemma, head, tail);
+      }
       payload.assign(head);
       payload += tags;
       payload += ':';
       payload += '\0';
       payload += tail;
-      const size_t longest = std::min<size_t>(form.size(), size_t(opt_.longest_ending));
-      if (1 + longest + 1 + payload.size() > max_path_letters) {
+      // The key: the case class, then the last letters lower-cased, from the
+      // last one (a UTF-8 letter's bytes stay in their order).
+      key.clear();
+      if (utf8_) {
+        const size_t longest = std::min<size_t>(form_letters.size(), size_t(opt_.longest_ending));
+        key += opt_.case_classes ? case_class(form_letters) : '0';
+        for (size_t k = 0; k < longest; ++k)
+          append_code_point(key, unicode_lower(form_letters[form_letters.size() - 1 - k]));
+      } else {
+        const size_t longest = std::min<size_t>(form.size(), size_t(opt_.longest_ending));
+        key += opt_.case_classes ? case_class(form) : '0';
+        for (size_t k = 0; k < longest; ++k)
+          key += static_cast<char>(lower_latin2(static_cast<unsigned char>(form[form.size() - 1 - k])));
+      }
+      if (key.size() + 1 + payload.size() > max_path_letters) {
         ++sum_.skipped;
         continue;
       }
@@ -209,10 +283,8 @@ class guesser_pipeline {
       if (interned.second) payloads_.push_back(payload);
       c.payload = interned.first->second;
       c.key_offset = uint32_t(keys_.size());
-      c.key_length = uint8_t(1 + longest);
-      keys_.push_back(opt_.case_classes ? case_class(form) : '0');
-      for (size_t k = 0; k < longest; ++k)
-        keys_.push_back(static_cast<char>(lower_latin2(static_cast<unsigned char>(form[form.size() - 1 - k]))));
+      c.key_length = uint8_t(key.size());
+      keys_ += key;
       if (keys_.size() > UINT32_MAX - 64) src.fail("too many lines for one guesser");
       c.head_length = uint8_t(std::min(form.size(), max_front));
       std::memcpy(c.head, form.data(), c.head_length);
@@ -231,6 +303,8 @@ class guesser_pipeline {
   uint64_t lower_seen(std::string_view ending) const;
 
   guesser_options opt_;
+  const bool utf8_;   // the letters are UTF-8 (else Latin-2)
+  options letters_;   // for to_letters: the encoding alone
   guesser_summary sum_;
   std::vector<counted_line> lines_;
   std::string keys_;
@@ -279,8 +353,9 @@ void guesser_pipeline::store(const pending_ending& e) {
     entry_bytes_ += static_cast<char>(entry.size());
     entry_bytes_ += entry;
     longest_entry_ = std::max(longest_entry_, entry.size());
-    // What an ordinary lookup could write for it: two bytes a letter.
-    bytes += 2 * entry.size() + 1;
+    // What an ordinary lookup could write for it: two bytes a Latin-2
+    // letter, a UTF-8 dictionary's bytes as they are.
+    bytes += (utf8_ ? 1 : 2) * entry.size() + 1;
   };
   // A capitalised class's ending also says what share of the training
   // forms with that ending are capitalised, and what share lower-case:
@@ -303,7 +378,13 @@ void guesser_pipeline::store(const pending_ending& e) {
     add(entry);
   }
   uint64_t folded = 1469598103934665603ULL;  // FNV-1a; a collision only adds room
-  for (char c : key) folded = (folded ^ fold_fully(static_cast<unsigned char>(c))) * 1099511628211ULL;
+  if (utf8_) {
+    // The letters folded as the compiler folds a dictionary's UTF-8 forms
+    // (the lower case of the base letter).
+    for (unsigned code : code_points(key)) folded = (folded ^ unicode_lower(unicode_base(unicode_lower(code)))) * 1099511628211ULL;
+  } else {
+    for (char c : key) folded = (folded ^ fold_fully(static_cast<unsigned char>(c))) * 1099511628211ULL;
+  }
   folded_bytes_.push_back({folded, bytes});
 }
 
@@ -313,6 +394,17 @@ void guesser_pipeline::store(const pending_ending& e) {
 // the ending one letter shorter (or, for a class's empty ending, stored).
 void guesser_pipeline::close_ending(size_t depth, size_t end) {
   open_ending& here = open_[depth];
+  // A depth inside a UTF-8 letter is no ending: its counts and the endings
+  // waiting on it go on to the depth before, so that the ending one letter
+  // shorter gets them.
+  if (utf8_ && depth < current_key_.size() && (static_cast<unsigned char>(current_key_[depth]) & 0xC0) == 0x80) {
+    open_ending& shorter = open_[depth - 1];
+    for (const auto& kv : here.counts) shorter.counts[kv.first] += kv.second;
+    for (pending_ending& longer : here.longer) shorter.longer.push_back(std::move(longer));
+    here.longer.clear();
+    here.counts.clear();
+    return;
+  }
   pending_ending e;
   e.key = current_key_.substr(0, depth);
   e.seen = end - here.begin;
@@ -358,7 +450,7 @@ void guesser_pipeline::close_ending(size_t depth, size_t end) {
   for (const pending_ending& longer : here.longer) {
     // Rare endings (seen fewer than min_count times) are left to the shorter
     // ones; the empty ending and those of one letter always stay.
-    if (longer.key.size() > 2 && longer.seen < uint64_t(opt_.min_count)) {
+    if (letters_in(longer.key, utf8_) > 2 && longer.seen < uint64_t(opt_.min_count)) {
       ++sum_.pruned;
       continue;
     }
@@ -393,7 +485,7 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
   std::sort(lines_.begin(), lines_.end(), [&](const counted_line& x, const counted_line& y) {
     return key_of(x) < key_of(y);
   });
-  open_.resize(size_t(opt_.longest_ending) + 2);
+  open_.resize((utf8_ ? 4 : 1) * size_t(opt_.longest_ending) + 2);
   size_t depth = 0;  // endings open: depths 1..depth of current_key_
   for (size_t i = 0; i <= lines_.size(); ++i) {
     std::string_view key = i < lines_.size() ? key_of(lines_[i]) : std::string_view();
@@ -443,6 +535,7 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
   if (area > vorla_max_results_size_cap) area = vorla_max_results_size_cap;
   header_fields h;
   h.type = 2;
+  h.kind = utf8_ ? vorla_kind_utf8 : vorla_kind_latin2;
   h.goto_length = opt_.goto_length;
   h.max_result = static_cast<uint16_t>(longest_entry_);
   h.max_results_count = 0;
@@ -464,8 +557,31 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
   sum_.arcs = a.arc_count();
   sum_.goto_length = st.goto_length;
   sum_.file_bytes = file.size();
+  sum_.encoding = utf8_ ? letter_encoding::utf8 : letter_encoding::latin2;
   sum = sum_;
   return file;
+}
+
+// The guesser's bytes from read (which feeds a pipeline its lines): in
+// opt's encoding, or, for the automatic one, in Latin-2 unless a letter
+// does not fit, then in UTF-8 (the lines read again), as a dictionary
+// chooses.
+template <typename Read>
+std::string guesser_choosing(const guesser_options& opt, guesser_summary& sum, Read read) {
+  if (opt.encoding != letter_encoding::automatic) {
+    guesser_pipeline p(opt, opt.encoding);
+    read(p);
+    return p.finish(sum);
+  }
+  try {
+    guesser_pipeline p(opt, letter_encoding::latin2);
+    read(p);
+    return p.finish(sum);
+  } catch (const not_latin2_error&) {
+  }
+  guesser_pipeline p(opt, letter_encoding::utf8);
+  read(p);
+  return p.finish(sum);
 }
 
 }  // namespace
@@ -473,19 +589,20 @@ std::string guesser_pipeline::finish(guesser_summary& sum) {
 guesser_summary build_guesser_file(const std::vector<std::string>& inputs,
                                    const guesser_options& opt, const std::string& output_path) {
   auto t0 = std::chrono::steady_clock::now();
-  guesser_pipeline p(opt);
+  guesser_pipeline check(opt, letter_encoding::latin2);  // the options, before any work
   refuse_output_among_inputs(output_path, inputs);
   // Opened before the work, so that an output that cannot be written is
   // found at once, not after the counting.
   atomic_file out(output_path);
-  for (const std::string& name : inputs) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) throw build_error(name, 0, std::string("cannot open the file: ") + std::strerror(errno));
-    line_source src(name, in);
-    p.read(src);
-  }
   guesser_summary sum;
-  std::string bytes = p.finish(sum);
+  std::string bytes = guesser_choosing(opt, sum, [&](guesser_pipeline& p) {
+    for (const std::string& name : inputs) {
+      std::ifstream in(name, std::ios::binary);
+      if (!in) throw build_error(name, 0, std::string("cannot open the file: ") + std::strerror(errno));
+      line_source src(name, in);
+      p.read(src);
+    }
+  });
   out.write(bytes);
   out.commit();
   sum.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -494,12 +611,12 @@ guesser_summary build_guesser_file(const std::vector<std::string>& inputs,
 
 std::string build_guesser_in_memory(const std::string& words, const guesser_options& opt,
                                     guesser_summary* result) {
-  guesser_pipeline p(opt);
-  std::istringstream in(words);
-  line_source src("<words>", in);
-  p.read(src);
   guesser_summary sum;
-  std::string bytes = p.finish(sum);
+  std::string bytes = guesser_choosing(opt, sum, [&](guesser_pipeline& p) {
+    std::istringstream in(words);
+    line_source src("<words>", in);
+    p.read(src);
+  });
   if (result) *result = sum;
   return bytes;
 }

@@ -184,8 +184,14 @@ void for_each_line(const input& in, const std::function<parsed_line(std::string_
 }
 
 verify_report run(const std::string& dictionary_path, const std::vector<input>& mains,
-                  const input* prefixes, const input* stems, const options& opt,
+                  const input* prefixes, const input* stems, const options& given,
                   const progress_fn& progress) {
+  options opt = given;
+  if (opt.encoding == letter_encoding::automatic) {
+    // The encoding the build chose is the one the header names.
+    std::unique_ptr<fsa, fsa_closer> header(fsa_new_quiet(dictionary_path.c_str(), nullptr, 0));
+    opt.encoding = fsa_encoding(header.get()) == fsa_encoding_utf8 ? letter_encoding::utf8 : letter_encoding::latin2;
+  }
   verifier v(dictionary_path, opt, progress);
   if (!v.loaded()) return v.report();
   auto parse_main = [&opt](std::string_view line, const line_source& src) {

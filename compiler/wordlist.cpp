@@ -83,7 +83,13 @@ std::string to_letters(const options& opt, std::string_view utf8, const char* wh
     if (!check_utf8(utf8, &why)) src.fail(std::string(what) + " " + quoted(utf8) + ": " + why);
     return std::string(utf8);
   }
-  if (!utf8_to_latin2(utf8, out, &why)) src.fail(std::string(what) + " " + quoted(utf8) + ": " + why);
+  if (!utf8_to_latin2(utf8, out, &why)) {
+    const std::string message = std::string(what) + " " + quoted(utf8) + ": " + why;
+    // Well-formed UTF-8 with a letter that Latin-2 lacks: an automatic
+    // build goes on in UTF-8.
+    if (check_utf8(utf8, nullptr)) throw not_latin2_error(src.name(), src.number(), message);
+    src.fail(message);
+  }
   return out;
 }
 
@@ -150,6 +156,13 @@ parsed_line parse_main_line(const options& opt, std::string_view line, const lin
 }
 
 bool accepts_word_line(const options& opt, std::string_view line, std::string* why) {
+  if (opt.encoding == letter_encoding::automatic) {
+    options either = opt;
+    either.encoding = letter_encoding::latin2;
+    if (accepts_word_line(either, line, nullptr)) return true;
+    either.encoding = letter_encoding::utf8;
+    return accepts_word_line(either, line, why);
+  }
   try {
     parse_word_line(opt, line, entry_kind::word, line_source("", 0));
     return true;

@@ -162,7 +162,10 @@ inline bool raw_tag_type(int type) { return type == 1 || type == 4 || type == 12
 
 // What the library documents as a refused query: within the first 100
 // bytes, a byte of 0x80 or above that is not a lead byte 0xC3..0xC5 with a
-// second byte, at the start of a character.
+// second byte, at the start of a character. A combining mark of
+// U+0300..U+036F after a character composes with it when Unicode composes
+// the pair into a letter the query can hold, which the harness does not
+// know: such a query counts as not refused (nothing is asserted of it).
 inline bool refused_query(const char* query) {
   const unsigned char* in = reinterpret_cast<const unsigned char*>(query);
   for (size_t pos = 0; pos < size_t(max_word_length) && in[pos] != 0;) {
@@ -170,8 +173,35 @@ inline bool refused_query(const char* query) {
       pos += 1;
     else if (in[pos] >= 0xC3 && in[pos] <= 0xC5 && in[pos + 1] != 0)
       pos += 2;
+    else if (pos > 0 && ((in[pos] == 0xCC && (in[pos + 1] & 0xC0) == 0x80) ||
+                         (in[pos] == 0xCD && in[pos + 1] >= 0x80 && in[pos + 1] <= 0xAF)))
+      return false;
     else
       return true;
+  }
+  return false;
+}
+
+// The width of the well-formed UTF-8 character at in, or 0.
+inline size_t utf8_width(const unsigned char* in) {
+  const unsigned char b = in[0];
+  size_t width = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  for (size_t i = 1; i < width; ++i)
+    if ((in[i] & 0xC0) != 0x80) return 0;
+  if (width == 3 && ((b == 0xE0 && in[1] < 0xA0) || (b == 0xED && in[1] >= 0xA0))) return 0;
+  if (width == 4 && ((b == 0xF0 && in[1] < 0x90) || (b == 0xF4 && in[1] >= 0x90))) return 0;
+  return width;
+}
+
+// The same for a dictionary of UTF-8 letters: within the first 100 bytes,
+// bytes that are not a well-formed character, or a last character that
+// runs past byte 100.
+inline bool refused_utf8_query(const char* query) {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(query);
+  for (size_t pos = 0; pos < size_t(max_word_length) && in[pos] != 0;) {
+    const size_t width = utf8_width(in + pos);
+    if (width == 0 || pos + width > size_t(max_word_length)) return true;
+    pos += width;
   }
   return false;
 }
@@ -179,11 +209,16 @@ inline bool refused_query(const char* query) {
 // The bytes of query that a lookup reads: the characters that start within
 // its first 100 bytes (a two-byte letter starting at byte 99 whole), up to
 // the first byte that starts no known letter.
-inline std::string read_part(const char* query) {
+// In a dictionary of UTF-8 letters, whole characters.
+inline std::string read_part(const char* query, bool utf8 = false) {
   const unsigned char* in = reinterpret_cast<const unsigned char*>(query);
   size_t pos = 0;
   while (pos < size_t(max_word_length) && in[pos] != 0) {
-    if (in[pos] < 0x80)
+    if (utf8) {
+      const size_t width = utf8_width(in + pos);
+      if (width == 0) break;
+      pos += width;
+    } else if (in[pos] < 0x80)
       pos += 1;
     else if (in[pos] >= 0xC3 && in[pos] <= 0xC5 && in[pos + 1] != 0)
       pos += 2;
@@ -218,6 +253,7 @@ class probe {
 
   explicit probe(fsa* dict, std::string name = "") : dict_(dict), name_(std::move(name)) {
     FZ_CHECK(fsa_state(dict) == 0, "");
+    utf8_ = fsa_encoding(dict) == fsa_encoding_utf8;
     FZ_CHECK(fsa_inspect(dict, &figures_) == fsa_verify(dict), "inspect and verify disagree");
     size_ = fsa_buffer_size(dict);
     FZ_CHECK(size_ == dict->max_results_size, "");
@@ -247,7 +283,8 @@ class probe {
 
     FZ_CHECK(count >= 0, context());
     const bool shortcut = figures_.type == 1 && all_digits(query);
-    if (flags > 4 || (refused_query(query) && !shortcut)) FZ_CHECK(count == 0 && buf[0] == 0, context());
+    const bool refused = utf8_ ? refused_utf8_query(query) : refused_query(query);
+    if (flags > 4 || (refused && !shortcut)) FZ_CHECK(count == 0 && buf[0] == 0, context());
 
     // The list: count strings, then the closing empty string, all inside
     // the result area (the whole buffer for the numbers-only shortcut,
@@ -270,7 +307,10 @@ class probe {
       list.emplace_back(buf + at, len);
       at += len + 1;
     }
+    // A UTF-8 dictionary's results are its bytes as stored, which a
+    // crafted file may make anything.
     for (const std::string& s : list) {
+      if (utf8_) break;
       const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
       // Raw tags start at the tail's first ':', which cannot come before
       // the string's first ':'; everything ahead of that is converted.
@@ -329,13 +369,13 @@ class probe {
                "record outside its buffer, " + context());
       FZ_CHECK(x.how >= fsa_how_as_written && x.how <= fsa_how_prefix && x.score == 1.0, context());
       FZ_CHECK((x.prefix == nullptr) == (x.stem == nullptr), context());
-      FZ_CHECK(short_utf8(reinterpret_cast<const unsigned char*>(x.form), std::strlen(x.form)) &&
-                   short_utf8(reinterpret_cast<const unsigned char*>(x.lemma), std::strlen(x.lemma)),
+      FZ_CHECK(utf8_ || (short_utf8(reinterpret_cast<const unsigned char*>(x.form), std::strlen(x.form)) &&
+                         short_utf8(reinterpret_cast<const unsigned char*>(x.lemma), std::strlen(x.lemma))),
                "record not UTF-8, " + context());
       if (size_t(i) >= list.size()) continue;
       // A query "word:label" names the label itself: its strings hold none.
       // Only the ':' of the characters a lookup reads counts.
-      const bool label_written = x.label && read_part(query).find(':') == std::string::npos;
+      const bool label_written = x.label && read_part(query, utf8_).find(':') == std::string::npos;
       std::string joined = label_written ? std::string(x.label) + ":" : std::string();
       joined += x.lemma;
       const bool same = joined == list[size_t(i)] || joined + ":" + x.tags == list[size_t(i)];
@@ -354,6 +394,7 @@ class probe {
   }
 
   fsa* dict_;
+  bool utf8_ = false;  // the dictionary's letters are UTF-8
   std::vector<unsigned char> records_;
   std::string name_;
   fsa_figures figures_;

@@ -81,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   opt.raw = (data[0] & 16) != 0;
   if (data[0] & 32) opt.kind = "generator";
   if (data[0] & 128) opt.encoding = vorla_build::letter_encoding::utf8;
+  else if (data[0] & 64) opt.encoding = vorla_build::letter_encoding::automatic;
   opt.goto_length = data[1] % 9;
   const std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
   std::string parts[3];
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   opt.keep_order = (data[1] & 128) != 0;
   const std::string context = "type " + std::to_string(opt.type) + (opt.raw ? " raw" : "") +
                               (opt.kind == "generator" ? " generator" : "") +
-                              (data[0] & 128 ? " utf-8" : "") +
+                              (data[0] & 128 ? " utf-8" : data[0] & 64 ? " automatic" : "") +
                               " goto_length " + std::to_string(opt.goto_length);
 
   std::string bytes;
@@ -112,13 +113,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FZ_CHECK(vorla_build::build_in_memory(words, prefixes, stems, spilling) == bytes,
            "the output depends on the sort memory, " + context);
 
+  // The automatic choice builds what the encoding it chose builds.
+  if (opt.encoding == vorla_build::letter_encoding::automatic) {
+    FZ_CHECK(sum.encoding != vorla_build::letter_encoding::automatic, context);
+    vorla_build::options chosen = opt;
+    chosen.encoding = sum.encoding;
+    FZ_CHECK(vorla_build::build_in_memory(words, prefixes, stems, chosen) == bytes,
+             "the automatic choice differs from its encoding's build, " + context);
+    opt.encoding = sum.encoding;
+  }
   if (opt.encoding == vorla_build::letter_encoding::utf8) {
     FZ_CHECK(bytes.size() > 20 && uint8_t(bytes[10]) == vorla_kind_utf8 &&
                  uint8_t(bytes[11]) == vorla_mark,
              "a UTF-8 dictionary without its kind, " + context);
-    loaded_dict refused(bytes);
-    FZ_CHECK(fsa_state(refused.dict) == 13, "a UTF-8 dictionary not refused, " + context);
-    return 0;
+    loaded_dict utf8(bytes);
+    FZ_CHECK(fsa_encoding(utf8.dict) == fsa_encoding_utf8, "a UTF-8 dictionary does not load as one, " + context);
   }
 
   fsa* dict;

@@ -40,7 +40,9 @@ int expected_status(const std::string& file) {
   if (file.compare(0, 4, "\\fsa") != 0) return 5;
   if (int8_t(file[9]) != 1) return 6;
   if (int8_t(file[4]) != 5) return 61;
-  if (uint8_t(file[11]) == vorla_mark && uint8_t(file[10]) != vorla_kind_latin2) return 13;
+  if (uint8_t(file[11]) == vorla_mark && uint8_t(file[10]) != vorla_kind_latin2 &&
+      uint8_t(file[10]) != vorla_kind_utf8)
+    return 13;
   const int goto_length = uint8_t(file[7]) & 0x0F;
   if (goto_length < 1 || goto_length > 8) return 8;
   if (file.size() - header_size < 2 * size_t(goto_length + 1)) return 9;

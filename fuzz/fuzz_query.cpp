@@ -90,6 +90,18 @@ const char* const compiler_words =
     "12a\t12a\tnum\n"
     "a\ta\tx\n"
     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\tx\tx\n";
+// The same for dictionaries of UTF-8 letters: capitals and small letters of
+// several scripts, one beyond the BMP, a mark script, a small letter longer
+// than its capital (U+2C65 of U+023A).
+const char* const utf8_words =
+    "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD1\x8B\t\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\tsg\n"
+    "\xD0\xB1\xD0\xB5\xD0\xB3\xD1\x83\t\xD0\xB1\xD0\xB5\xD0\xB6\xD0\xB0\xD1\x82\xD1\x8C\tpres\n"
+    "\xF0\x90\x90\xA8\xF0\x90\x90\xAF\t\xF0\x90\x90\xA8\tx\n"
+    "\xE0\xA4\x95\xE0\xA4\xBF\t\xE0\xA4\x95\tx\n"
+    "\xE2\xB1\xA5" "b\t\xE2\xB1\xA5\tlen\n"
+    "ni\xC3\xB1os\tni\xC3\xB1o\tpl\n"
+    "NI\xC3\x91OS\tni\xC3\xB1o\tabbr\n";
+const char* const utf8_prefixes = "\xD0\xBF\xD0\xBE\n";
 const char* const compiler_prefixes = "nej\nne\n";
 const char* const compiler_stems = "lep\xC5\xA1\xC3\xAD\tdobr\xC3\xBD\tadj\nlep\xC5\xA1\xC3\xAD\tlep\xC5\xA1\xC3\xAD\tadj\n";
 #endif
@@ -111,6 +123,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                  "compiled type " + std::to_string(type));
 #endif
   }
+#ifdef VORLA_FUZZ_WITH_COMPILER
+  for (int type : {2, 131, 135}) {
+    vorla_build::options opt;
+    opt.type = type;
+    opt.encoding = vorla_build::letter_encoding::utf8;
+    add_compiled(vorla_build::build_in_memory(utf8_words, utf8_prefixes, utf8_words, opt),
+                 "compiled UTF-8 type " + std::to_string(type));
+  }
+#endif
   return 0;
 }
 

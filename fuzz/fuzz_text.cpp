@@ -10,7 +10,9 @@
 //     dictionary, and no token of the plain cut is longer than the run;
 //   - an extended word is a stored form: looking it up (flags 0) finds it;
 //     it is searchable and at most 100 bytes plus one two-byte letter;
-//   - a searchable word is well-formed UTF-8 of ASCII and the 80 letters.
+//   - a searchable word is well-formed UTF-8 of ASCII and the 80 letters,
+//     with combining marks of U+0300..U+036F after its first character (a
+//     lookup composes them into the letter before).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -66,14 +68,17 @@ std::vector<fsa_token> cut(const fsa* dict, const std::string& text) {
   return out;
 }
 
-// ASCII but NUL, and the two-byte forms of the 80 letters.
-bool searchable_bytes(const std::string& word) {
+// ASCII but NUL, and the two-byte forms of the 80 letters; with marks, the
+// combining marks U+0300..U+036F too, after the first character.
+bool searchable_bytes(const std::string& word, bool marks = false) {
   for (size_t i = 0; i < word.size(); ++i) {
     const unsigned char b = static_cast<unsigned char>(word[i]);
     if (b == 0) return false;
     if (b < 0x80) continue;
-    if (b < 0xC3 || b > 0xC5 || i + 1 == word.size()) return false;
+    if (i + 1 == word.size()) return false;
     const unsigned char second = static_cast<unsigned char>(word[++i]);
+    const bool is_mark = (b == 0xCC || (b == 0xCD && second <= 0xAF)) && i > 1;
+    if ((b < 0xC3 || b > 0xC5) && !(marks && is_mark)) return false;
     if (second < 0x80 || second > 0xBF) return false;
   }
   return true;
@@ -112,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FZ_CHECK(!(t.flags & fsa_token_extended), "an extended word without a dictionary");
     const std::string word = text.substr(t.start, t.end - t.start);
     if (t.kind == fsa_token_word && !(t.flags & fsa_token_unsearchable))
-      FZ_CHECK(searchable_bytes(word), "a searchable word the library cannot read: " + fz::hex(word));
+      FZ_CHECK(searchable_bytes(word, true), "a searchable word the library cannot read: " + fz::hex(word));
   }
   for (loaded& d : dictionaries()) {
     size_t next_plain = 0;  // the first plain token that may start here

@@ -119,9 +119,25 @@ void dictionary_seeds() {
     put(t, "bytes56-colon-in-lemma", block);
     put(t, "mark-block-cut", block.substr(0, bare.size() + 10));
     vt::bytes later = bare;
-    later[10] = 'U';
+    later[10] = 'W';
     later[11] = 'V';
     put(t, "mark-later-kind", later);
+  }
+  // Dictionaries of UTF-8 letters: counts of bytes, letters of two, three
+  // and four bytes whose first bytes are shared.
+  {
+    vt::header h;
+    h.version_minor = vorla_minor_utf8;
+    put(t, "utf8-type2",
+        vt::trie_file({"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD1\x8B:C\xD0\xB0:sg",
+                       "\xD0\xB1\xD0\xB5\xD0\xB3\xD1\x83:E\xD0\xB6\xD0\xB0\xD1\x82\xD1\x8C:pres",
+                       "\xF0\x90\x90\xA8\xF0\x90\x90\xAF:E:x", "ni\xC3\xB1os:B:pl"},
+                      2, vt::layout(), h));
+    put(t, "utf8-type131",
+        vt::trie_file({"\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x85:n:AC\xCF\x82"}, 131, vt::layout(), h));
+    put(t, "utf8-type135", vt::trie_file({"\xE0\xA4\x95\xE0\xA4\xBF:D\xE0\xA4\x85" "AD:x"}, 135, vt::layout(), h));
+    put(t, "utf8-type2-block",
+        vt::with_block(vt::trie_file({"ni\xC3\xB1os:B:pl"}, 2, vt::layout(), h), {{"kind", "analyser"}}));
   }
 
   // A cycle: "a" leads back to the root, so "aaaa...:" never ends.
@@ -210,6 +226,34 @@ void query_seeds() {
   put(t, "long", vt::bytes(1, '\0') + vt::bytes(150, 'x'));
   put(t, "long-form", vt::bytes(1, '\0') + vt::bytes(90, 'x'));
   put(t, "long-lead-at-99", vt::bytes(1, '\0') + vt::bytes(99, 'x') + "\xC4\x8D");
+  // For the dictionaries of UTF-8 letters: capitals of several scripts,
+  // beyond the BMP, a lowering that grows, malformed bytes, a character
+  // that runs past byte 100.
+  const char* utf8_queries[] = {
+      "\x00\xD0\x9C\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\xAB", "\x00\xD0\x91\xD0\xB5\xD0\xB3\xD1\x83",
+      "\x00\xF0\x90\x90\x80\xF0\x90\x90\x87", "\x00\xC8\xBA" "b", "\x00NI\xC3\x91OS",
+      "\x04NI\xC3\x91OS", "\x02NI\xC3\x91OS", "\x00\xC0\xAF", "\x00\xED\xA0\x80", "\x00\xF4\x90\x80\x80",
+      "\x00\xE0\xA4\x95\xE0\xA4\xBF", "\x00\xD0\xBF\xD0\xBE\xD0\xB1\xD0\xB5\xD0\xB3\xD1\x83"};
+  n = 0;
+  for (const char* q : utf8_queries) {
+    vt::bytes seed(1, q[0]);
+    seed += q + 1;
+    put(t, "utf8-query" + std::to_string(n++), seed);
+  }
+  put(t, "utf8-past-100", vt::bytes(1, '\0') + vt::bytes(98, 'x') + "\xE0\xA4\x95");
+  // The folding modes on both kinds, and decomposed letters (a letter and
+  // a combining mark): "ninos", "МОСКВЫ", "поБЕГУ" (the prefix route),
+  // "nin" U+0303 "os", "koc" U+030C "ky", "KOC" U+030C "KA", "c" U+030C "aj".
+  const char* fold_queries[] = {
+      "\x01ninos", "\x03\xD0\x9C\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\xAB",
+      "\x03\xD0\xBF\xD0\xBE\xD0\x91\xD0\x95\xD0\x93\xD0\xA3", "\x02nin\xCC\x83os",
+      "\x00koc\xCC\x8Cky", "\x03KOC\xCC\x8CKA", "\x01" "c\xCC\x8C" "aj"};
+  n = 0;
+  for (const char* q : fold_queries) {
+    vt::bytes seed(1, q[0]);
+    seed += q + 1;
+    put(t, "fold-query" + std::to_string(n++), seed);
+  }
 }
 
 // Seeds of fuzz_compiler: a type byte (index into the fourteen, bit 4 for
@@ -269,6 +313,8 @@ void compiler_seeds() {
       std::string(1, char(1 | 16 | 128)) + '\0' +
           "\xD0\xB1\xD0\xB5\xD0\xB3\xD1\x83:E\xD0\xB6\xD0\xB0\xD1\x82\xD1\x8C:pres\n"
           "!\xD0\xBF\xD0\xBE:\n");
+  put(t, "automatic-latin2", std::string(1, char(1 | 64)) + '\0' + words + branches);
+  put(t, "automatic-utf8", std::string(1, char(1 | 64)) + '\0' + words + scripts);
   put(t, "crlf-duplicates", std::string(1, char(1)) + '\0' + "go\twent\tverb\r\ngo\twent\tverb\nab\tab\t\n");
 }
 

@@ -52,6 +52,9 @@
  *       3    accents-case   the word lower-cased; any case and any accent
  *       4    as-written     the word exactly as written, no retries
  *
+ *   In a UTF-8 dictionary (fsa_encoding) the same modes fold by Unicode
+ *   (see "The query limit" below).
+ *
  *   Folding modes (1, 2, 3) fold the query's letters by the same row as the
  *   stored ones, so an accented query finds what its plain spelling finds
  *   (a query without accents answers exactly as in earlier releases, which
@@ -61,12 +64,31 @@
  *   is found, the word is also tried as a stored prefix followed by a stored
  *   stem (dictionaries with '!' and '^' branches).
  *
- *   A query holds ASCII and the two-byte UTF-8 letters of ISO-8859-2 (lead
- *   bytes 0xC3..0xC5). Only the characters that start within its first 100
- *   bytes are used (a letter starting at byte 99 keeps its second byte); the
- *   rest is ignored without notice. A pair whose second byte makes no letter
- *   of the set reads as a space. A query holding any other non-ASCII byte, or
- *   ending in a lone lead byte, is refused (empty result list, count 0). In
+ *   The query limit, for both kinds of dictionary: only the characters that
+ *   start within the query's first 100 bytes are used; the rest is ignored
+ *   without notice. That is 100 letters of ASCII, 50 of two-byte letters
+ *   (Latin-2's, Cyrillic, Greek), 33 of three-byte ones (Devanagari) or 25
+ *   beyond the BMP.
+ *
+ *   In a Latin-2 dictionary (fsa_encoding) a query holds ASCII and the
+ *   two-byte UTF-8 letters of ISO-8859-2 (lead bytes 0xC3..0xC5); a letter
+ *   starting at byte 99 keeps its second byte. A pair whose second byte
+ *   makes no letter of the set reads as a space. A query holding any other
+ *   non-ASCII byte, or ending in a lone lead byte, is refused (empty result
+ *   list, count 0).
+ *
+ *   In a UTF-8 dictionary a query is any well-formed UTF-8, matched byte
+ *   for byte; bytes that are not (a stray or missing continuation byte, an
+ *   overlong form, a surrogate), or a last character that runs past byte
+ *   100, refuse it. The case retries of flags 0 lower-case by the Unicode
+ *   simple case mapping (any cased script: Cyrillic, Greek, Latin with any
+ *   diacritic, letters beyond the BMP; no special casing: dotted capital I
+ *   stays itself). Flags 1 to 3 fold by Unicode too: accents removed is
+ *   the base letter after canonical decomposition ('ё' finds 'е', 'é' finds
+ *   'e', 'å' finds 'a'), case ignored is the simple lower case.
+ *
+ *   In both kinds a letter followed by combining marks (decomposed, "c"
+ *   U+030C) reads as its canonical composition ("č"), in every mode. In
  *   a dictionary of type 1 a query of digits only is answered at once as
  *   "DIGITS:k4" (count 1), when that fits in the buffer; a longer one is
  *   refused. Lookups never write to standard error.
@@ -184,9 +206,9 @@
  * format defines as a minor version and accepts with any value. Every file
  * vorla build writes has byte 11 = vorla_mark 'V' and byte 10 = its kind:
  *   vorla_kind_latin2 'L'  Latin-2 letters, and a metadata block ends the file
- *   vorla_kind_utf8   'U'  the UTF-8 bytes of the letters (vorla build
- *                          --encoding utf-8), and a metadata block ends the
- *                          file; this library does not read it yet (13)
+ *   vorla_kind_utf8   'U'  the UTF-8 bytes of the letters (any script; vorla
+ *                          build chooses it for a list that Latin-2 cannot
+ *                          hold), and a metadata block ends the file
  * A file with the mark and another kind byte is refused (status 13): it was
  * written by a later vorla for a kind this library does not read. A file
  * without the mark is read as the format says, whatever its bytes 10 and 11.
@@ -226,6 +248,20 @@ VORLA_API int fsa_state(const fsa* aut);
  * list"). -1 for NULL or an object whose load failed. Reads nothing but the
  * object; safe across threads. */
 VORLA_API int fsa_dictionary_type(const fsa* aut);
+
+/* How a loaded dictionary stores its letters (fsa_encoding). */
+enum {
+  fsa_encoding_latin2 = 1, /* one byte a letter, ISO-8859-2 (kind 'L', and files without the mark) */
+  fsa_encoding_utf8 = 2    /* the UTF-8 bytes of each letter (kind 'U') */
+};
+
+/* The letters' encoding of a loaded object: fsa_encoding_latin2 or
+ * fsa_encoding_utf8. It tells what the raw entries of the listing and of
+ * fsa_for_each_entry hold, and what a count of letters in an annotation
+ * counts (bytes, in a UTF-8 dictionary); queries and results are UTF-8 in
+ * both. -1 for NULL or an object whose load failed. Reads nothing but the
+ * object; safe across threads. */
+VORLA_API int fsa_encoding(const fsa* aut);
 
 /* Destroys an object made by fsa_new, loaded or not. Accepts NULL. */
 VORLA_API void fsa_delete(fsa* aut);
@@ -316,7 +352,7 @@ typedef struct fsa_figures {
   unsigned long long nodes;         /* distinct non-empty nodes reachable */
   unsigned long long arcs;          /* arcs of those nodes */
   unsigned long long entries;       /* paths ending in a final arc (saturates) */
-  int longest_path;                 /* letters of the longest path */
+  int longest_path;                 /* letters of the longest path (bytes, UTF-8 kind) */
 } fsa_figures;
 
 /* Results of fsa_check_integrity. */
@@ -332,7 +368,7 @@ enum {
  * (after the image, where no arc leads; lookups ignore it): its marks and
  * length, its own checksum, and the CRC-32C of the header and the image it
  * records. A file cut short is told by the header's mark (vorla_minor_latin2
- * in version_minor), which the compiler writes when it appends a block. Returns one of the
+ * or vorla_minor_utf8 in version_minor), which the compiler writes when it appends a block. Returns one of the
  * values above and, when what is not NULL, writes one line (no newline,
  * NUL-terminated, cut to what_size bytes) saying what was found: "checksum
  * of header and image matches", "no metadata block", or what failed. Reads
@@ -376,7 +412,8 @@ VORLA_API int fsa_verify(const fsa* aut);
  * not be NULL). Returns what fsa_verify returns. */
 VORLA_API int fsa_inspect(const fsa* aut, fsa_figures* figures);
 
-/* Called with each stored entry: its letters in ISO-8859-2 as stored, NUL
+/* Called with each stored entry: its letters as stored (ISO-8859-2, or the
+ * UTF-8 bytes of a UTF-8 dictionary: fsa_encoding), NUL
  * terminated (length bytes before the NUL). Returns 0 to go on, anything
  * else to stop the walk. */
 typedef int (*fsa_entry_fn)(void* context, const char* entry, size_t length);
@@ -585,7 +622,8 @@ enum {
 VORLA_API fsa_entries* fsa_entries_open(const fsa* aut, unsigned long long arcs_per_call);
 
 /* Moves the cursor to the next entry. Returns fsa_entries_entry and sets
- * *entry to the entry's bytes as stored (raw ISO-8859-2: the word form, ':'
+ * *entry to the entry's bytes as stored (raw ISO-8859-2, or UTF-8 in a
+ * UTF-8 dictionary: the word form, ':'
  * and the encoded annotation; NUL-terminated) and *length to its letters
  * (every letter, also a NUL letter of a damaged file);
  * both stay valid until the next call on the cursor. Returns fsa_entries_end
@@ -646,8 +684,13 @@ enum {
 enum {
   fsa_token_not_utf8 = 1,   /* it holds bytes that are not well-formed UTF-8 */
   fsa_token_foreign = 2,    /* a character the dictionary cannot hold: outside
-                               ASCII and the 80 letters of ISO-8859-2 */
-  fsa_token_too_long = 4,   /* a character starts beyond its first 100 bytes */
+                               ASCII and the 80 letters of ISO-8859-2 (a mark
+                               that composes with the letter before into one
+                               of them is not; never with a dictionary of
+                               UTF-8 letters) */
+  fsa_token_too_long = 4,   /* a character starts beyond its first 100 bytes
+                               (with a dictionary of UTF-8 letters: ends
+                               beyond them) */
   fsa_token_extended = 8,   /* a stored form longer than the letter run */
   fsa_token_unsearchable = 7
 };
@@ -722,7 +765,10 @@ VORLA_API int fsa_count_found(const fsa* aut, const char* text, size_t length, c
  * shares of capitalised and lower-case training forms with its ending, and
  * merged; only a rule learnt from capitalised forms keeps the capital in
  * the lemma. 0 and *records NULL when nothing fits the word, the word has
- * no letter ("2024"), is empty or not Latin-2, or holds ':'. When stopped
+ * no letter ("2024"), is empty or not Latin-2 (for a guesser of UTF-8
+ * letters: not well-formed UTF-8, or its last character ends past byte
+ * 100), or holds ':'. In a guesser of UTF-8 letters endings and cuts count
+ * characters. When stopped
  * is not NULL it gets 0, or fsa_stopped_full when the buffer held fewer
  * than max_guesses (or fewer strings), fsa_stopped_arcs when the guess
  * spent its allowance of arcs (30,000 and 200 more for each guess asked
@@ -745,7 +791,8 @@ VORLA_API size_t fsa_guess_buffer_size(int max_guesses);
 #include <cstdint>
 #include <cstring>
 
-/* Offset of the goto field within an arc, and the longest query in letters. */
+/* Offset of the goto field within an arc, and the longest query in letters
+ * (bytes, in a UTF-8 dictionary). */
 const int goto_offset = 1;
 const int max_word_length = 100;
 
@@ -799,6 +846,7 @@ struct thread_specific {
   const unsigned char* query;
   struct fsa_record* records;
   size_t area_left; /* records only: bytes of the result area the strings would still have */
+  size_t query_length = 0; /* records only, UTF-8 dictionaries: bytes of query before its ':' */
   /* Generation only (fsa_generate_many): a record is kept when and only
    * when its tags are these tags_wanted_length bytes, as record.tags would
    * hold them (with tags_prefix: when they start with them). Null keeps
@@ -843,7 +891,8 @@ class VORLA_API fsa {
   int find(const char* sought, char* results_buf, char flags) const;
 
   /* Writes four header figures to standard error, then every stored entry,
-   * raw Latin-2, one per line, to standard output. Writes nothing on an
+   * raw as stored (Latin-2, or UTF-8: fsa_encoding), one per line, to
+   * standard output. Writes nothing on an
    * object whose load failed. Paths longer than 100 letters are not followed,
    * nor arcs back into a node on the current path (a damaged file's cycle).
    * Its cost is that of its output: fsa_inspect's entries tells it first.
@@ -936,8 +985,31 @@ class VORLA_API fsa {
                           arc_pointer start_node2, const unsigned char* accent_table,
                           thread_specific& res) const;
   VORLA_LOCAL void find_prefixed(unsigned char* copy, thread_specific& res) const;
+  /* Dictionaries of UTF-8 letters (lookup.cpp): the exact modes' searches,
+   * the folding modes' searches and their traversal. */
+  VORLA_LOCAL void search_exact_utf8(unsigned char* copy, size_t length, size_t first_width,
+                                     unsigned first_code, bool capitals_after_first, unsigned mode,
+                                     thread_specific& res) const;
+  VORLA_LOCAL void fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mode,
+                                    thread_specific& res) const;
+  struct fold_letter;  /* one query character of a folding search (lookup.cpp) */
+  VORLA_LOCAL void fold_word_utf8(const fold_letter* word, int level, arc_pointer next_node,
+                                  arc_pointer start_node2, unsigned row, thread_specific& res) const;
+  VORLA_LOCAL void fold_root_utf8(const fold_letter* word, unsigned row, thread_specific& res) const;
+  VORLA_LOCAL void fold_rest(const fold_letter* word, int level, arc_pointer arc, unsigned code,
+                             int pending, arc_pointer start_node2, unsigned row,
+                             thread_specific& res) const;
+  VORLA_LOCAL void fold_matched(const fold_letter* word, int level, arc_pointer arc,
+                                arc_pointer start_node2, unsigned row, thread_specific& res) const;
+  /* convert_and_search of the query's composition, when it holds a
+   * combining mark; -1 when it is refused. */
+  VORLA_LOCAL int search_composed(const char* sought, unsigned mode, unsigned char* copy,
+                                  thread_specific& res) const;
   VORLA_LOCAL int convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
                                      thread_specific& res) const;
+  /* convert_and_search for a dictionary of UTF-8 letters (lookup.cpp). */
+  VORLA_LOCAL int search_utf8(const char* sought, unsigned mode, unsigned char* copy,
+                              thread_specific& res) const;
   struct layout;  /* one entry's pieces, as the decoder reads them */
   /* Whether the tags of a layout's entry are res.tags_wanted (decode.cpp). */
   VORLA_LOCAL bool tags_are_wanted(const thread_specific& res, const layout& out,
@@ -972,6 +1044,12 @@ class VORLA_API fsa {
   /* The type byte, read out by fsa_dictionary_type (interface.cpp). */
   friend int fsa_dictionary_type(const fsa*);
 
+  /* The letters of the image are UTF-8 bytes (header kind 'U'), not
+   * Latin-2. Decision: the kind is read from the version_minor the loader
+   * keeps, so the object needs no field of its own for it. */
+  bool letters_utf8() const { return version_minor == vorla_minor_utf8; }
+  friend int fsa_encoding(const fsa*);
+
   /* Guessing (guess.cpp), reached through fsa_guess. */
   friend int fsa_guess(const fsa*, const char*, int, void*, size_t, const fsa_record**, int*);
   VORLA_LOCAL int guess(const char* word, int max_guesses, void* buffer, size_t buffer_size,
@@ -992,10 +1070,10 @@ class VORLA_API fsa {
   int is_final(arc_pointer arc) const { return arc[goto_offset] & 1; }
   static bool is_last(arc_pointer arc) { return arc[goto_offset] & 2; }
 
-  /* Copy routines of the decoder: Latin-2 to UTF-8 while copying; each leaves
-   * dest behind what it wrote. */
+  /* Copy routines of the decoder: Latin-2 to UTF-8 while copying (a UTF-8
+   * dictionary's bytes as they are); each leaves dest behind what it wrote. */
   void put_converted(unsigned char*& dest, unsigned char b) const {
-    if (b < 0x80) {
+    if (b < 0x80 || letters_utf8()) {
       *dest++ = b;
     } else {
       *dest++ = table1[b];
@@ -1004,6 +1082,11 @@ class VORLA_API fsa {
   }
   /* exactly n bytes, converted; no NUL */
   void my_strncpy(unsigned char*& dest, const unsigned char* src, size_t n) const {
+    if (letters_utf8()) {  /* the letters are UTF-8 already */
+      if (n) std::memcpy(dest, src, n);
+      dest += n;
+      return;
+    }
     for (size_t i = 0; i < n; ++i) put_converted(dest, src[i]);
   }
 };

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "unicode.h"
 #include "vorla.h"
 
 namespace {
@@ -34,10 +35,33 @@ const unsigned char* lemma_end(const unsigned char* tail, const unsigned char* t
   return nullptr;
 }
 
-size_t converted_length(const unsigned char* src, size_t n) {
+// Bytes of n letters once converted to UTF-8 (UTF-8 letters: n).
+size_t converted_length(const unsigned char* src, size_t n, bool utf8) {
   size_t bytes = n;  // n is 0 for an absent piece, whose src is null
+  if (utf8) return bytes;
   for (size_t i = 0; i < n; ++i) bytes += src[i] >> 7;
   return bytes;
+}
+
+// How a stored form of UTF-8 letters differs from the query: not at all,
+// in case only (their characters lower-case alike, by the simple mapping),
+// or otherwise (accents).
+int how_found_utf8(const unsigned char* form, size_t form_length, const unsigned char* query,
+                   size_t query_length) {
+  if (form_length == query_length && std::memcmp(form, query, form_length) == 0)
+    return fsa_how_as_written;
+  size_t f = 0, q = 0;
+  while (f < form_length && q < query_length) {
+    unsigned form_code, query_code;
+    const size_t form_width = utf8_decode(form + f, &form_code);
+    const size_t query_width = utf8_decode(query + q, &query_code);
+    // A damaged file's bytes that are no character differ in more than case.
+    if (form_width == 0 || query_width == 0 || unicode_lower(form_code) != unicode_lower(query_code))
+      return fsa_how_accents;
+    f += form_width;
+    q += query_width;
+  }
+  return f == form_length && q == query_length ? fsa_how_case : fsa_how_accents;
 }
 
 }  // namespace
@@ -182,13 +206,14 @@ bool fsa::process_result(thread_specific& res, size_t candidate_length) const {
 
   // Room: a byte becomes at most two, and the list's closing NUL must still
   // fit behind this string's NUL. Count exactly only when near the end.
+  const bool utf8 = letters_utf8();
   const size_t room = size_t(res.result_end - res.result);
   if (2 * end + 2 > room) {
     size_t needed = 2;  // this string's NUL and the closing one
-    if (out.label.src) needed += converted_length(out.label.src, out.label.length) + 1;
+    if (out.label.src) needed += converted_length(out.label.src, out.label.length, utf8) + 1;
     for (int i = 0; i < out.front_count; ++i)
-      needed += converted_length(out.front[i].src, out.front[i].length);
-    needed += converted_length(out.tail, size_t(converted_end - out.tail)) +
+      needed += converted_length(out.front[i].src, out.front[i].length, utf8);
+    needed += converted_length(out.tail, size_t(converted_end - out.tail), utf8) +
               size_t(tail_end - converted_end);
     if (needed > room) {
       res.arcs_left = 0;
@@ -222,7 +247,7 @@ bool fsa::tags_are_wanted(const thread_specific& res, const layout& out,
   size_t at = 0;
   for (; p < tail_end && at < wanted_length; ++p) {
     const unsigned char b = *p;
-    if (out.raw_tags || b < 0x80) {
+    if (out.raw_tags || b < 0x80 || letters_utf8()) {
       if (wanted[at] != b) return false;
       at += 1;
       continue;
@@ -251,6 +276,7 @@ bool fsa::append_record(thread_specific& res, const layout& out,
 
   // Room: the record, six NULs at most, and every piece at two bytes a
   // letter; counted exactly only when that bound does not fit.
+  const bool utf8 = letters_utf8();
   size_t fronts = 0;
   for (int i = 0; i < out.front_count; ++i) fronts += out.front[i].length;
   const size_t prefix_stem = res.prefix_len > 0 ? 2 * word_len + 2 : 0;
@@ -260,12 +286,12 @@ bool fsa::append_record(thread_specific& res, const layout& out,
   // The word's letters cover the form and, for a query "word:label", the
   // label it names.
   if (fixed + 2 * (word_len + out.label.length + fronts + size_t(tail_end - out.tail)) > room) {
-    size_t needed = fixed + converted_length(cand, word_len) +
-                    converted_length(out.label.src, out.label.length);
+    size_t needed = fixed + converted_length(cand, word_len, utf8) +
+                    converted_length(out.label.src, out.label.length, utf8);
     for (int i = 0; i < out.front_count; ++i)
-      needed += converted_length(out.front[i].src, out.front[i].length);
-    needed += converted_length(out.tail, size_t(lemma_stop - out.tail));
-    if (tags) needed += out.raw_tags ? size_t(tail_end - tags) : converted_length(tags, size_t(tail_end - tags));
+      needed += converted_length(out.front[i].src, out.front[i].length, utf8);
+    needed += converted_length(out.tail, size_t(lemma_stop - out.tail), utf8);
+    if (tags) needed += out.raw_tags ? size_t(tail_end - tags) : converted_length(tags, size_t(tail_end - tags), utf8);
     if (needed > room) {
       res.arcs_left = 0;
       res.stopped |= fsa_stopped_full;
@@ -334,6 +360,8 @@ bool fsa::append_record(thread_specific& res, const layout& out,
     my_strncpy(dest, cand + prefix_len, word_len - prefix_len);
     *dest++ = 0;
     record->how = fsa_how_prefix;
+  } else if (letters_utf8()) {
+    record->how = how_found_utf8(cand, word_len, res.query, res.query_length);
   } else if (std::memcmp(cand, res.query, word_len) == 0) {
     record->how = fsa_how_as_written;
   } else {

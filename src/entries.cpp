@@ -82,6 +82,7 @@ fsa_record* fsa::decode_entry(fsa_entries& walk) const {
   res.stopped = 0;
   res.prefix_len = 0;
   res.query = cand;  // the form as given: how is fsa_how_as_written
+  res.query_length = res.input_len;
   res.records = &walk.space.slot + 1;
   res.area_left = SIZE_MAX;  // one entry, not an answer in a result area
   if (!process_result(res, length)) return nullptr;

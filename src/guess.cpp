@@ -11,7 +11,8 @@
 // letters.
 //
 // The guess, step by step:
-//  1. Convert the word to Latin-2 and take its case class.
+//  1. Convert the word to Latin-2 (a UTF-8 guesser's letters: check it) and
+//     take its case class.
 //  2. Walk the class arc and then the word's letters backwards (lower-cased),
 //     noting the ':' arc of every stored ending length on the way.
 //  3. From the longest stored ending down, take its candidates in stored
@@ -38,6 +39,7 @@
 // list still lacks.
 #include <cmath>
 
+#include "unicode.h"
 #include "vorla.h"
 
 namespace {
@@ -176,6 +178,7 @@ namespace {
 // from longer endings (not proposed again), and the list being built.
 struct ranking {
   const unsigned char* word;
+  const unsigned char* starts;  // where each letter starts, and the end
   size_t letters;
   const slot* taken;
   int taken_count;
@@ -184,8 +187,11 @@ struct ranking {
   int count;
 };
 
-bool fits(const annotation_parts& p, const unsigned char* word, size_t letters) {
-  return size_t(p.cut) + p.front_len <= letters && std::memcmp(word, p.front, p.front_len) == 0;
+// The rule cuts no more letters than the word has, and the word starts with
+// its front letters before what it cuts.
+bool fits(const annotation_parts& p, const unsigned char* word, const unsigned char* starts, size_t letters) {
+  return size_t(p.cut) <= letters && p.front_len <= starts[letters - size_t(p.cut)] &&
+         std::memcmp(word, p.front, p.front_len) == 0;
 }
 
 // Candidates come best first: keep those that fit the word and are new,
@@ -193,7 +199,7 @@ bool fits(const annotation_parts& p, const unsigned char* word, size_t letters) 
 bool rank_candidate(const unsigned char* annotation, void* context) {
   ranking& r = *static_cast<ranking*>(context);
   annotation_parts p;
-  if (!split_annotation(annotation, p) || !fits(p, r.word, r.letters)) return true;
+  if (!split_annotation(annotation, p) || !fits(p, r.word, r.starts, r.letters)) return true;
   for (int i = 0; i < r.taken_count; ++i)
     if (same_rule(r.taken[i].annotation, annotation)) return true;
   slot& s = r.ranked[r.count++];
@@ -254,19 +260,6 @@ bool read_shares(const unsigned char* annotation, void* context) {
   return false;  // the first annotation is the only one that can be it
 }
 
-// The lemma a candidate's rule makes of a word (Latin-2, the first letter
-// lower-cased), so that the two classes' first guesses can be compared.
-size_t folded_lemma(const slot& s, const unsigned char* word, size_t length,
-                    const unsigned char* lower_case, unsigned char* lemma) {
-  annotation_parts p;
-  if (!split_annotation(s.annotation, p)) return 0;
-  size_t n = 0;
-  for (size_t j = p.front_len; j < length - size_t(p.cut); ++j) lemma[n++] = word[j];
-  for (size_t j = 0; j < p.add_len; ++j) lemma[n++] = p.add[j];
-  if (n > 0) lemma[0] = lower_case[lemma[0]];
-  return n;
-}
-
 }  // namespace
 
 int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_size,
@@ -275,13 +268,26 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
   *records = nullptr;
   if (max_guesses <= 0 || !buffer) return 0;
 
-  // 1. UTF-8 to Latin-2, as a lookup converts its query.
+  // 1. UTF-8 to Latin-2, as a lookup converts its query; a UTF-8 guesser's
+  //    letters are the word's bytes, read as a lookup reads them (the word
+  //    refused when not well-formed or when its last letter ends past byte
+  //    100). starts[i] is where letter i starts, starts[letter_count] the end.
+  const bool utf8 = letters_utf8();
   const unsigned char* in = reinterpret_cast<const unsigned char*>(word);
   unsigned char letters[max_word_length + 1];
-  size_t length = 0, pos = 0;
+  unsigned char starts[max_word_length + 1];
+  size_t length = 0, letter_count = 0, pos = 0;
   while (pos < size_t(max_word_length) && in[pos] != 0) {
     const unsigned char byte = in[pos];
-    if (byte < 0x80) {
+    starts[letter_count++] = static_cast<unsigned char>(length);
+    if (utf8) {
+      unsigned code = 0;
+      const size_t width = utf8_decode(in + pos, &code);
+      if (width == 0 || pos + width > size_t(max_word_length)) return 0;
+      std::memcpy(letters + length, in + pos, width);
+      length += width;
+      pos += width;
+    } else if (byte < 0x80) {
       letters[length++] = byte;
       pos += 1;
     } else if (byte >= 0xC3 && byte <= 0xC5 && in[pos + 1] != 0) {
@@ -291,20 +297,63 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
       return 0;
     }
   }
+  starts[letter_count] = static_cast<unsigned char>(length);
   if (length == 0) return 0;
+  // Decision: in a UTF-8 guesser every character beyond ASCII counts as a
+  // letter (the guesser's own letters are whatever its list held).
+  auto is_letter_at = [&](const unsigned char* w, size_t i) {
+    return utf8 ? w[starts[i]] >= 0x80 || is_letter(table, w[starts[i]]) : is_letter(table, w[i]);
+  };
   bool has_letter = false;
-  for (size_t i = 0; i < length; ++i) {
+  for (size_t i = 0; i < length; ++i)
     if (letters[i] == ':') return 0;  // a key never holds one
-    if (is_letter(table, letters[i])) has_letter = true;
-  }
+  for (size_t i = 0; i < letter_count; ++i)
+    if (is_letter_at(letters, i)) has_letter = true;
   // Decision: a token without a letter ("2024", "601-234-567") is never
   // guessed: endings of words say nothing about numbers, and every rule
   // would make up a lemma for one.
   if (!has_letter) return 0;
   letters[length] = 0;
-  auto upper = [this](unsigned char b) { return tablelc[b] != b; };
+  // Letter i of w lower-cased into out (4 bytes); returns its width. Decision:
+  // a UTF-8 letter whose lower case has another width (U+023A) is matched
+  // as written, so that a lowered word's letters start where the word's do.
+  auto lowered_letter = [&](const unsigned char* w, size_t i, unsigned char* out) -> size_t {
+    if (!utf8) {
+      out[0] = tablelc[w[i]];
+      return 1;
+    }
+    const size_t width = size_t(starts[i + 1] - starts[i]);
+    unsigned code = 0;
+    utf8_decode(w + starts[i], &code);
+    if (utf8_encode(unicode_lower(code), out) != width) std::memcpy(out, w + starts[i], width);
+    return width;
+  };
+  auto upper = [&](size_t i) {
+    unsigned char lower[4];
+    const size_t width = lowered_letter(letters, i, lower);
+    return std::memcmp(lower, letters + starts[i], width) != 0;
+  };
+  // The lemma a candidate's rule makes of a word, its first letter
+  // lower-cased, so that the two classes' first guesses can be compared.
+  auto folded_lemma = [&](const slot& s, const unsigned char* w, unsigned char* lemma) -> size_t {
+    annotation_parts p;
+    if (!split_annotation(s.annotation, p)) return 0;
+    size_t n = 0;
+    for (size_t j = p.front_len; j < starts[letter_count - size_t(p.cut)]; ++j) lemma[n++] = w[j];
+    for (size_t j = 0; j < p.add_len; ++j) lemma[n++] = p.add[j];
+    if (n == 0) return 0;
+    if (!utf8) {
+      lemma[0] = tablelc[lemma[0]];
+    } else {
+      unsigned code = 0;
+      const size_t width = utf8_decode(lemma, &code);
+      unsigned char lower[4];
+      if (width > 0 && utf8_encode(unicode_lower(code), lower) == width) std::memcpy(lemma, lower, width);
+    }
+    return n;
+  };
   unsigned char word_class = '0';
-  if (upper(letters[0])) word_class = length >= 2 && upper(letters[1]) ? '2' : '1';
+  if (upper(0)) word_class = letter_count >= 2 && upper(1) ? '2' : '1';
 
   // The buffer: records first, then 3 slots a guess (two lists of
   // candidates and the scratch of one ending), then the strings; as many
@@ -340,18 +389,29 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
     arc_pointer node = arc ? set_next_node(arc) : dict;
     for (size_t k = 0; node != dict; ++k) {
       colons[k] = nullptr;
-      const unsigned char want = k < length ? tablelc[letters[length - 1 - k]] : 0;
+      unsigned char want[4] = {0, 0, 0, 0};
+      const size_t want_width = k < letter_count ? lowered_letter(letters, letter_count - 1 - k, want) : 0;
       arc_pointer next = nullptr;
       for (arc_pointer a = node;; a += arc_size) {
         if (arcs_left == 0) break;
         --arcs_left;
         if (get_letter(a) == ':') colons[k] = a;
-        if (want != 0 && get_letter(a) == want) next = a;
+        if (want[0] != 0 && get_letter(a) == want[0]) next = a;
         if (is_last(a)) break;
       }
       if (colons[k]) deepest = int(k);
-      if (!next || k + 1 > length || k + 1 >= size_t(max_word_length)) break;
+      if (!next || k + 1 > letter_count || k + 1 >= size_t(max_word_length)) break;
       node = set_next_node(next);
+      // The further bytes of a UTF-8 letter: no ending stops inside one.
+      for (size_t b = 1; b < want_width && node != dict; ++b) {
+        next = nullptr;
+        for (arc_pointer a = node; arcs_left > 0; a += arc_size) {
+          --arcs_left;
+          if (get_letter(a) == want[b]) next = a;
+          if (next || is_last(a)) break;
+        }
+        node = next ? set_next_node(next) : dict;
+      }
     }
     return deepest;
   };
@@ -366,7 +426,7 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
     for (int k = deepest;
          k >= 0 && count < capacity && (*first_level < 0 || k >= *first_level - fill_levels); --k) {
       if (!colons[k]) continue;
-      ranking r{word, length, taken, count, ranked, capacity - count, 0};
+      ranking r{word, starts, letter_count, taken, count, ranked, capacity - count, 0};
       if (!walk_level(colons[k], rank_candidate, &r, &arcs_left) && stopped)
         *stopped |= fsa_stopped_arcs;
       if (r.count == 0) continue;
@@ -423,10 +483,11 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
   const unsigned char* lower_word = letters;
   if (word_class != '0') {
     bool all_capitals = true;
-    for (size_t i = 0; i < length; ++i)
-      if (is_letter(table, letters[i]) && !upper(letters[i])) all_capitals = false;
-    for (size_t i = 0; i <= length; ++i)
-      lowered[i] = (i == 0 || all_capitals) ? tablelc[letters[i]] : letters[i];
+    for (size_t i = 0; i < letter_count; ++i)
+      if (is_letter_at(letters, i) && !upper(i)) all_capitals = false;
+    std::memcpy(lowered, letters, length + 1);
+    for (size_t i = 0; i < letter_count && (i == 0 || all_capitals); ++i)
+      lowered_letter(letters, i, lowered + starts[i]);
     lower_word = lowered;
     const int lower_deepest = walk('0', lower_colons);
     lower_count = guess_class(lower_colons, lower_deepest, lowered, taken, capacity, &lower_first);
@@ -484,8 +545,8 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
     bool same_first_lemma = false;
     if (shares.known && shares.lower > no_share && lower_count > 0 && own_count > 0) {
       unsigned char a[2 * max_path + 2], b[2 * max_path + 2];
-      const size_t na = folded_lemma(taken[0], lowered, length, tablelc, a);
-      const size_t nb = folded_lemma(own[0], letters, length, tablelc, b);
+      const size_t na = folded_lemma(taken[0], lowered, a);
+      const size_t nb = folded_lemma(own[0], letters, b);
       same_first_lemma = na == nb && std::memcmp(a, b, na) == 0;
     }
     if (own_count == 0 ||
@@ -547,10 +608,20 @@ int fsa::guess(const char* word, int max_guesses, void* buffer, size_t buffer_si
     my_strncpy(text, letters, length);
     *text++ = 0;
     r.lemma = reinterpret_cast<const char*>(text);
-    const size_t kept_begin = p.front_len, kept_end = length - size_t(p.cut);
-    for (size_t j = kept_begin; j < kept_end; ++j) {
+    const size_t kept_begin = p.front_len, kept_end = starts[letter_count - size_t(p.cut)];
+    size_t j = kept_begin;
+    unsigned first_code = 0;
+    const size_t first_width =
+        utf8 && p.case_op == 'L' && j < kept_end ? utf8_decode(source + j, &first_code) : 0;
+    if (first_width > 0) {
+      // The first kept letter lower-cased, whatever its width becomes (a
+      // damaged file's front may end inside a letter: then nothing is).
+      j += first_width;
+      text += utf8_encode(unicode_lower(first_code), text);
+    }
+    for (; j < kept_end; ++j) {
       unsigned char b = source[j];
-      if (j == kept_begin && p.case_op == 'L') b = tablelc[b];
+      if (j == kept_begin && p.case_op == 'L' && !utf8) b = tablelc[b];
       put_converted(text, b);
     }
     my_strncpy(text, p.add, p.add_len);

@@ -186,7 +186,8 @@ int fsa::read_fsa(const char* dict_file_name) {
   // Decision: a kind of vorla dictionary this library does not know (a
   // later one, whose arcs it might misread) is refused before anything
   // else is believed; only vorla writes its mark (vorla.h, vorla_mark).
-  if (header.version_minor[1] == vorla_mark && header.version_minor[0] != vorla_kind_latin2) {
+  if (header.version_minor[1] == vorla_mark && header.version_minor[0] != vorla_kind_latin2 &&
+      header.version_minor[0] != vorla_kind_utf8) {
     fault = "Invalid dictionary file (a kind of vorla dictionary this library does not read): ";
     status = 13;
   } else if (goto_length < 1 || goto_length > 8) {
@@ -286,7 +287,9 @@ fsa::fsa(const char* dict_name, char* message, size_t message_size, bool quiet)
   start = first_node();
   fill_tables();
   index_root();
-  fold = fold_index::build(*this);
+  // Decision: the folding index holds Latin-2 letters; a UTF-8 dictionary
+  // has none (its folding modes do not read it).
+  fold = letters_utf8() ? nullptr : fold_index::build(*this);
   // The first root arc labelled '!' (prefix branch) and '^' (stem branch).
   start1 = root_arc[static_cast<unsigned char>('!')];
   start2 = root_arc[static_cast<unsigned char>('^')];

@@ -18,6 +18,11 @@ int fsa_state(const fsa* aut) { return aut ? aut->state : -1; }
 
 int fsa_dictionary_type(const fsa* aut) { return aut && aut->state == 0 ? aut->type : -1; }
 
+int fsa_encoding(const fsa* aut) {
+  if (!aut || aut->state != 0) return -1;
+  return aut->letters_utf8() ? fsa_encoding_utf8 : fsa_encoding_latin2;
+}
+
 void fsa_delete(fsa* aut) { delete aut; }
 
 unsigned fsa_buffer_size(const fsa* aut) {

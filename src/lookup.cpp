@@ -10,7 +10,10 @@
 // once, before it goes deeper or leaves; the deeper calls pay for their own.
 // When arcs_left reaches 0 (also set by the decoder when the result area is
 // full) every traversal returns at once.
+#include <utility>
+
 #include "fold_index.h"
+#include "unicode.h"
 #include "vorla.h"
 
 namespace {
@@ -35,6 +38,7 @@ inline bool pay_arcs(thread_specific& res, size_t arcs) {
 // both callers, so the plain lookup pays no call for sharing it.
 __attribute__((always_inline)) inline int fsa::convert_and_search(const char* sought, unsigned mode, unsigned char* copy,
                             thread_specific& res) const {
+  if (letters_utf8()) return search_utf8(sought, mode, copy, res);
   // 2. UTF-8 to Latin-2, characters that start within the first 100 bytes.
   const unsigned char* in = reinterpret_cast<const unsigned char*>(sought);
   // Decision: a ':' in the query would run on into the stored annotations
@@ -58,8 +62,9 @@ __attribute__((always_inline)) inline int fsa::convert_and_search(const char* so
       pos += 2;
     } else {
       // Decision: a lone lead byte at the end is refused like any other byte
-      // that does not start a letter we know.
-      return -1;
+      // that does not start a letter we know; a combining mark may make one
+      // with the letter before it (search_composed).
+      return search_composed(sought, mode, copy, res);
     }
     if (letters > 0 && (mode & 6) == 0 && tablelc[letter] != letter) uppercase = true;
     copy[letters++] = letter;
@@ -102,6 +107,176 @@ __attribute__((always_inline)) inline int fsa::convert_and_search(const char* so
   // The allowance ran out without the result area filling up: the arcs.
   if (res.arcs_left == 0 && (res.stopped & fsa_stopped_full) == 0) res.stopped |= fsa_stopped_arcs;
   return res.results_count;
+}
+
+namespace {
+
+// word (length bytes of well-formed UTF-8) into lowered, the characters
+// that start in [from, to) by their simple lower case, the rest as they
+// are; returns the new length, or 0 when it would be longer than a query
+// may be (a few capitals, such as U+023A, lower-case into more bytes).
+size_t lower_utf8(const unsigned char* word, size_t length, size_t from, size_t to,
+                  unsigned char* lowered) {
+  std::memcpy(lowered, word, from);
+  size_t out = from;
+  size_t pos = from;
+  while (pos < to) {
+    unsigned code = 0;
+    pos += utf8_decode(word + pos, &code);
+    unsigned char bytes[4];
+    const size_t width = utf8_encode(unicode_lower(code), bytes);
+    if (out + width > size_t(max_word_length)) return 0;
+    std::memcpy(lowered + out, bytes, width);
+    out += width;
+  }
+  if (out + (length - pos) > size_t(max_word_length)) return 0;
+  std::memcpy(lowered + out, word + pos, length - pos);
+  return out + (length - pos);
+}
+
+}  // namespace
+
+// One query character of a folding search on UTF-8 letters, folded, with
+// what answers it found once, before the search: the ASCII bytes whose
+// fold it is (none, one, or a letter and its capital), and the lead bytes
+// (bit b - 0xC0) of longer characters that may fold to it. The search
+// skips the other lead bytes' characters unread: none of them folds to it.
+struct fsa::fold_letter {
+  unsigned folded;  // 0 ends the query (behind its ':')
+  unsigned char plain[2];
+  unsigned long long leads;
+};
+
+// Steps 2 and 3 of a lookup in a dictionary of UTF-8 letters: the query's
+// bytes are its letters, so they are checked and copied, not converted,
+// and the case retries lower-case by the Unicode simple case mapping.
+// The folding modes go to fold_search_utf8, the exact ones to
+// search_exact_utf8.
+int fsa::search_utf8(const char* sought, unsigned mode, unsigned char* copy,
+                     thread_specific& res) const {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(sought);
+  const bool colon_allowed = type == 3 || type == 131;
+  const bool retries = mode != 4;
+  size_t length = 0;
+  size_t first_width = 0;
+  unsigned first_code = 0;
+  bool capitals_after_first = false;
+  // Decision: a query is read as in a Latin-2 dictionary, the characters
+  // that start within its first 100 bytes; when the last of them runs past
+  // byte 100 no stored form can be that long (a path holds 101 bytes with
+  // its ':'), and the query is refused. A byte that is not well-formed
+  // UTF-8 refuses the query, as a byte outside the letters does in Latin-2.
+  // The bytes are copied as they are checked.
+  while (length < size_t(max_word_length) && in[length] != 0) {
+    const unsigned char byte = in[length];
+    unsigned code = byte;
+    size_t width = 1;
+    if (byte < 0x80) {
+      if (byte == ':' && !colon_allowed) return -1;
+      copy[length] = byte;
+    } else {
+      width = utf8_decode(in + length, &code);
+      if (width == 0 || length + width > size_t(max_word_length)) return -1;
+      for (size_t i = 0; i < width; ++i) copy[length + i] = in[length + i];
+    }
+    if (length == 0) {
+      first_width = width;
+      first_code = code;
+    } else if (retries && !capitals_after_first) {
+      capitals_after_first = byte < 0x80 ? byte >= 'A' && byte <= 'Z' : unicode_lower(code) != code;
+    }
+    length += width;
+  }
+  // Decision: a decomposed letter ("c" followed by U+030C) is matched as its
+  // canonical composition ("č"), the form word lists hold; a mark that
+  // composes with nothing stays a character of its own. The capitals are
+  // then those of the composed query.
+  const size_t composed_length = utf8_compose(copy, length);
+  if (composed_length != length) {
+    length = composed_length;
+    capitals_after_first = false;
+    for (size_t pos = 0; pos < length;) {
+      unsigned code = 0;
+      const size_t width = utf8_decode(copy + pos, &code);
+      if (pos == 0) {
+        first_width = width;
+        first_code = code;
+      } else if (retries && unicode_lower(code) != code) {
+        capitals_after_first = true;
+      }
+      pos += width;
+    }
+  }
+  res.input_len = length;
+  copy[length] = ':';
+  copy[length + 1] = 0;
+  if (res.query) {
+    std::memcpy(const_cast<unsigned char*>(res.query), copy, length + 1);
+    res.query_length = length;
+  }
+
+  if (mode & 3) {
+    fold_search_utf8(copy, length, mode, res);
+  } else {
+    search_exact_utf8(copy, length, first_width, first_code, capitals_after_first, mode, res);
+  }
+  res.prefix_len = 0;
+  if (res.arcs_left == 0 && (res.stopped & fsa_stopped_full) == 0) res.stopped |= fsa_stopped_arcs;
+  return res.results_count;
+}
+
+// The exact modes' searches on a dictionary of UTF-8 letters: copy holds the
+// query's length bytes, then ':' and a NUL.
+void fsa::search_exact_utf8(unsigned char* copy, size_t length, size_t first_width, unsigned first_code,
+                            bool capitals_after_first, unsigned mode, thread_specific& res) const {
+  const bool retries = mode != 4;
+  // 3. The searches in the order of the Latin-2 kind: as written, the rest
+  //    lower-cased, the first letter lower-cased; each retry rewrites the
+  //    copy (its length may change), so later steps see it lower-cased.
+  unsigned char lowered[max_word_length + 2];
+  auto retry_lowered = [&](size_t from, size_t to) {
+    const size_t lowered_length = lower_utf8(copy, length, from, to, lowered);
+    if (lowered_length == 0) return;
+    length = lowered_length;
+    std::memcpy(copy, lowered, length);
+    copy[length] = ':';
+    copy[length + 1] = 0;
+    res.input_len = length;
+    find_word(copy, 0, start, res);
+  };
+  find_word(copy, 0, start, res);
+  if (capitals_after_first) retry_lowered(first_width, length);
+  const bool first_capital =
+      first_code < 0x80 ? first_code >= 'A' && first_code <= 'Z' : unicode_lower(first_code) != first_code;
+  if (retries && length > 0 && first_capital) retry_lowered(0, first_width);
+  if (res.results_count == 0 && start1 && start2) find_prefixed(copy, res);
+}
+
+// Decision: a decomposed letter in the query of a Latin-2 dictionary ("c"
+// followed by U+030C) is read as its canonical composition ("č") and then
+// converted, exactly as the composed character would be: the query's
+// characters (those that start within its first 100 bytes) are composed,
+// and the composed query is converted and searched. A query that is not
+// well-formed UTF-8, or that composition leaves as it is, stays refused
+// (-1): a mark that composes with nothing, or into a character beyond the
+// letter table's lead bytes, is refused like that character. Out of the
+// conversion loop, which every plain lookup runs.
+__attribute__((noinline, cold)) int fsa::search_composed(const char* sought, unsigned mode,
+                                                         unsigned char* copy, thread_specific& res) const {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(sought);
+  unsigned char composed[max_word_length + 4];
+  size_t length = 0;
+  while (length < size_t(max_word_length) && in[length] != 0) {
+    unsigned code = 0;
+    const size_t width = utf8_decode(in + length, &code);
+    if (width == 0) return -1;
+    std::memcpy(composed + length, in + length, width);
+    length += width;
+  }
+  const size_t composed_length = utf8_compose(composed, length);
+  if (composed_length == length) return -1;
+  composed[composed_length] = 0;
+  return convert_and_search(reinterpret_cast<const char*>(composed), mode, copy, res);
 }
 
 int fsa::find(const char* sought, char* results_buf, char flags) const {
@@ -363,7 +538,7 @@ void fsa::follow_tags(int depth, arc_pointer colon, thread_specific& res) const 
     // The letter that spells next: next itself, or one whose UTF-8 form
     // starts with next and goes on with the wanted byte after it (or, in a
     // prefix, where the wanted bytes end).
-    const bool plain = raw || next < 0x80;
+    const bool plain = raw || next < 0x80 || letters_utf8();
     const bool last_byte = matched + 1 == wanted_length;
     size_t scanned = 1;
     for (arc = node;; arc += arc_size, ++scanned) {
@@ -700,5 +875,211 @@ void fsa::find_prefixed(unsigned char* copy, thread_specific& res) const {
       res.prefix_len = level + 1;
       find_word(word, level + 1, start2, res);
     }
+  }
+}
+
+// ------------------------------------------------ dictionaries of UTF-8 letters
+
+namespace {
+
+// A character under folding row r (the rows of the Latin-2 table): 0 its
+// base letter (case kept), 1 its lower case, 2 the lower case of its base
+// letter. ASCII, most of the letters of most queries, needs no table.
+// Decision: row 2 lower-cases the base letter rather than taking the base
+// of the lower case; the two differ only for U+0130 (capital I with dot
+// above, whose simple lower case is itself), which so answers i and I.
+inline unsigned fold_code(unsigned row, unsigned code) {
+  if (code < 0x80) return row != 0 && code >= 'A' && code <= 'Z' ? code + 32 : code;
+  if (row != 1) code = code < unicode_low_limit ? unicode_base_low[code] : unicode_base(code);
+  if (row != 0) code = code < unicode_low_limit ? unicode_lower_low[code] : unicode_lower(code);
+  return code;
+}
+
+}  // namespace
+
+// The folding modes on a dictionary of UTF-8 letters: the searches of the
+// Latin-2 folding modes, in the same order, over characters. A stored
+// character answers a query character when both fold to the same one by
+// the mode's row (fold_code): the query's own accents and capitals fold by
+// the same rule as the stored ones.
+void fsa::fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mode,
+                           thread_specific& res) const {
+  unsigned codes[max_word_length + 1];
+  size_t count = 0;
+  for (size_t pos = 0; pos < bytes; ++count) pos += utf8_decode(copy + pos, &codes[count]);
+  const unsigned row = mode - 1;
+  bool uppercase = false;
+  for (size_t i = 0; i < count; ++i) {
+    if (mode & 2)
+      codes[i] = unicode_lower(codes[i]);
+    else if (i > 0 && unicode_lower(codes[i]) != codes[i])
+      uppercase = true;
+  }
+  fold_letter letters[max_word_length + 3];
+  auto search = [&](arc_pointer from, arc_pointer stems) {
+    for (size_t i = 0; i <= count; ++i) {
+      fold_letter& letter = letters[i];
+      letter.folded = i < count ? fold_code(row, codes[i]) : ':';
+      letter.plain[0] = letter.plain[1] = 0;  // NUL arcs answer nothing
+      letter.leads = ~0ull;
+      if (letter.folded < 0x80) {
+        letter.plain[0] = static_cast<unsigned char>(letter.folded);
+        if (row != 0 && letter.folded >= 'a' && letter.folded <= 'z')
+          letter.plain[1] = static_cast<unsigned char>(letter.folded - 32);
+        letter.leads = unicode_ascii_fold_leads(row, letter.folded);
+      }
+    }
+    letters[count + 1].folded = 0;
+    fold_word_utf8(letters, 0, from, stems, row, res);
+  };
+  // 1. As written (modes 2 and 3: lower-cased); 2. the rest lower-cased;
+  // 3. the first letter too; 4. the prefix route, when nothing was found.
+  search(start, nullptr);
+  if (uppercase) {
+    for (size_t i = 1; i < count; ++i) codes[i] = unicode_lower(codes[i]);
+    search(start, nullptr);
+  }
+  if (count > 0 && unicode_lower(codes[0]) != codes[0]) {
+    codes[0] = unicode_lower(codes[0]);
+    search(start, nullptr);
+  }
+  if (res.results_count == 0 && start1 && start2) search(start1, start2);
+}
+
+// accent_word for UTF-8 letters. word holds the query's characters folded
+// by row, then ':' and 0. An arc holds one byte, so a query character is
+// matched against every run of arcs that spells one whole character: an
+// ASCII arc, or a lead byte and the continuation bytes below it
+// (fold_rest), decoded, folded and compared. The candidate gets the stored
+// bytes, so the ':' of a match stands where the stored form ends, which
+// res.input_len is set to before the completion. With start_node2 (the
+// prefix branch) a ':' arc that does not match ends a complete prefix: the
+// rest of the query is then matched in the stem branch. A node's arcs are
+// paid for as scanned, before each deeper call.
+void fsa::fold_word_utf8(const fold_letter* word, int level, arc_pointer next_node,
+                         arc_pointer start_node2, unsigned row, thread_specific& res) const {
+  if (word[0].folded == 0 || level > last_candidate_position) return;
+  if (next_node == start && !start_node2) {
+    fold_root_utf8(word, row, res);
+    return;
+  }
+  arc_pointer arc = set_next_node(next_node);
+  if (arc == dict) return;
+  const size_t arc_size = size_t(goto_length) + 1;
+  const fold_letter wanted = word[0];
+  // Decision: a node holds one arc per byte, so when no longer character
+  // can answer (the lead bytes' mask is empty: ':', digits, most letters
+  // under the lower case alone) the scan ends once the ASCII bytes that
+  // answer have been met, as the Latin-2 search does. The prefix branch
+  // scans whole nodes: it looks for ':' arcs as well.
+  unsigned answers_left = 0;
+  if (wanted.leads == 0 && !start_node2)
+    answers_left = (wanted.plain[0] != 0) + (wanted.plain[1] != 0 && wanted.plain[1] != wanted.plain[0]);
+  size_t scanned = 0;
+  for (;; arc += arc_size) {
+    ++scanned;
+    const unsigned char byte = get_letter(arc);
+    if (byte < 0x80) {
+      if (byte != 0 && (byte == wanted.plain[0] || byte == wanted.plain[1])) {
+        if (!pay_arcs(res, scanned)) return;
+        scanned = 0;
+        res.candidate[level] = byte;
+        fold_matched(word, level, arc, start_node2, row, res);
+        if (res.arcs_left == 0 || (answers_left != 0 && --answers_left == 0)) return;
+      } else if (byte == ':' && start_node2) {
+        if (!pay_arcs(res, scanned)) return;
+        scanned = 0;
+        res.prefix_len = level;
+        fold_word_utf8(word, level, start_node2, nullptr, row, res);
+        if (res.arcs_left == 0) return;
+      }
+    } else if (byte >= 0xC2 && byte <= 0xF4 && ((wanted.leads >> (byte - 0xC0)) & 1)) {
+      // A lead byte: 110xxxxx, 1110xxxx or 11110xxx, then 1 to 3 more.
+      if (!pay_arcs(res, scanned)) return;
+      scanned = 0;
+      res.candidate[level] = byte;
+      const int more = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+      fold_rest(word, level + 1, arc, byte & (0x3F >> more), more, start_node2, row, res);
+      if (res.arcs_left == 0) return;
+    }
+    if (is_last(arc)) break;
+  }
+  pay_arcs(res, scanned);
+}
+
+// fold_word_utf8 at the root, the widest node, whose first arc for each
+// byte is known (root_arc): the arcs that can answer word[0] are taken from
+// there and followed in stored order, each paid for as one arc. Decision:
+// as in the exact search, a damaged root holding two arcs of one byte has
+// only the first followed.
+void fsa::fold_root_utf8(const fold_letter* word, unsigned row, thread_specific& res) const {
+  const fold_letter wanted = word[0];
+  arc_pointer arcs[2 + (0xF4 - 0xC2 + 1)];
+  unsigned count = 0;
+  for (unsigned char plain : wanted.plain)
+    if (plain != 0 && root_arc[plain]) arcs[count++] = root_arc[plain];
+  // The lead bytes 0xC2..0xF4 of the mask, lowest first.
+  for (unsigned long long leads = wanted.leads & (((1ull << 51) - 1) << 2); leads != 0; leads &= leads - 1) {
+    const unsigned byte = 0xC0 + unsigned(__builtin_ctzll(leads));
+    if (root_arc[byte]) arcs[count++] = root_arc[byte];
+  }
+  // Stored order is the order in the image.
+  for (unsigned i = 1; i < count; ++i)
+    for (unsigned k = i; k > 0 && arcs[k] < arcs[k - 1]; --k) std::swap(arcs[k], arcs[k - 1]);
+  for (unsigned i = 0; i < count; ++i) {
+    if (!pay_arcs(res, 1)) return;
+    const unsigned char byte = get_letter(arcs[i]);
+    res.candidate[0] = byte;
+    if (byte < 0x80) {
+      fold_matched(word, 0, arcs[i], nullptr, row, res);
+    } else {
+      const int more = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+      fold_rest(word, 1, arcs[i], byte & (0x3F >> more), more, nullptr, row, res);
+    }
+    if (res.arcs_left == 0) return;
+  }
+}
+
+// The continuation bytes of a character below arc, whose bits so far are
+// code and which needs pending more bytes: each run of them that ends the
+// character is folded and compared with word[0]. A byte that is no
+// continuation byte ends nothing (a damaged file's).
+void fsa::fold_rest(const fold_letter* word, int level, arc_pointer arc, unsigned code, int pending,
+                    arc_pointer start_node2, unsigned row, thread_specific& res) const {
+  arc = set_next_node(arc);
+  if (arc == dict || level > last_candidate_position) return;
+  const size_t arc_size = size_t(goto_length) + 1;
+  size_t scanned = 0;
+  for (;; arc += arc_size) {
+    ++scanned;
+    const unsigned char byte = get_letter(arc);
+    if ((byte & 0xC0) == 0x80) {
+      const unsigned next = (code << 6) | (byte & 0x3F);
+      if (pending > 1) {
+        if (!pay_arcs(res, scanned)) return;
+        scanned = 0;
+        res.candidate[level] = byte;
+        fold_rest(word, level + 1, arc, next, pending - 1, start_node2, row, res);
+      } else if (fold_code(row, next) == word[0].folded) {
+        if (!pay_arcs(res, scanned)) return;
+        scanned = 0;
+        res.candidate[level] = byte;
+        fold_matched(word, level, arc, start_node2, row, res);
+      }
+    }
+    if (res.arcs_left == 0 || is_last(arc)) break;
+  }
+  pay_arcs(res, scanned);
+}
+
+// A stored character (its last byte at level, on arc) answered word[0]: go
+// on with the next query character, or, after the ':', complete.
+void fsa::fold_matched(const fold_letter* word, int level, arc_pointer arc, arc_pointer start_node2,
+                       unsigned row, thread_specific& res) const {
+  if (start_node2 || word[1].folded != 0) {
+    fold_word_utf8(word + 1, level + 1, arc, start_node2, row, res);
+  } else {
+    res.input_len = size_t(level);  // the ':' stands here
+    compl_rest(level + 1, arc, res);
   }
 }

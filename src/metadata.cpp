@@ -18,8 +18,8 @@
 //   L-8    4  end mark "VMDE"
 //   L-4    4  L, the block's own length, found from the end of the file
 //
-// vorla's mark in the header's version_minor (vorla_minor_latin2, which no
-// other builder writes: vorla.h) says that a block follows; it is how a file
+// vorla's mark in the header's version_minor (vorla_minor_latin2 or
+// vorla_minor_utf8, which no other builder writes: vorla.h) says that a block follows; it is how a file
 // cut short, whose end no longer holds the block, is told from a file that
 // never had one.
 #include <cstdint>
@@ -94,7 +94,8 @@ struct metadata_reader {
     }
     const unsigned char* image = aut->dict;
     const size_t image_size = aut->image_size;
-    const bool announced = aut->version_minor == vorla_minor_latin2;
+    const bool announced =
+        aut->version_minor == vorla_minor_latin2 || aut->version_minor == vorla_minor_utf8;
     // The image proper keeps at least its first arc slot and start arc.
     const size_t least_image = 2 * size_t(aut->goto_length + 1);
     const size_t room = image_size > least_image ? image_size - least_image : 0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "unicode.h"
 #include "vorla.h"
 
 namespace {
@@ -74,23 +75,26 @@ size_t decode(const unsigned char* s, size_t length, size_t pos, unsigned* code)
 
 // The class of the character at pos; an invalid byte counts as a letter
 // outside the alphabet (it joins words). *width gets its width (1 for an
-// invalid byte), *invalid whether it is one.
+// invalid byte), *invalid whether it is one, *code the character (when
+// code is not null and the character valid).
 unsigned class_at(const unsigned char* s, size_t length, size_t pos, size_t* width,
-                  bool* invalid) {
-  unsigned code;
+                  bool* invalid, unsigned* code = nullptr) {
+  unsigned own_code;
+  if (!code) code = &own_code;
   const unsigned char b = s[pos];
   if (b < 0x80) {
     *width = 1;
     *invalid = false;
+    *code = b;
     return word_class_low[b];
   }
-  *width = decode(s, length, pos, &code);
+  *width = decode(s, length, pos, code);
   *invalid = *width == 0;
   if (*invalid) {
     *width = 1;
     return letter;
   }
-  return class_of(code);
+  return class_of(*code);
 }
 
 bool starts_word(unsigned cls) { return (cls & 3) == letter || (cls & 3) == digit; }
@@ -116,35 +120,51 @@ size_t fsa::longest_form(const unsigned char* text, size_t length, size_t start,
   size_t best = 0;
   size_t pos = start;
   arc_pointer node = nullptr;  // the root is reached through root_arc
+  const bool utf8 = letters_utf8();
   while (pos < length && pos - start < max_query_bytes) {
     const unsigned char b = text[pos];
-    unsigned char letter;
+    // The character's letters in the dictionary: one Latin-2 byte, or the
+    // bytes of a UTF-8 character.
+    unsigned char letters[4];
+    size_t letter_count = 1;
     size_t width = 1;
+    unsigned code = b;
     if (b < 0x80) {
       if (b < 0x20 || b == ':' || b == 0x7F) break;
-      letter = b;
+      letters[0] = b;
+      if (pos == start && lower_first) letters[0] = tablelc[b];
+    } else if (utf8) {
+      width = decode(text, length, pos, &code);
+      if (width == 0 || pos + width - start > max_query_bytes) break;
+      if (pos == start && lower_first) code = unicode_lower(code);
+      letter_count = utf8_encode(code, letters);
     } else if (b >= 0xC3 && b <= 0xC5 && pos + 1 < length &&
                table3[b - 0xC3][text[pos + 1]] != 0x20) {
-      letter = table3[b - 0xC3][text[pos + 1]];
+      letters[0] = table3[b - 0xC3][text[pos + 1]];
+      if (pos == start && lower_first) letters[0] = tablelc[letters[0]];
       width = 2;
     } else {
       break;
     }
-    if (pos == start && lower_first) letter = tablelc[letter];
-    arc_pointer arc;
-    if (!node) {
-      arc = root_arc[letter];
+    arc_pointer arc = nullptr;
+    for (size_t i = 0; i < letter_count; ++i) {
+      const unsigned char letter = letters[i];
+      if (!node) {
+        arc = root_arc[letter];
+      } else {
+        arc = node;
+        size_t scanned = 1;
+        while (get_letter(arc) != letter && !is_last(arc)) arc += arc_size, ++scanned;
+        if (get_letter(arc) != letter || scanned > arcs_left) arc = nullptr;
+        else arcs_left -= scanned;
+      }
       if (!arc) break;
-    } else {
-      arc = node;
-      size_t scanned = 1;
-      while (get_letter(arc) != letter && !is_last(arc)) arc += arc_size, ++scanned;
-      if (get_letter(arc) != letter || scanned > arcs_left) break;
-      arcs_left -= scanned;
+      node = set_next_node(arc);
+      if (node == dict) arc = nullptr;
+      if (!arc) break;
     }
+    if (!arc) break;
     pos += width;
-    node = set_next_node(arc);
-    if (node == dict) break;
     if (pos <= run_end) continue;
     // Does a stored form end here?
     bool ends = false;
@@ -160,8 +180,8 @@ size_t fsa::longest_form(const unsigned char* text, size_t length, size_t start,
     arcs_left -= scanned;
     if (!ends) continue;
     // The last character is a word character when it is an ASCII letter or
-    // digit or a Latin-2 letter; then the next must not be one.
-    const bool last_in_word = width == 2 || in_word(word_class_low[b]);
+    // digit or a letter beyond ASCII; then the next must not be one.
+    const bool last_in_word = b < 0x80 ? in_word(word_class_low[b]) : !utf8 || in_word(class_of(code));
     if (last_in_word && pos < length) {
       size_t next_width;
       bool invalid;
@@ -178,9 +198,16 @@ size_t fsa::word_end(const unsigned char* text, size_t length, size_t start, siz
   // letter lower-cased (a sentence's first word), when it reaches further.
   size_t best = longest_form(text, length, start, run_end, false);
   const unsigned char b = text[start];
-  unsigned char first = b;
-  if (b >= 0xC3 && b <= 0xC5 && start + 1 < length) first = table3[b - 0xC3][text[start + 1]];
-  if (tablelc[first] != first) {
+  bool has_lower;
+  if (letters_utf8() && b >= 0x80) {
+    unsigned code;
+    has_lower = decode(text, length, start, &code) > 0 && unicode_lower(code) != code;
+  } else {
+    unsigned char first = b;
+    if (b >= 0xC3 && b <= 0xC5 && start + 1 < length) first = table3[b - 0xC3][text[start + 1]];
+    has_lower = tablelc[first] != first;
+  }
+  if (has_lower) {
     const size_t lowered = longest_form(text, length, start, run_end, true);
     if (lowered > best) best = lowered;
   }
@@ -189,10 +216,14 @@ size_t fsa::word_end(const unsigned char* text, size_t length, size_t start, siz
 
 namespace {
 
+bool holds_any_letter(const fsa* aut) { return aut && fsa_encoding(aut) == fsa_encoding_utf8; }
+
 // fsa_next_token's work, inlined into both calls: the batch form would
 // otherwise call the exported function, through the library's own PLT, once
 // a token.
-inline int next_token(const fsa* aut, const char* text, size_t length, size_t offset, fsa_token* token) {
+// any_letter: aut holds UTF-8 letters, so no character is foreign to it.
+inline int next_token(const fsa* aut, bool any_letter, const char* text, size_t length, size_t offset,
+                      fsa_token* token) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
   token->start = token->end = offset;
   token->flags = 0;
@@ -202,7 +233,8 @@ inline int next_token(const fsa* aut, const char* text, size_t length, size_t of
   }
   size_t width;
   bool invalid;
-  unsigned cls = class_at(s, length, offset, &width, &invalid);
+  unsigned code = 0;
+  unsigned cls = class_at(s, length, offset, &width, &invalid, &code);
   size_t pos = offset + width;
 
   // Other text: characters that start no word, up to the next that does
@@ -220,16 +252,35 @@ inline int next_token(const fsa* aut, const char* text, size_t length, size_t of
 
   // A word: letters, marks, digits and invalid bytes.
   int flags = 0;
+  unsigned composed = code;  // the last character with the marks after it composed in
   for (;;) {
-    if (invalid) flags |= fsa_token_not_utf8;
-    else if (!(cls & alphabet)) flags |= fsa_token_foreign;
+    if (invalid) {
+      flags |= fsa_token_not_utf8;
+    } else if ((cls & 3) == mark) {
+      // Decision: a mark that composes with the character before it into a
+      // letter of the alphabet is part of that letter, as the lookup reads
+      // a decomposed query ("c" + U+030C as "č"); other marks are foreign.
+      composed = unicode_compose(composed, code);
+      if (composed == 0 || !(class_of(composed) & alphabet)) flags |= fsa_token_foreign;
+    } else {
+      composed = code;
+      if (!(cls & alphabet)) flags |= fsa_token_foreign;
+    }
     if (pos >= length) break;
-    cls = class_at(s, length, pos, &width, &invalid);
+    cls = class_at(s, length, pos, &width, &invalid, &code);
     if (!in_word(cls)) break;
     // Decision: the query limit is in bytes, as the lookup reads it: a
     // character starting at byte 100 or later is beyond it.
     if (pos - offset >= max_query_bytes) flags |= fsa_token_too_long;
     pos += width;
+  }
+
+  // Decision: a dictionary of UTF-8 letters holds every character, and it
+  // refuses a query whose last character ends past byte 100 (not only one
+  // that starts there), so such a word is too long for it.
+  if (any_letter) {
+    flags &= ~fsa_token_foreign;
+    if (pos - offset > max_query_bytes) flags |= fsa_token_too_long;
   }
 
   // With a dictionary, the longest stored form from here, when it reaches
@@ -251,7 +302,7 @@ inline int next_token(const fsa* aut, const char* text, size_t length, size_t of
 
 int fsa_next_token(const fsa* aut, const char* text, size_t length, size_t offset,
                    fsa_token* token) {
-  return next_token(aut, text, length, offset, token);
+  return next_token(aut, holds_any_letter(aut), text, length, offset, token);
 }
 
 // Decision: a batch form beside the one-token call, for bindings whose call
@@ -259,7 +310,8 @@ int fsa_next_token(const fsa* aut, const char* text, size_t length, size_t offse
 size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length, size_t offset,
                        fsa_token* tokens, size_t max) {
   size_t count = 0;
-  while (count < max && next_token(aut, text, length, offset, &tokens[count]) != fsa_token_end)
+  const bool any_letter = holds_any_letter(aut);
+  while (count < max && next_token(aut, any_letter, text, length, offset, &tokens[count]) != fsa_token_end)
     offset = tokens[count++].end;
   return count;
 }
@@ -277,7 +329,8 @@ int fsa_count_found(const fsa* aut, const char* text, size_t length, char flags,
   // is the same query.
   char word[max_word_length + 2];
   fsa_token token;
-  for (size_t offset = 0; next_token(aut, text, length, offset, &token) != fsa_token_end;
+  const bool any_letter = holds_any_letter(aut);
+  for (size_t offset = 0; next_token(aut, any_letter, text, length, offset, &token) != fsa_token_end;
        offset = token.end) {
     if (token.kind != fsa_token_word) continue;
     ++*words;

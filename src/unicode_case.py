@@ -26,7 +26,14 @@ Three mappings come from Python's unicodedata and str methods:
 Output: lower_ranges and upper_ranges, sorted runs {first, last, stride,
 delta} (every stride-th code point from first to last maps to itself +
 delta); base_pairs, sorted {code, base}; compose_triples, sorted {base,
-mark, composed}. The tables are committed, so building the library needs no
+mark, composed}; lower_low and base_low, the lower case and the base
+letter of every code point below LOW_LIMIT (the one- and two-byte
+characters) read directly, since the folding lookups ask for them once an
+arc; and ascii_fold_leads[row][a], for the folding rows of the lookups (0
+the base letter, 1 the lower case, 2 the lower case of the base letter)
+and each ASCII character a, the UTF-8 lead bytes (bit b - 0xC0) of the
+characters beyond ASCII that fold to a, so that a folding lookup of an
+ASCII letter skips the lead bytes whose characters cannot answer it. The tables are committed, so building the library needs no
 Python; a test regenerates them and compares.
 """
 
@@ -38,6 +45,7 @@ import unicodedata
 import generated_table
 
 MAX_CODE = 0x10FFFF
+LOW_LIMIT = 0x800
 
 
 def is_mark(char: str) -> bool:
@@ -126,6 +134,28 @@ def table() -> str:
     pairs = [(c, base_of(c)) for c in range(MAX_CODE + 1) if base_of(c) != c]
     lines.append(f"const base_pair base_pairs[{len(pairs)}] = {{")
     lines += rows([f"{{0x{c:X}, 0x{b:X}}}" for c, b in pairs], 6)
+    lines.append("};")
+    lines.append(f"const unsigned low_limit = 0x{LOW_LIMIT:X};")
+    for name, mapped in (("lower", lambda c: simple_case(c, str.lower)), ("base", base_of)):
+        values = [mapped(c) for c in range(LOW_LIMIT)]
+        assert max(values) < 0x10000
+        lines.append(f"const unsigned short {name}_low[low_limit] = {{")
+        lines += rows([f"0x{v:X}" for v in values], 12)
+        lines.append("};")
+    lines.append("const unsigned long long ascii_fold_leads[3][128] = {")
+    leads = [[0] * 128 for _ in range(3)]
+    for code in range(0x80, MAX_CODE + 1):
+        if 0xD800 <= code <= 0xDFFF:
+            continue
+        lead = chr(code).encode("utf-8")[0]
+        base, lower = base_of(code), simple_case(code, str.lower)
+        for row, folded in enumerate((base, lower, simple_case(base, str.lower))):
+            if folded < 0x80:
+                leads[row][folded] |= 1 << (lead - 0xC0)
+    for row in range(3):
+        lines.append("    {")
+        lines += ["    " + line for line in rows([f"0x{m:X}" for m in leads[row]], 8)]
+        lines.append("    },")
     lines.append("};")
     triples = compositions()
     lines.append(f"const composition compositions[{len(triples)}] = {{")

@@ -95,7 +95,9 @@ int build_guesser(const std::vector<std::string>& inputs, const vorla_build::gue
             std::to_string(g.longest_ending) + " letters, " +
             count_of(sum.endings - sum.pruned, "ending", "endings") + " stored (" +
             std::to_string(sum.pruned) + " pruned), " + count_of(sum.entries, "entry", "entries") +
-            ", " + count_of(sum.file_bytes, "byte", "bytes") + ", " + seconds + " s\n");
+            ", " + count_of(sum.file_bytes, "byte", "bytes") +
+            (sum.encoding == vorla_build::letter_encoding::utf8 ? ", UTF-8 letters" : "") + ", " + seconds +
+            " s\n");
   out.flush();
   return exit_ok;
 }
@@ -105,6 +107,9 @@ int build_guesser(const std::vector<std::string>& inputs, const vorla_build::gue
 int run_build(const std::vector<std::string>& args) {
   parsed_args parsed = parse_args(args, command_named("build"));
   vorla_build::options opt;  // Decision: type 2 (lemma:tags) unless -t says otherwise
+  // Latin-2 when every letter of the lists fits it, else UTF-8, unless
+  // --encoding forces one.
+  opt.encoding = vorla_build::letter_encoding::automatic;
   bool verify = false, guesser = false;
   int longest_ending = -1;
   bool case_classes = true;
@@ -189,15 +194,6 @@ int run_build(const std::vector<std::string>& args) {
       throw usage_error("--generator needs a type whose entries carry tags (1, 2, 4 to 7, 129, 132 to 135), not " +
                         std::to_string(opt.type));
   }
-  if (opt.encoding == vorla_build::letter_encoding::utf8) {
-    if (guesser)
-      throw usage_error("--guesser stores Latin-2 letters; --encoding utf-8 does not apply");
-    // Decision: until the library reads UTF-8 dictionaries, a check that
-    // loads the result could only fail.
-    if (verify)
-      throw usage_error("--verify loads the dictionary, and this vorla does not read UTF-8 "
-                        "dictionaries yet; build without --verify");
-  }
   if (guesser) {
     if (verify || opt.raw || !prefixes.empty() || !stems.empty() || opt.type != 2 ||
         opt.kind != "analyser")
@@ -211,6 +207,7 @@ int run_build(const std::vector<std::string>& args) {
     g.case_classes = case_classes;
     g.goto_length = opt.goto_length;
     g.metadata = opt.metadata;
+    g.encoding = opt.encoding;
     return build_guesser(parsed.operands, g, output_path);
   }
   if (longest_ending >= 0 || min_count >= 0 || !case_classes)
@@ -224,6 +221,7 @@ int run_build(const std::vector<std::string>& args) {
     std::fputs(("vorla: warning: " + warning + "\n").c_str(), stderr);
   }
   std::string report;
+  opt.encoding = sum.encoding;  // what the build chose
   if (verify) {
     vorla_build::verify_report checked = vorla_build::verify_file(
         output_path, parsed.operands, prefixes, stems, opt, progress.callback());
@@ -257,7 +255,9 @@ int run_build(const std::vector<std::string>& args) {
             count_of(sum.duplicates, "duplicate", "duplicates") + " merged, " +
             count_of(sum.nodes, "state", "states") + ", " + count_of(sum.arcs, "arc", "arcs") +
             ", " + count_of(sum.file_bytes, "byte", "bytes") + ", goto_length " +
-            std::to_string(sum.goto_length) + ", " + seconds + " s" + report + "\n");
+            std::to_string(sum.goto_length) +
+            (sum.encoding == vorla_build::letter_encoding::utf8 ? ", UTF-8 letters" : "") + ", " +
+            seconds + " s" + report + "\n");
   out.flush();
   return exit_ok;
 }

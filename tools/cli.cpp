@@ -88,6 +88,15 @@ bool is_queryable(std::string_view token) {
   return true;
 }
 
+bool is_queryable_utf8(std::string_view token) {
+  if (token.size() > max_query_bytes || token.find('\0') != std::string_view::npos) return false;
+  return is_utf8(token);
+}
+
+bool is_queryable(const fsa* d, std::string_view token) {
+  return fsa_encoding(d) == fsa_encoding_utf8 ? is_queryable_utf8(token) : is_queryable(token);
+}
+
 namespace {
 const size_t first_records_size = 64 * 1024;
 const size_t records_spare = 16;

@@ -94,11 +94,20 @@ using vorla_common::utf8_char_length;
 // max_query_bytes bytes.
 const size_t max_query_bytes = 100;
 
-// True when the library can look token up whole and as written: every
-// character starts within the first max_query_bytes bytes, and the token is
-// well-formed UTF-8 of ASCII (no NUL) and the 80 letters only. Other tokens
-// are reported as not found without a lookup.
+// True when the library can look token up whole and as written in a
+// dictionary of Latin-2 letters: every character starts within the first
+// max_query_bytes bytes, and the token is well-formed UTF-8 of ASCII (no
+// NUL) and the 80 letters only. Other tokens are reported as not found
+// without a lookup.
 bool is_queryable(std::string_view token);
+
+// The same for a dictionary of UTF-8 letters: the token is well-formed
+// UTF-8 without NUL and its last character ends within max_query_bytes
+// bytes (the library refuses a longer query whole).
+bool is_queryable_utf8(std::string_view token);
+
+// The test of the two above that fits d's letters.
+bool is_queryable(const fsa* d, std::string_view token);
 
 // ------------------------------------------------------------ output formats
 // The answer formats (format/).

@@ -108,9 +108,9 @@ std::vector<command_spec> make_commands() {
         {0, "stems", "FILE", "a word list of stems, found behind any prefix"},
         {0, "goto", "N", "goto_length 1 to 8 (default: the smallest that fits)"},
         {0, "encoding", "ENC",
-         "how letters are stored: latin2 (default; a letter\n"
-         "outside Latin-2 is an error) or utf-8 (any script;\n"
-         "this vorla does not look such dictionaries up yet)"},
+         "how letters are stored: latin2 (a letter outside\n"
+         "Latin-2 is an error) or utf-8 (any script); default:\n"
+         "latin2 when every letter of the lists fits it, else utf-8"},
         {0, "meta", "KEY=VALUE",
          "a pair for the dictionary's metadata block (repeatable):\n"
          "language (BCP 47), licence (SPDX), source, tagset,\n"
@@ -300,9 +300,9 @@ std::vector<command_spec> make_commands() {
          "lines it cannot store are dropped; default 2"},
         {0, "encoding", "ENC",
          "the letters of that dictionary (as 'vorla build\n"
-         "--encoding'): latin2 (the default; entries with a\n"
-         "letter outside Latin-2 are dropped) or utf-8 (every\n"
-         "script kept)"},
+         "--encoding'): latin2 (entries with a letter outside\n"
+         "Latin-2 are dropped) or utf-8; by default every script\n"
+         "is kept and vorla build chooses"},
         {'o', "output", "OUT.tsv",
          "the word list to write (replaced only on success);\n"
          "default standard output"},

@@ -83,7 +83,7 @@ class pattern_cache {
 };
 
 // "lemma" or "lemma<TAB>pattern"; false with why set when it is not a query.
-bool read_query(std::string_view text, const std::string* default_pattern, query& q,
+bool read_query(const fsa* gen, std::string_view text, const std::string* default_pattern, query& q,
                 pattern_cache& patterns, const glob*& tags, std::string& why) {
   const size_t tab = text.find('\t');
   q.lemma = text.substr(0, tab);
@@ -108,7 +108,7 @@ bool read_query(std::string_view text, const std::string* default_pattern, query
       return why = "the tag pattern '" + std::string(q.pattern) + "' is not a valid pattern: " + error,
              false;
   }
-  q.queryable = is_queryable(q.lemma);
+  q.queryable = is_queryable(gen, q.lemma);
   return true;
 }
 
@@ -230,7 +230,7 @@ class generator {
       const std::string_view line(work.text.data() + work.lines[i].first, work.lines[i].second);
       whys_[i].clear();
       query& q = queries_[i];
-      if (!read_query(line, default_pattern_, q, patterns_, tags_[i], whys_[i])) continue;
+      if (!read_query(gen_, line, default_pattern_, q, patterns_, tags_[i], whys_[i])) continue;
       if (!q.queryable) continue;
       offsets_.push_back(block_.size());
       block_.append(q.lemma.data(), q.lemma.size());
@@ -399,7 +399,7 @@ int run_generate(const std::vector<std::string>& args) {
       query q;
       const glob* tags;
       std::string why;
-      if (!read_query(operand, pattern, q, patterns, tags, why)) throw usage_error(why);
+      if (!read_query(gen.handle, operand, pattern, q, patterns, tags, why)) throw usage_error(why);
       work.lines.emplace_back(work.text.size(), operand.size());
       work.text += operand;
     }

@@ -75,8 +75,8 @@ class list_file {
 };
 
 // Keeps the entries the compiler stores in a dictionary of the given type
-// and letters (-t, default 2, and --encoding, default latin2, as for
-// `vorla build`) and counts the rest by reason.
+// and letters (-t, default 2, and --encoding, as for `vorla build`: by
+// default an entry either encoding stores) and counts the rest by reason.
 // Decision: the compiler's own line check decides, so no line is written
 // that `vorla build -t TYPE --encoding ENC` would refuse; the cheap reasons
 // (letters outside ISO-8859-2 for a Latin-2 target, ':' in the form) are
@@ -161,7 +161,7 @@ std::string drop_report(const entry_filter& f) {
   add(f.dropped_separator_, "with a TAB or line end");
   add(f.dropped_other_, "refused by the compiler");
   if (!parts.empty()) r += " (" + parts + ")";
-  if (f.dropped_latin2_) r += "; --encoding utf-8, here and for vorla build, keeps them";
+  if (f.dropped_latin2_) r += "; without --encoding latin2, here and for vorla build, they are kept";
   if (f.dropped_other_) r += "; first refusal: " + f.first_other_;
   return r;
 }
@@ -291,6 +291,10 @@ int run_import(const std::vector<std::string>& args) {
   uint64_t max_entries = vorla_import::default_max_entries;
   std::string output_path;
   vorla_build::options target;  // the type and letters of the dictionary the list is for
+  // Decision: as vorla build chooses the letters from the list, the list
+  // keeps the entries of every script unless --encoding latin2 asks for a
+  // Latin-2 dictionary.
+  target.encoding = vorla_build::letter_encoding::automatic;
   std::string characters_path, unstorable_path;
   vorla_import::lttoolbox_side side = vorla_import::lttoolbox_side::analyser;
   vorla_import::hunspell_tags tags = vorla_import::hunspell_tags::automatic;

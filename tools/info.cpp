@@ -28,9 +28,12 @@ int run_info(const std::vector<std::string>& args) {
   field("type", describe_type(figures.type));
   // A loaded dictionary has format version 1 and automaton version 5.
   // version_minor is vorla's mark in the files vorla build writes.
+  // The mark also names the letters: a file without it is Latin-2.
   field("format version", "1." + std::to_string(figures.version_minor) +
                               (figures.version_minor == vorla_minor_latin2
                                    ? " (vorla's mark: Latin-2, a metadata block at the end)"
+                               : figures.version_minor == vorla_minor_utf8
+                                   ? " (vorla's mark: UTF-8 letters, a metadata block at the end)"
                                    : ""));
   field("automaton version", "5");
   field("goto_length", std::to_string(figures.goto_length));
@@ -45,7 +48,9 @@ int run_info(const std::vector<std::string>& args) {
     field("entries", std::to_string(figures.entries));
     field("states", std::to_string(figures.nodes));
     field("arcs", std::to_string(figures.arcs));
-    field("longest path", std::to_string(figures.longest_path) + " letters");
+    // A UTF-8 dictionary's arcs carry bytes, not letters.
+    field("longest path", std::to_string(figures.longest_path) +
+                              (figures.version_minor == vorla_minor_utf8 ? " bytes" : " letters"));
   } else {
     field("structure", "fault " + std::to_string(fault) + ": " + describe_fault(fault) +
                            " (no counts)");

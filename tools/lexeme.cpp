@@ -22,7 +22,7 @@ class record_finder {
   int find(const std::string& word, char flags, const fsa_record** records, int& stopped) {
     stopped = 0;
     *records = nullptr;
-    if (!is_queryable(word)) return 0;
+    if (!is_queryable(d_, word)) return 0;
     return buffer_.find(d_, word.c_str(), flags, records, &stopped);
   }
 

@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,14 @@ namespace {
 void stop_if_reader_gone(int fd) {
   struct pollfd p = {fd, 0, 0};
   if (poll(&p, 1, 0) == 1 && (p.revents & POLLERR)) throw closed_pipe();
+}
+
+// Appends the letters of a stored entry for reading, as UTF-8: a Latin-2
+// dictionary's bytes converted one by one, a UTF-8 dictionary's as they
+// are (a byte of a damaged file that is no character as U+FFFD).
+void append_letters(std::string& line, const char* letters, size_t length, bool utf8) {
+  if (utf8) return append_valid_utf8(line, std::string_view(letters, length));
+  for (size_t i = 0; i < length; ++i) append_utf8_of_latin2(line, static_cast<unsigned char>(letters[i]));
 }
 
 }  // namespace
@@ -57,9 +66,9 @@ int run_list(const std::vector<std::string>& args) {
   if (fault != fsa_sound && !force)
     throw tool_error(path + ": structural check: " + describe_fault(fault) + " (fault " +
                      std::to_string(fault) + "); --force lists it anyway");
-  // Decision: without --raw the listing is for reading: every byte of the
-  // entries is converted from ISO-8859-2 to UTF-8 (signs and controls too,
-  // not only the letters), and the library listing's two header lines on
+  // Decision: without --raw the listing is for reading: every byte of a
+  // Latin-2 dictionary's entries is converted from ISO-8859-2 to UTF-8
+  // (signs and controls too, not only the letters), and the library listing's two header lines on
   // standard error are left out (`vorla info` shows those fields). With
   // --raw both streams carry exactly what print_all writes.
   if (raw) {
@@ -77,6 +86,7 @@ int run_list(const std::vector<std::string>& args) {
   // decode (one a lookup drops) is left out and counted: the run then ends
   // with a note and exit status 1.
   const bool labels = figures.type == 3 || figures.type == 131;
+  const bool utf8 = fsa_encoding(dict.handle) == fsa_encoding_utf8;
   output out(1);
   entry_cursor cursor(dict.handle, 1 << 20);
   std::string line;
@@ -99,10 +109,9 @@ int run_list(const std::vector<std::string>& args) {
     }
     line.clear();
     if (!tsv) {
-      for (size_t i = 0; i < length; ++i) append_utf8_of_latin2(line, static_cast<unsigned char>(entry[i]));
+      append_letters(line, entry, length, utf8);
     } else if (entry[0] == '!') {
-      for (size_t i = 0; i < length && entry[i] != ':'; ++i)
-        append_utf8_of_latin2(line, static_cast<unsigned char>(entry[i]));
+      append_letters(line, entry, size_t(std::find(entry, entry + length, ':') - entry), utf8);
       line += labels ? "\t\t\t" : "\t\t";
     } else if (!record) {
       ++undecoded;

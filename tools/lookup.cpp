@@ -441,6 +441,7 @@ class analyser {
         how_(settings.how),
         text_mode_(settings.text_mode),
         latin2_(settings.input_encoding == encoding::latin2),
+        utf8_letters_(fsa_encoding(d) == fsa_encoding_utf8),
         // 16 bytes to spare behind each buffer: the formats copy strings
         // sixteen bytes at a time (word_answer).
         strings_size_(needs_strings(how_) ? fsa_buffer_size(d) : 0),
@@ -488,8 +489,13 @@ class analyser {
     word_answer answer = blank_answer();
     if (!input.tokens.empty()) {
       // From the command line.
-      for (const batch::token_ref& token : input.tokens)
-        answer_word<F>(input.bytes.data() + token.offset, token.length, token.queryable, answer, work);
+      for (const batch::token_ref& token : input.tokens) {
+        const char* word = input.bytes.data() + token.offset;
+        // The reader checked each word for a Latin-2 dictionary.
+        const bool queryable =
+            utf8_letters_ ? is_queryable_utf8(std::string_view(word, token.length)) : token.queryable;
+        answer_word<F>(word, token.length, queryable, answer, work);
+      }
       return;
     }
     // Whole lines, cut here in place: each line end (with a CR before it)
@@ -518,14 +524,18 @@ class analyser {
         // A CR before the line end is dropped.
         if (crs) length -= (crs << 1 >> e) & 1;
         // The odd bytes before the line end (odd never marks the line end).
-        queryable = letters_only(block, odd & (ends ^ (ends - 1)));
+        const unsigned odd_in_line = odd & (ends ^ (ends - 1));
+        if (!utf8_letters_)
+          queryable = letters_only(block, odd_in_line);
+        else
+          queryable = odd_in_line == 0 || is_queryable_utf8(std::string_view(reinterpret_cast<const char*>(line), length));
       } else {
         // The line's end lies past the block, before end.
         line_end = static_cast<unsigned char*>(std::memchr(line + cut_block, '\n', size_t(end - line) - cut_block));
         length = long_word_length(reinterpret_cast<const char*>(line), reinterpret_cast<const char*>(line_end),
                                   line_index, work, false);
         queryable = length <= max_query_bytes + 1 &&
-                    is_queryable(std::string_view(reinterpret_cast<const char*>(line), length));
+                    is_queryable(d_, std::string_view(reinterpret_cast<const char*>(line), length));
       }
       line[length] = 0;
       answer_word<F>(reinterpret_cast<const char*>(line), length, queryable, answer, work);
@@ -589,7 +599,7 @@ class analyser {
       converted_.clear();
       for (unsigned char b : word) append_utf8_of_latin2(converted_, b);
       answer.word = spared(converted_);
-      look_up(converted_.c_str(), is_queryable(answer.word), answer, work);
+      look_up(converted_.c_str(), is_queryable(d_, answer.word), answer, work);
       if (answer.string_count == 0 && answer.record_count == 0) note_miss(answer.word, work);
       format_word(work.text, how_, answer);
       // The stream keeps the input's lines: one word a line.
@@ -769,6 +779,7 @@ class analyser {
   const answer_format how_;
   const bool text_mode_;
   const bool latin2_;
+  const bool utf8_letters_;  // the dictionary's letters are UTF-8 (is_queryable_utf8)
   const size_t strings_size_;
   const bool wants_records_;
   std::vector<char> strings_;

@@ -16,7 +16,7 @@ namespace {
 class entry_checker {
  public:
   entry_checker(fsa* d, const fsa_figures& figures)
-      : d_(d), figures_(figures), buffer_(fsa_buffer_size(d)) {}
+      : d_(d), figures_(figures), utf8_(fsa_encoding(d) == fsa_encoding_utf8), buffer_(fsa_buffer_size(d)) {}
 
   // One entry of the walk; false once a fault is found.
   bool take(const char* entry, size_t length) {
@@ -39,9 +39,11 @@ class entry_checker {
   unsigned long long entries() const { return entries_; }
 
  private:
-  static std::string readable(std::string_view latin2) {
+  // An entry as text: a UTF-8 dictionary's bytes as they are.
+  std::string readable(std::string_view letters) const {
+    if (utf8_) return std::string(letters);
     std::string text;
-    for (unsigned char b : latin2) append_utf8_of_latin2(text, b);
+    for (unsigned char b : letters) append_utf8_of_latin2(text, b);
     return text;
   }
   void take_entry() {
@@ -75,15 +77,24 @@ class entry_checker {
         group_form_.find_first_not_of("0123456789") == std::string::npos)
       return;
     std::string query;
-    for (unsigned char b : group_form_) {
-      if (b >= 0x80 && !is_latin2_letter(b)) {
-        fail_at(group_first_, group_entry_,
-                "the word form holds a byte that no query can express");
+    if (utf8_) {
+      // A UTF-8 dictionary's form is its own query.
+      if (!is_utf8(group_form_)) {
+        fail_at(group_first_, group_entry_, "the word form is not UTF-8, which no query can express");
         return;
       }
-      append_utf8_of_latin2(query, b);
+      query = group_form_;
+    } else {
+      for (unsigned char b : group_form_) {
+        if (b >= 0x80 && !is_latin2_letter(b)) {
+          fail_at(group_first_, group_entry_,
+                  "the word form holds a byte that no query can express");
+          return;
+        }
+        append_utf8_of_latin2(query, b);
+      }
     }
-    if (!is_queryable(query)) {
+    if (utf8_ ? query.size() > max_query_bytes : !is_queryable(query)) {
       fail_at(group_first_, group_entry_, "the word form is longer than a query may be (100 bytes of UTF-8); no lookup reaches it");
       return;
     }
@@ -101,6 +112,7 @@ class entry_checker {
 
   fsa* d_;
   const fsa_figures& figures_;
+  bool utf8_;  // the dictionary's letters are UTF-8
   std::vector<char> buffer_;
   std::string line_;
   unsigned long long entries_ = 0;

@@ -57,11 +57,13 @@
 namespace vorla_build {
 
 /* How a dictionary stores its letters, the kind its header names:
- *   latin2  one byte a letter, ASCII and the 80 Latin-2 letters (kind 'L');
- *           a line with any other character is an error
- *   utf8    the UTF-8 bytes of the letters, any character (kind 'U'); not
- *           for guessers */
-enum class letter_encoding { latin2, utf8 };
+ *   latin2     one byte a letter, ASCII and the 80 Latin-2 letters (kind
+ *              'L'); a line with any other character is an error
+ *   utf8       the UTF-8 bytes of the letters, any character (kind 'U')
+ *   automatic  latin2 when every letter of the input fits it (the same
+ *              bytes as a latin2 build), else utf8; summary.encoding tells
+ *              which (vorla build's default) */
+enum class letter_encoding { latin2, utf8, automatic };
 
 struct options {
   int type = 2;                /* dictionary type: 1..7 or 129..135 */
@@ -122,6 +124,7 @@ std::vector<std::pair<std::string, std::string>> read_metadata_file(const std::s
 
 struct summary {
   uint64_t lines = 0;       /* lines read, from every file */
+  letter_encoding encoding = letter_encoding::latin2; /* latin2 or utf8: what was built */
   uint64_t entries = 0;     /* distinct entries stored */
   uint64_t duplicates = 0;  /* lines whose entry was there already (merged) */
   uint64_t prefixes = 0;    /* distinct prefix entries ('!') */
@@ -161,6 +164,13 @@ class build_error : public std::runtime_error {
   std::string message_;
 };
 
+/* The build_error of a Latin-2 build at a letter outside Latin-2; an
+ * automatic build then builds UTF-8 instead. */
+class not_latin2_error : public build_error {
+ public:
+  using build_error::build_error;
+};
+
 enum class phase { reading, sorting, building, writing, verifying };
 /* Called now and then with the phase and the lines or entries done so far. */
 using progress_fn = std::function<void(phase, uint64_t)>;
@@ -184,7 +194,8 @@ std::string build_in_memory(const std::string& words, const std::string& prefixe
  * (UTF-8, no line end) as an entry: true when it does; false when the build
  * would refuse it, with the build's message (no file or line) in *why when
  * why is not NULL. For the tools that write word lists (vorla import), so
- * that they write no line the compiler refuses. */
+ * that they write no line the compiler refuses. With opt.encoding automatic:
+ * whether a latin2 or a utf8 build stores it. */
 bool accepts_word_line(const options& opt, std::string_view line, std::string* why);
 
 struct verify_report {
@@ -199,7 +210,8 @@ struct verify_report {
  * up every form of the inputs exactly as written (flag 4), checking that the
  * expected string is among the results. Stem entries are looked up as
  * '^' stem, and each prefix once through the prefix route, in front of the
- * first stem. Throws build_error for bad input like build_file. */
+ * first stem. Throws build_error for bad input like build_file. With
+ * opt.encoding automatic, the encoding the dictionary's header names. */
 verify_report verify_file(const std::string& dictionary_path,
                           const std::vector<std::string>& inputs,
                           const std::string& prefixes_file, const std::string& stems_file,
@@ -219,6 +231,9 @@ struct guesser_options {
   int goto_length = 0;         /* 1..8, or 0 for the smallest that fits */
   bool case_classes = true;    /* capitalised forms counted apart */
   int min_count = 1;           /* endings of 2+ letters seen fewer times are not stored */
+  /* How the guesser stores its letters; with utf8, endings, the letters a
+   * rule cuts and its front letters count characters, not bytes. */
+  letter_encoding encoding = letter_encoding::latin2;
   /* The user's metadata pairs, recorded after kind "guesser", entries,
    * created and builder, as for a dictionary (the same keys are reserved). */
   std::vector<std::pair<std::string, std::string>> metadata;
@@ -235,6 +250,7 @@ struct guesser_summary {
   uint64_t file_bytes = 0;
   int goto_length = 0;
   double seconds = 0;
+  letter_encoding encoding = letter_encoding::latin2; /* latin2 or utf8: what was built */
 };
 
 /* Builds a guesser into output_path (written atomically). Holds every line

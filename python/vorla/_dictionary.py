@@ -377,8 +377,11 @@ class Dictionary:
         "as-written" (no retries), "accents", "case", "accents-case". Raw tag
         bytes that are not UTF-8 come back as surrogate escapes (encode with
         "surrogateescape" to get them back; or use lookup_bytes). A word the
-        library cannot take (letters outside ISO-8859-2, a NUL, a lone
-        surrogate) gives an empty list, as does a word not found.
+        library cannot take (in a dictionary of Latin-2 letters, letters
+        outside ISO-8859-2; longer than a query; a NUL, a lone surrogate)
+        gives an empty list, as does a word not found. A dictionary of UTF-8
+        letters (`vorla build` makes one when a list holds other letters)
+        takes words of any script.
 
         Raises TypeError for a word that is not a str, ValueError for an
         unknown mode or a closed dictionary.

@@ -67,13 +67,14 @@ TEST(Utf8Kind, EntriesCarryTheLettersBytesAndCountBytes) {
   EXPECT_EQ(sum.entries, 8u);
 }
 
-TEST(Utf8Kind, HeaderNamesTheKindAndThisLibraryRefusesIt) {
+TEST(Utf8Kind, HeaderNamesTheKindAndTheLibraryReadsIt) {
   const std::string utf8 = vb::build_in_memory(multi_script, "", "", utf8_options(2));
   ASSERT_GT(utf8.size(), 20u);
   EXPECT_EQ(static_cast<unsigned char>(utf8[10]), vorla_kind_utf8);
   EXPECT_EQ(static_cast<unsigned char>(utf8[11]), vorla_mark);
   vt::loaded dict(vt::bytes(utf8.begin(), utf8.end()));
-  EXPECT_EQ(dict->state, 13);
+  ASSERT_EQ(dict->state, 0);
+  EXPECT_EQ(fsa_encoding(dict.get()), fsa_encoding_utf8);
 
   // The same list of Latin-2 letters makes the same bytes either way, but
   // for the kind.
@@ -85,6 +86,47 @@ TEST(Utf8Kind, HeaderNamesTheKindAndThisLibraryRefusesIt) {
   EXPECT_EQ(stored_entries(a), sorted({"ko\xE8ka:A:N1", "psy:Ces:N1p"}));
   EXPECT_EQ(stored_entries(vb::build_in_memory(words, "", "", forced)),
             sorted({"kočka:A:N1", "psy:Ces:N1p"}));
+}
+
+// The automatic choice: Latin-2, byte for byte, when every letter fits it
+// (raw tags, stored as written, never decide), else UTF-8; a file, line and
+// build error of another kind is reported as a Latin-2 build gives it.
+TEST(Utf8Kind, AutomaticChoiceTakesLatin2WhenEveryLetterFits) {
+  vb::options automatic;
+  automatic.encoding = vb::letter_encoding::automatic;
+  vb::options latin2, utf8 = utf8_options(2);
+  struct choice_case {
+    const char* name;
+    int type;
+    std::string words;
+    vb::letter_encoding chosen;
+  };
+  const choice_case cases[] = {
+      {"Latin-2 letters", 2, "kočka\tkočka\tN1\npsy\tpes\tN1p\n", vb::letter_encoding::latin2},
+      {"one letter outside, last", 2, "kočka\tkočka\tN1\nniños\tniño\tpl\n", vb::letter_encoding::utf8},
+      {"in the converted tags", 2, "cena\tcena\tcena€\n", vb::letter_encoding::utf8},
+      {"in raw tags only", 1, "cena\tcena\tcena€\n", vb::letter_encoding::latin2},
+      {"several scripts", 2, multi_script, vb::letter_encoding::utf8},
+  };
+  for (const choice_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    automatic.type = latin2.type = utf8.type = c.type;
+    vb::summary sum;
+    const std::string chosen = vb::build_in_memory(c.words, "", "", automatic, &sum);
+    EXPECT_EQ(sum.encoding, c.chosen);
+    EXPECT_EQ(chosen, vb::build_in_memory(c.words, "", "", c.chosen == vb::letter_encoding::utf8 ? utf8 : latin2));
+  }
+  // Another error ends the build as it is.
+  try {
+    vb::build_in_memory("kočka\tkočka\nniños\tniño\tpl\n", "", "", automatic);
+    ADD_FAILURE() << "built";
+  } catch (const vb::build_error& e) {
+    EXPECT_EQ(e.line(), 1u);
+  }
+  // A line is accepted when either encoding stores it.
+  EXPECT_TRUE(vb::accepts_word_line(automatic, "niños\tniño\tpl", nullptr));
+  EXPECT_FALSE(vb::accepts_word_line(latin2, "niños\tniño\tpl", nullptr));
+  EXPECT_FALSE(vb::accepts_word_line(automatic, "ni:ños\tniño\tpl", nullptr));
 }
 
 // Every layout splits between characters: each annotation is whole UTF-8

@@ -403,3 +403,118 @@ TEST(Guesser, BadInputIsRefusedWithItsLine) {
 }
 
 }  // namespace
+
+// Guessers of UTF-8 letters: the lists' letters are characters of any
+// script, and endings, the letters a rule cuts and its front letters count
+// characters, so a rule learnt on one script's words applies to another
+// word whatever its letters' widths.
+namespace utf8 {
+
+vorla_build::guesser_options options(vorla_build::letter_encoding encoding, int longest_ending = 7) {
+  vorla_build::guesser_options opt;
+  opt.longest_ending = longest_ending;
+  opt.encoding = encoding;
+  return opt;
+}
+
+const char* const words =
+    "кошка\tкошка\tN:nom\n"
+    "кошки\tкошка\tN:gen\n"
+    "книга\tкнига\tN:nom\n"
+    "книги\tкнига\tN:gen\n"
+    "мама\tмама\tN:nom\n"
+    "мамы\tмама\tN:gen\n"
+    "Москва\tМосква\tNP:nom\n"
+    "Москвы\tМосква\tNP:gen\n"
+    "Вологда\tВологда\tNP:nom\n"
+    "Вологды\tВологда\tNP:gen\n"
+    "наибольшего\tбольшой\tADJ:sup\n"
+    "наименьшего\tменьшой\tADJ:sup\n"
+    "большего\tбольшой\tADJ:comp\n"
+    "λόγου\tλόγος\tN:gen\n"
+    "φόνου\tφόνος\tN:gen\n"
+    "niños\tniño\tN:pl\n";
+
+TEST(Utf8Guesser, GuessesCountCharacters) {
+  guesser g(guesser::file_bytes{vorla_build::build_guesser_in_memory(
+      words, options(vorla_build::letter_encoding::utf8))});
+  EXPECT_EQ(fsa_encoding(g.get()), fsa_encoding_utf8);
+  struct {
+    const char* word;
+    const char* lemma;
+    const char* tags;
+  } cases[] = {
+      {"лампы", "лампа", "N:gen"},      // cut 1 letter (2 bytes), add "а"
+      {"наивысшего", "высшой", "ADJ:sup"},  // a front of three letters (6 bytes) off
+      {"φόβου", "φόβος", "N:gen"},      // Greek: "υ" off, "ς" on
+      {"señores", "señore", "N:pl"},   // a Latin rule on a word with ñ
+  };
+  for (const auto& c : cases) {
+    auto got = g.guess(c.word);
+    ASSERT_FALSE(got.empty()) << c.word;
+    EXPECT_EQ(got[0].lemma, c.lemma) << c.word;
+    EXPECT_EQ(got[0].tags, c.tags) << c.word;
+  }
+  // A capitalised word also gets the capitalised class's rule, which keeps
+  // the capital.
+  bool name = false;
+  for (const auto& a : g.guess("Тулы")) name = name || (a.lemma == "Тула" && a.tags == "NP:gen");
+  EXPECT_TRUE(name);
+  // The front rule fits only words that start with its letters.
+  for (const auto& a : g.guess("высшего")) EXPECT_NE(a.tags, "ADJ:sup");
+  // A word in capitals gets the lower-case rules on its lower-case spelling.
+  auto capitals = g.guess("ЛАМПЫ");
+  ASSERT_FALSE(capitals.empty());
+  EXPECT_EQ(capitals[0].lemma, "лампа");
+  // Refused: not UTF-8, a ':', no letter, a last letter past byte 100.
+  char buffer[8192];
+  const fsa_record* r;
+  for (std::string word : {std::string("\xD0"), std::string("ла:мпы"), std::string("2024"),
+                           std::string(99, 'a') + "ы"})
+    EXPECT_EQ(fsa_guess(g.get(), word.c_str(), 10, buffer, sizeof buffer, &r, nullptr), 0) << word;
+  // A word of 100 bytes is guessed.
+  EXPECT_FALSE(g.guess((std::string(98, 'a') + "ы").c_str()).empty());
+}
+
+// --ending counts letters: with endings of at most 2, no key holds more
+// than the class and two letters, whatever their bytes.
+TEST(Utf8Guesser, TheLongestEndingCountsLetters) {
+  const std::string bytes =
+      vorla_build::build_guesser_in_memory(words, options(vorla_build::letter_encoding::utf8, 2));
+  guesser g(guesser::file_bytes{bytes});
+  fsa_entries* it = fsa_entries_open(g.get(), 0);
+  const char* entry;
+  size_t length;
+  size_t longest_key = 0;
+  while (fsa_entries_next(it, &entry, &length, nullptr) == fsa_entries_entry) {
+    const std::string key(entry, std::string(entry, length).find(':'));
+    size_t letters = 0;
+    for (unsigned char c : key) letters += (c & 0xC0) != 0x80;
+    longest_key = std::max(longest_key, letters);
+  }
+  fsa_entries_close(it);
+  EXPECT_EQ(longest_key, 3u);  // the class and two letters
+  auto got = g.guess("лампы");
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got[0].lemma, "лампа");
+}
+
+// The automatic choice: a list of Latin-2 letters gives the Latin-2 guesser
+// byte for byte, another gives a UTF-8 one; forcing Latin-2 on it keeps the
+// message of a letter outside Latin-2.
+TEST(Utf8Guesser, TheEncodingIsChosenAsForDictionaries) {
+  using vorla_build::letter_encoding;
+  EXPECT_EQ(vorla_build::build_guesser_in_memory(nouns, options(letter_encoding::automatic)),
+            vorla_build::build_guesser_in_memory(nouns, options(letter_encoding::latin2)));
+  EXPECT_EQ(vorla_build::build_guesser_in_memory(words, options(letter_encoding::automatic)),
+            vorla_build::build_guesser_in_memory(words, options(letter_encoding::utf8)));
+  try {
+    vorla_build::build_guesser_in_memory(words, options(letter_encoding::latin2));
+    ADD_FAILURE() << "a Cyrillic list built as Latin-2";
+  } catch (const vorla_build::build_error& e) {
+    EXPECT_EQ(e.line(), 1u);
+    EXPECT_NE(std::string(e.what()).find("the form \"кошка\""), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace utf8

@@ -261,4 +261,16 @@ TEST(AtomicFile, UnwritableTargetsFailAtOnce) {
   EXPECT_THROW(vb::atomic_file{target}, std::runtime_error);
 }
 
+// A device or a FIFO is never replaced by the rename: run as root, an
+// output of /dev/null made the machine's /dev/null a regular file.
+TEST(AtomicFile, TargetsThatAreNoRegularFilesAreRefused) {
+  scratch_dir dir;
+  const std::string fifo = dir.path + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_THROW(vb::atomic_file{fifo}, std::runtime_error);
+  struct stat st;
+  ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 }  // namespace

@@ -211,6 +211,27 @@ class TokenizeTest(TempDir):
         with self.assertRaises(ValueError):
             vd.count_bag(None, dictionary, mode="sideways")
 
+    def test_a_dictionary_of_utf8_letters(self) -> None:
+        # Records and counts on a dictionary that stores any script.
+        import vorla.dask as vd
+
+        lines = ["Москвы\tМосква\tсущ.ед.род", "кошки\tкошка\tсущ.ед.род", "λόγου\tλόγος\tsg.gen",
+                 "Нижнем Новгороде\tНижний Новгород\tсущ.ед.пр", "niños\tniño\tpl"]
+        source = self.tmp / "utf8.tsv"
+        source.write_text("".join(line + "\n" for line in lines), encoding="utf-8")
+        dictionary = str(self.tmp / "utf8.dict")
+        tool = os.environ.get("VORLA_TOOL")
+        if not tool:
+            self.skipTest("$VORLA_TOOL does not name the vorla tool")
+        subprocess.run([tool, "build", "--encoding", "utf-8", "-o", dictionary, str(source)], check=True,
+                       stdout=subprocess.DEVNULL)
+        items = ["В Нижнем Новгороде КОШКИ, λόγου", "niños и Москвы"]
+        self.assertEqual(vd.analyse_partition(items, dictionary, "exact", True),
+                         [("В", ()), ("Нижнем Новгороде", ("Нижний Новгород:сущ.ед.пр",)),
+                          ("КОШКИ", ("кошка:сущ.ед.род",)), ("λόγου", ("λόγος:sg.gen",)),
+                          ("niños", ("niño:pl",)), ("и", ()), ("Москвы", ("Москва:сущ.ед.род",))])
+        self.assertEqual(vd.count_partition(items, dictionary, "exact", True), [(7, 5)])
+
     def test_import_guard(self) -> None:
         # Without Dask (hidden here), vorla imports and vorla.dask says why it cannot.
         probe = (

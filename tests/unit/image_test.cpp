@@ -212,7 +212,7 @@ const status_case status_cases[] = {
      "Invalid dictionary file (...): NAME"},
     // vorla's mark (byte 11 'V') with a kind byte this library does not
     // know: a later kind, refused before the other cheap checks.
-    {"LaterVorlaKind", [] { return with_header([](header& h) { h.version_minor = 0x5655; }); }, nullptr, 13,
+    {"LaterVorlaKind", [] { return with_header([](header& h) { h.version_minor = 0x5641; }); }, nullptr, 13,
      "Invalid dictionary file (...): NAME"},
     {"LaterVorlaKindZero", [] { return with_header([](header& h) { h.version_minor = 0x5600; }); }, nullptr, 13,
      "Invalid dictionary file (...): NAME"},
@@ -224,6 +224,11 @@ const status_case status_cases[] = {
      "Invalid fsa dictionary version (4 instead of 5) of dictionary file NAME"},
     {"VorlaLatin2Loads", [] { return with_header([](header& h) { h.version_minor = vorla_minor_latin2; }); },
      nullptr, 0, ""},
+    {"VorlaUtf8Loads", [] { return with_header([](header& h) { h.version_minor = vorla_minor_utf8; }); },
+     nullptr, 0, ""},
+    {"VorlaUtf8GotoStillChecked",
+     [] { return with_header([](header& h) { h.version_minor = vorla_minor_utf8; h.goto_byte = 0; }); }, nullptr, 8,
+     "Invalid dictionary file (...): NAME"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Codes, LoadStatus, testing::ValuesIn(status_cases),

@@ -232,6 +232,28 @@ TEST(FsaDictionaryType, TheTypeByteOfALoadedObjectOnly) {
   EXPECT_EQ(fsa_dictionary_type(nullptr), -1);
 }
 
+// The encoding follows the header's kind byte under vorla's mark; a file
+// without the mark is Latin-2.
+TEST(FsaEncoding, TheKindOfALoadedObjectOnly) {
+  vt::bytes file = vt::trie_file(iteration_entries, 2);
+  const std::pair<unsigned, int> cases[] = {
+      {0, fsa_encoding_latin2}, {vorla_minor_latin2, fsa_encoding_latin2},
+      {vorla_minor_utf8, fsa_encoding_utf8}, {0x0055, fsa_encoding_latin2}};
+  for (const auto& [minor, encoding] : cases) {
+    file[10] = static_cast<char>(minor & 0xFF);
+    file[11] = static_cast<char>(minor >> 8);
+    vt::loaded d(file);
+    ASSERT_EQ(d->state, 0) << minor;
+    EXPECT_EQ(fsa_encoding(d.get()), encoding) << minor;
+  }
+  file[10] = 'W';
+  file[11] = vorla_mark;
+  vt::loaded later(file);
+  EXPECT_EQ(later->state, 13);
+  EXPECT_EQ(fsa_encoding(later.get()), -1);
+  EXPECT_EQ(fsa_encoding(nullptr), -1);
+}
+
 // NULL and objects whose load failed, where the C functions accept them.
 TEST(FailedObjects, CFunctionsAnswerWithoutTouchingTheBuffer) {
   testing::internal::CaptureStderr();

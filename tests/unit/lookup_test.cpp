@@ -92,6 +92,16 @@ const lookup_case search_order_cases[] = {
      {C_CARON_S "aj", C_CARON_S A_ACUTE_S "j", "caj", C_CARON_C "aj", C_CARON_C "AJ", "CAJ", "Caj"}},
     {"BothAccentedQueryLetter", C_CARON_C "aj", 3,
      {C_CARON_S "aj", C_CARON_S A_ACUTE_S "j", "caj", C_CARON_C "aj", C_CARON_C "AJ", "CAJ", "Caj"}},
+    // A decomposed letter (a letter, then a combining mark) is read as the
+    // composed one, in every mode.
+#define C_CARON_C_NFD "C\xCC\x8C"
+#define A_ACUTE_S_NFD "a\xCC\x81"
+    {"DecomposedExact", C_CARON_C_NFD "AJ", 0, {C_CARON_C "AJ", C_CARON_C "aj", C_CARON_S "aj"}},
+    {"DecomposedAsWritten", "c\xCC\x8C" A_ACUTE_S_NFD "j", 4, {C_CARON_S A_ACUTE_S "j"}},
+    {"DecomposedAccents", C_CARON_C_NFD "aj", 1, {C_CARON_C "aj", "Caj", C_CARON_S "aj", C_CARON_S A_ACUTE_S "j", "caj"}},
+    {"DecomposedCase", C_CARON_C_NFD "aj", 2, {C_CARON_S "aj", C_CARON_C "aj", C_CARON_C "AJ"}},
+    {"DecomposedBoth", "c" A_ACUTE_S_NFD "j", 3,
+     {C_CARON_S "aj", C_CARON_S A_ACUTE_S "j", "caj", C_CARON_C "aj", C_CARON_C "AJ", "CAJ", "Caj"}},
 };
 INSTANTIATE_TEST_SUITE_P(Flags, SearchOrder, testing::ValuesIn(search_order_cases),
                          [](const testing::TestParamInfo<lookup_case>& i) { return std::string(i.param.name); });
@@ -125,6 +135,12 @@ const lookup_case refused_cases[] = {
     {"LoneLeadC4", "ab\xC4", 0, {}},
     {"LoneLeadC5", "ab\xC5", 0, {}},
     {"OnlyLoneLead", "\xC3", 0, {}},
+    // A combining mark is read only as part of the letter before it.
+    {"MarkAtStart", "\xCC\x81" "ab", 0, {}},
+    {"MarkComposingWithNothing", "ab\xCC\x81", 0, {}},
+    {"MarkComposingBeyondLatin2", "a\xCC\x8C" "b", 0, {}},
+    {"SecondMarkComposingWithNothing", "a\xCC\x81\xCC\x81" "b", 0, {}},
+    {"LoneMarkLead", "ab\xCC", 0, {}},
 };
 INSTANTIATE_TEST_SUITE_P(Queries, Refused, testing::ValuesIn(refused_cases),
                          [](const testing::TestParamInfo<lookup_case>& i) { return std::string(i.param.name); });

@@ -44,7 +44,11 @@ const std::vector<text_case> plain_cases = {
      "Москва Ørsted 東京", {"w?:Москва", "o: ", "w?:Ørsted", "o: ", "w?:東京"}},
     {"sharp s and the caron sign (a modifier letter) stay inside the word",
      "Straße aˇb", {"w?:Straße", "o: ", "w?:aˇb"}},
-    {"a combining mark belongs to the word it follows", "c\u030cerv", {"w?:c\u030cerv"}},
+    {"a combining mark belongs to the word it follows, and one that composes into a Latin-2 letter is that letter",
+     "c\u030cerv C\u030c", {"w:c\u030cerv", "o: ", "w:C\u030c"}},
+    {"a mark that composes into no Latin-2 letter is foreign: a + tilde, x + caron, l-stroke + acute, two marks",
+     "a\u0303 x\u030c \u0142\u0301 e\u0301\u0301",
+     {"w?:a\u0303", "o: ", "w?:x\u030c", "o: ", "w?:\u0142\u0301", "o: ", "w?:e\u0301\u0301"}},
     {"a mark after no letter is other text", " \u0301a", {"o: \u0301", "w:a"}},
     {"digits are word characters", "3x 1984 r2d2 10,5",
      {"w:3x", "o: ", "w:1984", "o: ", "w:r2d2", "o: ", "w:10", "o:,", "w:5"}},
@@ -144,6 +148,24 @@ TEST_F(dictionary_fixture, ExtendedWordsAreFoundWhole) {
   const std::string word = text.substr(t.start, t.end - t.start);
   ASSERT_EQ(fsa_find(dict->get(), word.c_str(), buffer.data(), 0), 1);
   EXPECT_STREQ(buffer.data(), "Dąbrowa Górnicza:subst:sg:loc");
+}
+
+TEST_F(dictionary_fixture, DecomposedTextIsFoundAsComposed) {
+  // "Dąbrowie Górniczej" decomposed: a + U+0328, o + U+0301. Each word is
+  // one token and found; the stored form with a space is not taken in (the
+  // longest-match walk follows stored letters, composed ones).
+  const std::string text = "w Da\u0328browie Go\u0301rniczej";
+  EXPECT_EQ(tokens(dict->get(), text),
+            (std::vector<std::string>{"w:w", "o: ", "w:Da\u0328browie", "o: ", "w:Go\u0301rniczej"}));
+  std::vector<char> buffer(fsa_buffer_size(dict->get()));
+  ASSERT_EQ(fsa_find(dict->get(), "Da\u0328browie", buffer.data(), 0), 1);
+  EXPECT_STREQ(buffer.data(), "Dąbrowa:subst:sg:loc");
+  size_t words = 0, found = 0;
+  ASSERT_EQ(fsa_count_found(dict->get(), text.data(), text.size(), 0, buffer.data(), buffer.size(), &words,
+                            &found),
+            0);
+  EXPECT_EQ(words, 3u);
+  EXPECT_EQ(found, 2u);
 }
 
 TEST_F(dictionary_fixture, ManyAtOnceAsOneByOne) {

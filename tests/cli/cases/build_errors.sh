@@ -7,7 +7,7 @@ printf 'kočka\tkočka\tN1\njen jeden sloupec\n' > columns.tsv
 run vorla build -o keep.dict columns.tsv
 cmp -s good.dict keep.dict && echo "keep.dict unchanged"
 printf 'kočka\tkočka\tN1\nmāma\tmāma\tN1\n' > letters.tsv
-run vorla build -o keep.dict letters.tsv
+run vorla build --encoding latin2 -o keep.dict letters.tsv
 cmp -s good.dict keep.dict && echo "keep.dict unchanged"
 run vorla build -o keep.dict missing.tsv
 cmp -s good.dict keep.dict && echo "keep.dict unchanged"

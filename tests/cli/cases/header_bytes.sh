@@ -35,7 +35,7 @@ length=$(tail -c 4 built.dict | od -An -tu4 | tr -d ' ')
 head -c $((size - length)) built.dict > blockless.dict
 run vorla -d blockless.dict psa
 echo "== a later kind"
-cp built.dict later.dict && put later.dict 10 'U'
+cp built.dict later.dict && put later.dict 10 'W'
 run vorla -d later.dict psa
 echo "== an older vorla's file: a block, no mark"
 cp built.dict older.dict && put older.dict 10 '\000\000'

@@ -11,7 +11,7 @@ run vorla import hunspell suffix.aff suffix.dic
 printf 'SET UTF-8\nSFX A Y 1\nSFX A 0 s .\n' > drops.aff
 long=$(printf 'x%.0s' $(seq 1 120))
 printf '4\nmāma/A\nkm:h\n%s\nkočka/A\n' "$long" > drops.dic
-run vorla import hunspell drops.aff drops.dic -o drops.tsv
+run vorla import hunspell --encoding latin2 drops.aff drops.dic -o drops.tsv
 cat drops.tsv
 vorla build -o drops.dict drops.tsv > /dev/null
 run vorla lookup -d drops.dict kočkas
