@@ -16,13 +16,13 @@
 // Without marks (lt-proc -n) the '*', '%' and '@' are dropped and no '#'
 // is written. An empty unit writes nothing.
 //
-// A lemma's capitals reach the forms as lt-proc carries them: a capital
-// first letter capitalises the form (past a '~' the post-generation step
-// reads), a capital second letter puts the whole form in capitals ("Kot"
-// gives "Koty", "KOT" and "kOT" give "KOTY"). A
-// capital in the unit matches its small letter in the generator too, so the
-// unit is looked up as written, with the rest small, with the first letter
-// small, and all small (the tags never change).
+// A lemma's capitals reach the forms of a spelling other than the one
+// written, as lt-proc carries them: a capital first letter capitalises the
+// form (past a '~' the post-generation step reads), a capital second letter
+// puts the whole form in capitals ("Kot" gives "Koty", "KOT" and "kOT" give
+// "KOTY"). A capital in the unit matches its small letter in the generator
+// too, so the unit is looked up as written, with the rest small, with the
+// first letter small, and all small (the tags never change).
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -207,10 +207,12 @@ class stream_generator {
     append_changed(spellings_[2], text, true, lower_of);
     spellings_[3].clear();
     append_changed(spellings_[3], text, false, lower_of);
+    size_t as_written_forms = 0;  // the first forms_, found as written
     for (int k = 0; k < 4; ++k) {
       bool tried = false;
       for (int j = 0; j < k; ++j) tried = tried || spellings_[j] == spellings_[k];
       if (!tried) add_forms(spellings_[k]);
+      if (k == 0) as_written_forms = forms_.size();
     }
     if (forms_.empty()) add_number(text);
     if (forms_.empty()) {
@@ -223,10 +225,16 @@ class stream_generator {
     if (n < text.size()) char_at(text, n, second);
     const bool all_capitals = is_upper(second), capitalised = is_upper(first);
     // Each form once as written: "II" and "ii" stored both give "II".
+    // Decision: as lt-proc, the lemma's capitals reach only the forms of a
+    // spelling other than the one written: the stored lemma "URL" gives
+    // "URL-u" as it stands, "Url" would give "URL-U".
     written_.clear();
-    for (const std::string& form : forms_) {
+    for (size_t k = 0; k < forms_.size(); ++k) {
+      const std::string& form = forms_[k];
       cased_.clear();
-      if (all_capitals) {
+      if (k < as_written_forms) {
+        cased_ = form;
+      } else if (all_capitals) {
         append_changed(cased_, form, false, upper_of);
       } else if (capitalised) {
         // As lt-proc: past one '~' (a mark for the post-generation step:
