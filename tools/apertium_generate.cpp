@@ -22,7 +22,9 @@
 // puts the whole form in capitals ("Kot" gives "Koty", "KOT" and "kOT" give
 // "KOTY"). A capital in the unit matches its small letter in the generator
 // too, so the unit is looked up as written, with the rest small, with the
-// first letter small, and all small (the tags never change).
+// first letter small, and all small (the tags never change); when none is
+// stored, in any case, keeping the lemmas whose capitals so match ("MHZ"
+// finds "MHz").
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -45,8 +47,9 @@ size_t char_at(std::string_view text, size_t at, uint32_t& c) {
   return vorla_common::char_or_byte_at(text, at, c);
 }
 
-// The lookup flags of mode as-written: the spellings are the tool's own.
-const char as_written = 4;
+// The lookup flags of modes as-written (the spellings are the tool's own)
+// and case (any case, the records then filtered).
+const char as_written = 4, any_case = 2;
 
 // The characters lt-proc writes behind a backslash.
 bool is_escaped_character(char c) {
@@ -214,6 +217,7 @@ class stream_generator {
       if (!tried) add_forms(spellings_[k]);
       if (k == 0) as_written_forms = forms_.size();
     }
+    if (forms_.empty()) add_forms(spellings_[0], true);
     if (forms_.empty()) add_number(text);
     if (forms_.empty()) {
       if (marks_) out += '#';
@@ -255,19 +259,33 @@ class stream_generator {
   }
 
   // The forms the generator gives for the analysis, each once, in stored
-  // order.
-  void add_forms(const std::string& analysis) {
+  // order. With mixed_case, the lemma in any case whose stored spelling
+  // lt-proc would match: each capital of the unit either case, each other
+  // character itself ("MHZ" finds "MHz", "mhz" does not).
+  void add_forms(const std::string& analysis, bool mixed_case = false) {
     vorla_import::split_analysis(analysis, lemma_, tags_);
     if (lemma_.empty() || lemma_.size() > max_query_bytes) return;
     query_.assign(lemma_).append(1, '\t').append(tags_).append(1, '\0');
     const fsa_record* records = nullptr;
     fsa_word_answer answer;
-    if (fsa_generate_many(gen_, query_.data(), 1, as_written, fsa_tags_equal, buffer_.data(), buffer_.size(), &records,
-                          &answer) != 1)
+    if (fsa_generate_many(gen_, query_.data(), 1, mixed_case ? any_case : as_written, fsa_tags_equal,
+                          buffer_.data(), buffer_.size(), &records, &answer) != 1)
       return;
-    for (int r = answer.first; r < answer.first + answer.count; ++r) add_form(records[r].lemma);
+    for (int r = answer.first; r < answer.first + answer.count; ++r)
+      if (!mixed_case || matches_capitals(lemma_, records[r].form)) add_form(records[r].lemma);
     for (const unstorable_entry& e : unstorable_)
       if (e.lemma == lemma_ && e.tags == tags_) add_form(e.form);
+  }
+
+  static bool matches_capitals(std::string_view unit, std::string_view stored) {
+    size_t u = 0, s = 0;
+    while (u < unit.size() && s < stored.size()) {
+      uint32_t a, b;
+      u += char_at(unit, u, a);
+      s += char_at(stored, s, b);
+      if (a != b && !(is_upper(a) && lower_of(a) == b)) return false;
+    }
+    return u == unit.size() && s == stored.size();
   }
 
   // Decision: a generator's number pattern loops over the digits and

@@ -3,12 +3,12 @@
 # --generator): each input, as a transfer step writes it, must give
 # lt-proc's bytes; "same" is printed, else both outputs. Capitals carried
 # from the lemma (first letter, second letter, a capital matching a small
-# letter of the generator, past one post-generation mark '~', only where
-# the unit is not spelt as stored), unknown analyses (#), the '*', '@', '%'
-# and '=' units, multiwords with an invariable part, joined analyses,
-# escapes in units and forms, superblanks, -z, the ":" that only the
-# metadata block can hold, and numbers, which a loop of the generator
-# copies.
+# letter of the generator, also within a word, past one post-generation
+# mark '~', only where the unit is not spelt as stored), unknown analyses
+# (#), the '*', '@', '%' and '=' units, multiwords with an invariable part,
+# joined analyses, escapes in units and forms, superblanks, -z, the ":"
+# that only the metadata block can hold, and numbers, which a loop of the
+# generator copies.
 . "$(dirname "$0")/../lib.sh"
 for tool in lt-comp lt-proc lt-print; do
   command -v $tool > /dev/null || { echo "$tool is not installed (apt-get install lttoolbox lttoolbox-dev)"; exit 77; }
@@ -33,6 +33,7 @@ cat > t.dix <<'DIX'
     <e><p><l>~ze</l><r>z<s n="pr"/></r></p></e>
     <e><p><l>-ab</l><r>ab<s n="pr"/></r></p></e>
     <e><p><l>Xy-u</l><r>Xy<s n="np"/></r></p></e>
+    <e><p><l>MHz</l><r>MHz<s n="n"/></r></p></e>
     <e><p><l>,</l><r>,<s n="cm"/></r></p></e>
     <e><p><l>[</l><r>[<s n="lpar"/></r></p></e>
     <e><p><l>:</l><r>:<s n="sent"/></r></p></e>
@@ -60,7 +61,7 @@ compare() {  # NAME INPUT [lt-proc options] -- [vorla options]
   fi
   tr '\0' '@' < vo.out; echo
 }
-capitals='^kot<n><pl>$ ^Kot<n><pl>$ ^KOT<n><pl>$ ^kOT<n><pl>$ ^KOt<n><sg>$ ^Żółw<n><pl>$ ^ŻÓŁW<n><pl>$ ^ROM<np>$ ^rom<np>$ ^NATO<n>$ ^nato<n>$ ^Nato<n>$ ^Z<pr>$ ^Ab<pr>$ ^Xy<np>$ ^XY<np>$[][\n]'
+capitals='^kot<n><pl>$ ^Kot<n><pl>$ ^KOT<n><pl>$ ^kOT<n><pl>$ ^KOt<n><sg>$ ^Żółw<n><pl>$ ^ŻÓŁW<n><pl>$ ^ROM<np>$ ^rom<np>$ ^NATO<n>$ ^nato<n>$ ^Nato<n>$ ^Z<pr>$ ^Ab<pr>$ ^Xy<np>$ ^XY<np>$ ^MHZ<n>$ ^mhz<n>$ ^MhZ<n>$[][\n]'
 compare capitals "$capitals" -g
 compare capitals-unmarked "$capitals" -n -- --no-marks
 marks='^kot<n><du>$ ^*pies$ ^*pies<n>$ ^@pies<n>$ ^%pies<n>$ ^#kot<n>$ ^=kot<n><sg>$ ^=pies<n>$ ^<n>$ ^$ ^kot$[][\n]'
