@@ -11,6 +11,8 @@ each tool's output to /dev/null, rounds interleaved, best and median:
   - `vorla generate`, exact tags and a pattern (the last tag a star), on one
     thread and with -j 2, 4, 8; whole paradigms of the same lemmas;
   - `lt-proc -g` on the analyser inverted with lt-invert (`^lemma<tags>$`);
+  - `lt-paradigm` on the same (`lemma<*>` a line: whole paradigms) beside
+    `vorla generate` on the same lemmas, the first 20,000 of them;
   - `hfst-proc -g` and `hfst-optimized-lookup` on the same transducer in
     HFST's optimized-lookup form (lt-print, hfst-txt2fst, hfst-invert,
     hfst-fst2fst -O);
@@ -49,6 +51,7 @@ TOOL = os.path.join(BUILD, "tools", "vorla")
 LIBRARY = os.path.join(BUILD, "src", "libvorla.so.0")
 POLISH = "/usr/share/apertium/apertium-pol-szl/pol-szl.automorf.bin"
 QUERIES = 300_000
+PARADIGM_LEMMAS = 20_000
 
 
 def log(message: str) -> None:
@@ -138,6 +141,19 @@ def polish(rounds: int) -> dict:
         run(["sh", "-c", f"hfst-txt2fst -e '@0@' '{att}' | hfst-invert | hfst-fst2fst -O -o '{hfstol}'"])
         rows["hfst-proc -g"] = lambda: timed(["hfst-proc", "-g", hfstol], lt_queries)
         rows["hfst-optimized-lookup"] = lambda: timed(["hfst-optimized-lookup", hfstol], hfst_queries)
+    counts = {}
+    if "lt-proc -g (lt-invert)" in rows and have("lt-paradigm"):
+        # lt-paradigm ("lemma<*>" a line lists the lemma's paths) is far
+        # slower: a part of the lemmas keeps a round short.
+        part = PARADIGM_LEMMAS
+        paradigms = write("lt-paradigm.txt", (f"{lemma}<*>\n" for _, lemma, _ in drawn[:part]))
+        some_lemmas = write("lemmas-part.txt", (f"{lemma}\n" for _, lemma, _ in drawn[:part]))
+        name = f"lt-paradigm (lt-invert), whole paradigms, {part:,} lemmas"
+        rows[name] = lambda: timed(["lt-paradigm", inverted], paradigms)
+        counts[name] = part
+        name = f"vorla generate, whole paradigms, {part:,} lemmas"
+        rows[name] = lambda: timed([TOOL, "generate", "-d", gen, "-f", "tsv"], some_lemmas)
+        counts[name] = part
     python = os.path.join(REPO, "bench", "generation_bench.py")
     env = dict(os.environ, VORLA_LIBRARY=LIBRARY, PYTHONPATH=os.path.join(REPO, "python"))
 
@@ -150,7 +166,7 @@ def polish(rounds: int) -> dict:
     rows["Python generate_many, pattern"] = lambda: in_python(glob)
     log(f"generation: {len(rows)} rows, {rounds} rounds")
     times = rounds_of(rows, rounds)
-    return {"queries": QUERIES, "lines": len(lines), "times": times}
+    return {"queries": QUERIES, "lines": len(lines), "times": times, "counts": counts}
 
 
 def python_generate(gen: str, path: str) -> None:
@@ -293,8 +309,9 @@ def summary(results: dict) -> str:
         lines += ["| generation row | queries/s (best) | queries/s (median) | time against hfst-optimized-lookup |",
                   "|---|---:|---:|---:|"]
         for name, secs in gen["times"].items():
-            lines.append(f"| {name} | {q / min(secs):,.0f} | {q / statistics.median(secs):,.0f} | "
-                         f"{min(secs) / hfst:.2f} |")
+            n = gen.get("counts", {}).get(name, q)
+            lines.append(f"| {name} | {n / min(secs):,.0f} | {n / statistics.median(secs):,.0f} | "
+                         f"{min(secs) / n * q / hfst:.2f} |")
         lines.append("")
     dk = results.get("dask") or {}
     if dk:

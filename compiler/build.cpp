@@ -25,6 +25,7 @@
 #include <fstream>
 #include <exception>
 #include <memory>
+#include <set>
 #include <thread>
 #include <sstream>
 
@@ -325,6 +326,7 @@ class pipeline {
     try {
       if (!opt.word_characters.empty()) check_metadata_pair("word-characters", opt.word_characters);
       if (!opt.unstorable_entries.empty()) check_metadata_pair("unstorable-entries", opt.unstorable_entries);
+      if (!opt.patterns.empty()) check_metadata_pair("patterns", opt.patterns);
     } catch (const std::runtime_error& e) {
       throw build_error("", 0, e.what());
     }
@@ -364,6 +366,7 @@ class pipeline {
     tags_colon_ = tags_colon_ || colons.tags;
     if (kind != entry_kind::prefix && !one_word(entry.substr(kind == entry_kind::word ? 0 : 1, word_length)))
       ++multiword_forms_;
+    if (kind == entry_kind::word && !opt_.word_characters.empty()) note_special_form(entry.substr(0, word_length));
     if (opt_.type == 1) check_digit_pair(kind, entry.substr(1, word_length), src);
     if (kind == entry_kind::stem && entry.size() - 1 > longest_stem_) {
       longest_stem_ = entry.size() - 1;
@@ -431,6 +434,49 @@ class pipeline {
       if (!letters_.within[static_cast<unsigned char>(c)]) return false;
     return true;
   }
+  // The forms the apertium stream's tokenizer must know beforehand: those
+  // holding a character that is neither a letter or digit nor one of the
+  // word characters ("w celu", "p.", ","), UTF-8, as the stream reads them.
+  void note_special_form(std::string_view stored) {
+    if (stored.empty() || special_forms_bytes_ > max_special_forms_bytes) return;
+    const std::string form =
+        opt_.encoding == letter_encoding::utf8 ? std::string(stored) : latin2_to_utf8(stored);
+    if (!has_other_character(form) || !special_forms_.insert(form).second) return;
+    special_forms_bytes_ += form.size() + 1;
+  }
+  bool has_other_character(const std::string& form) {
+    if (word_character_set_.empty()) {
+      for (size_t at = 0; at < opt_.word_characters.size();) {
+        const size_t n = std::max<size_t>(1, utf8_length(opt_.word_characters, at));
+        word_character_set_.insert(opt_.word_characters.substr(at, n));
+        at += n;
+      }
+    }
+    for (size_t at = 0; at < form.size();) {
+      const unsigned char b = static_cast<unsigned char>(form[at]);
+      const size_t n = std::max<size_t>(1, utf8_length(form, at));
+      const std::string c = form.substr(at, n);
+      at += n;
+      if (word_character_set_.count(c)) continue;
+      if (b < 0x80) {
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) continue;
+        return true;
+      }
+      fsa_token t;
+      if (fsa_next_token(nullptr, c.data(), c.size(), 0, &t) != fsa_token_word) return true;
+    }
+    return false;
+  }
+  static size_t utf8_length(const std::string& s, size_t at) {
+    const unsigned char b = static_cast<unsigned char>(s[at]);
+    size_t n = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    return std::min(n, s.size() - at);
+  }
+  // Past a whole metadata block the forms are no longer gathered: the list
+  // could not be written.
+  static const size_t max_special_forms_bytes = vorla_max_metadata_bytes;
+  std::set<std::string> special_forms_, word_character_set_;
+  size_t special_forms_bytes_ = 0;
   size_t longest_prefix_ = 0;
   size_t longest_stem_ = 0;  // letters of the longest stem entry, without '^'
   std::string longest_stem_file_;
@@ -697,7 +743,18 @@ std::string pipeline::finish(summary& sum) {
   if (colon_in_lemma) pairs.push_back({"colon-in-lemma", "1"});
   if (!opt_.word_characters.empty()) pairs.push_back({"word-characters", opt_.word_characters});
   if (!opt_.unstorable_entries.empty()) pairs.push_back({"unstorable-entries", opt_.unstorable_entries});
+  if (!opt_.patterns.empty()) pairs.push_back({"patterns", opt_.patterns});
   pairs.insert(pairs.end(), opt_.metadata.begin(), opt_.metadata.end());
+  if (opt_.kind == "analyser" && !opt_.word_characters.empty() && special_forms_bytes_ <= max_special_forms_bytes) {
+    std::string forms;
+    for (const std::string& f : special_forms_) forms.append(f).append(1, '\n');
+    // Decision: the list goes in only when the block holds it beside every
+    // other pair; else the stream walks the entries, as for a file without
+    // it.
+    const std::string key = "special-forms";
+    if (metadata_block_bytes(pairs) + metadata_pair_bytes(key, forms) <= vorla_max_metadata_bytes)
+      pairs.insert(pairs.end() - long(opt_.metadata.size()), {key, forms});
+  }
   image_stats st;
   std::string file = dictionary_bytes(a, h, pairs, &st);
 

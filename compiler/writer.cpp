@@ -258,6 +258,19 @@ std::string created_time() {
   return text;
 }
 
+// The layout of append_metadata: mark, version, image length, CRC and
+// count; each pair's two lengths, texts and NULs; the block's CRC, end mark
+// and length.
+size_t metadata_pair_bytes(const std::string& key, const std::string& value) {
+  return 4 + key.size() + 1 + 4 + value.size() + 1;
+}
+
+size_t metadata_block_bytes(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  size_t bytes = 8 + 4 + 8 + 4 + 4 + 4 + 4 + 4;
+  for (const auto& pair : pairs) bytes += metadata_pair_bytes(pair.first, pair.second);
+  return bytes;
+}
+
 void append_metadata(std::string& file,
                      const std::vector<std::pair<std::string, std::string>>& pairs,
                      unsigned char kind) {
@@ -297,7 +310,7 @@ void append_metadata(std::string& file,
 
 bool is_reserved_metadata_key(const std::string& key) {
   for (const char* own : {"kind", "entries", "created", "builder", "multiword-forms", "colon-in-lemma",
-                          "word-characters", "unstorable-entries"})
+                          "word-characters", "unstorable-entries", "patterns", "special-forms"})
     if (key == own) return true;
   return false;
 }

@@ -64,6 +64,10 @@ void append_metadata(std::string& file,
                      const std::vector<std::pair<std::string, std::string>>& pairs,
                      unsigned char kind = vorla_kind_latin2);
 
+// The bytes a metadata block of these pairs takes, and one pair's share.
+size_t metadata_block_bytes(const std::vector<std::pair<std::string, std::string>>& pairs);
+size_t metadata_pair_bytes(const std::string& key, const std::string& value);
+
 // Throws std::runtime_error unless key is non-empty and holds no '=' and no
 // control character, and key and value are UTF-8 without NUL.
 void check_metadata_pair(const std::string& key, const std::string& value);
@@ -71,7 +75,8 @@ void check_metadata_pair(const std::string& key, const std::string& value);
 using metadata_pairs = std::vector<std::pair<std::string, std::string>>;
 
 // True for the keys the compiler writes itself (kind, entries, created,
-// builder, multiword-forms, colon-in-lemma, word-characters, unstorable-entries): one list for every kind of dictionary, though
+// builder, multiword-forms, colon-in-lemma, word-characters, unstorable-entries,
+// patterns, special-forms): one list for every kind of dictionary, though
 // each writes only some of them.
 bool is_reserved_metadata_key(const std::string& key);
 

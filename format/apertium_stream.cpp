@@ -99,6 +99,10 @@ void append_analysis(std::string& out, std::string_view lemma, std::string_view 
     if (lemma.size() >= part.size() && lemma.substr(lemma.size() - part.size()) == part)
       lemma.remove_suffix(part.size());
   }
+  if (caps == surface_capitals::none) {
+    out.append(lemma).append(tags);
+    return;
+  }
   std::string joined;
   joined.reserve(lemma.size() + tags.size());
   joined.append(lemma).append(tags);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <unordered_map>
@@ -189,8 +190,8 @@ bool has_letter(const std::string& s) {
 class section_walker {
  public:
   section_walker(lttoolbox_summary& sum, const progress_fn& progress, const std::string& name,
-                 uint64_t max_paths, lttoolbox_side side)
-      : sum_(sum), progress_(progress), name_(name), max_paths_(max_paths), side_(side) {}
+                 uint64_t max_paths, const std::string& type, lttoolbox_side side)
+      : sum_(sum), progress_(progress), name_(name), max_paths_(max_paths), type_(type), side_(side) {}
 
   void add_arc(uint32_t from, uint32_t to, uint32_t in, uint32_t out, double weight) {
     grow(std::max(from, to));
@@ -215,7 +216,9 @@ class section_walker {
     if (!have_start_) return;
     sum_.sections++;
     sum_.states += arcs_.size();
-    drop_cyclic_arcs();
+    const std::vector<uint32_t> component = components();
+    add_patterns(component, symbols);
+    drop_cyclic_arcs(component);
     struct frame {
       uint32_t state;
       size_t next_arc;
@@ -279,9 +282,9 @@ class section_walker {
   }
 
  private:
-  // Removes every arc whose ends lie in the same strongly connected
-  // component (Tarjan's algorithm, iterative); self-loops included.
-  void drop_cyclic_arcs() {
+  // The strongly connected component of each state (Tarjan's algorithm,
+  // iterative): an arc lies on a cycle when both its ends share one.
+  std::vector<uint32_t> components() const {
     const uint32_t n = uint32_t(arcs_.size()), none = UINT32_MAX;
     std::vector<uint32_t> index(n, none), low(n, 0), component(n, none);
     std::vector<uint32_t> stack, call;
@@ -318,7 +321,12 @@ class section_walker {
         }
       }
     }
-    for (uint32_t v = 0; v < n; ++v) {
+    return component;
+  }
+
+  // Removes every arc on a cycle; self-loops included.
+  void drop_cyclic_arcs(const std::vector<uint32_t>& component) {
+    for (uint32_t v = 0; v < arcs_.size(); ++v) {
       std::vector<arc>& out = arcs_[v];
       size_t kept = 0;
       for (const arc& a : out) {
@@ -327,6 +335,103 @@ class section_walker {
       }
       out.resize(kept);
     }
+  }
+
+  // Appends this section to the pattern table when it has a cycle (for a
+  // standard section, the states that reach a cycle or are reached from
+  // one: every path through a cycle, and a few that pass beside it) or is
+  // not a standard section (all of it). Arcs that read a tag can never match text and are left out.
+  void add_patterns(const std::vector<uint32_t>& component, const std::vector<symbol>& symbols) {
+    const uint32_t n = uint32_t(arcs_.size());
+    std::vector<char> on_cycle(n, 0);
+    bool any_cycle = false;
+    for (uint32_t v = 0; v < n; ++v)
+      for (const arc& a : arcs_[v])
+        if (component[a.target] == component[v]) {
+          on_cycle[v] = on_cycle[a.target] = 1;
+          any_cycle = true;
+          // A loop whose every arc reads nothing gives outputs without end.
+          if (symbols[a.in].text.empty() && reads_nothing_back(a.target, v, component, symbols))
+            throw import_error(name_, 0,
+                               "a section of type " + type_ +
+                                   " has a loop that reads no character: its analyses would have no end");
+        }
+    const bool standard = type_ == "standard";
+    if (!any_cycle && standard) return;
+    // Decision: a standard section keeps only what lies around its cycles
+    // (the rest are entries, matched the same way); a section of another
+    // kind is kept whole, since its kind also decides where its finite
+    // paths match ("2" of "2kot" in an inconditional one).
+    std::vector<char> keep(n, standard ? 0 : 1);
+    if (standard) {
+      // Forward from the cycles, then backward to them.
+      std::vector<uint32_t> todo;
+      for (uint32_t v = 0; v < n; ++v)
+        if (on_cycle[v]) keep[v] = 1, todo.push_back(v);
+      while (!todo.empty()) {
+        const uint32_t v = todo.back();
+        todo.pop_back();
+        for (const arc& a : arcs_[v])
+          if (!keep[a.target]) keep[a.target] = 1, todo.push_back(a.target);
+      }
+      std::vector<char> reaches(on_cycle);
+      for (bool grew = true; grew;) {
+        grew = false;
+        for (uint32_t v = 0; v < n; ++v) {
+          if (reaches[v]) continue;
+          for (const arc& a : arcs_[v])
+            if (reaches[a.target]) {
+              reaches[v] = 1;
+              grew = true;
+              break;
+            }
+        }
+      }
+      for (uint32_t v = 0; v < n; ++v) keep[v] = keep[v] || reaches[v];
+    }
+    std::string& table = sum_.patterns;
+    table += type_;
+    table += '\n';
+    // The start first: the reader takes the first arc's state as the start.
+    std::vector<uint32_t> order;
+    order.push_back(start_);
+    for (uint32_t v = 0; v < n; ++v)
+      if (v != start_) order.push_back(v);
+    for (uint32_t v : order) {
+      if (!keep[v]) continue;
+      for (const arc& a : arcs_[v]) {
+        if (!keep[a.target] || symbols[a.in].tag) continue;
+        const std::string& in = symbols[a.in].text;
+        const std::string& out = symbols[a.out].text;
+        if (in.find_first_of("\t\n") != std::string::npos || out.find_first_of("\t\n") != std::string::npos) continue;
+        table += std::to_string(v) + '\t' + std::to_string(a.target) + '\t' + in + '\t' + out + '\n';
+      }
+      if (final_[v]) table += std::to_string(v) + '\n';
+    }
+    ++sum_.pattern_sections;
+    if (table.size() > max_pattern_bytes)
+      throw import_error(name_, 0,
+                         "the pattern table (the sections with loops, and those of other types than standard) "
+                         "needs " + std::to_string(table.size()) + " bytes, more than the " +
+                             std::to_string(max_pattern_bytes) + " a dictionary carries");
+  }
+
+  // Whether the cycle closed by an arc from->to that reads nothing can come
+  // back from to to from reading nothing, inside the same component.
+  bool reads_nothing_back(uint32_t to, uint32_t from, const std::vector<uint32_t>& component,
+                          const std::vector<symbol>& symbols) const {
+    std::vector<uint32_t> todo{to};
+    std::vector<char> seen(arcs_.size(), 0);
+    seen[to] = 1;
+    while (!todo.empty()) {
+      const uint32_t v = todo.back();
+      todo.pop_back();
+      if (v == from) return true;
+      for (const arc& a : arcs_[v])
+        if (symbols[a.in].text.empty() && component[a.target] == component[v] && !seen[a.target])
+          seen[a.target] = 1, todo.push_back(a.target);
+    }
+    return false;
   }
 
   void grow(uint32_t state) {
@@ -341,6 +446,7 @@ class section_walker {
   const progress_fn& progress_;
   const std::string& name_;
   const uint64_t max_paths_;
+  const std::string type_;
   const lttoolbox_side side_;
   std::vector<std::vector<arc>> arcs_;
   std::vector<bool> final_;
@@ -436,7 +542,8 @@ std::vector<std::string> split_tabs(const std::string& line) {
 }  // namespace
 
 lttoolbox_summary import_att(std::istream& in, const std::string& name, const entry_sink& sink,
-                             const progress_fn& progress, uint64_t max_entries, lttoolbox_side side) {
+                             const progress_fn& progress, uint64_t max_entries,
+                             const std::vector<std::string>& section_types, lttoolbox_side side) {
   lttoolbox_summary sum;
   std::vector<symbol> symbols;
   std::unordered_map<std::string, uint32_t> symbol_ids;
@@ -448,13 +555,14 @@ lttoolbox_summary import_att(std::istream& in, const std::string& name, const en
     symbol_ids.emplace(s, id);
     return id;
   };
-  auto walker = std::make_unique<section_walker>(sum, progress, name, max_entries, side);
+  uint32_t section = 0;
+  auto type_of = [&](size_t k) { return k < section_types.size() ? section_types[k] : std::string("standard"); };
+  auto walker = std::make_unique<section_walker>(sum, progress, name, max_entries, type_of(section), side);
   // Decision: a form's paths may lie anywhere in the analyser, so every
   // path is sorted by form first, in bounded memory (spilled to unnamed
   // temporary files past the budget); nothing is handed over until the
   // whole analyser is walked.
   vorla_build::record_sorter found(size_t(64) << 20);
-  uint32_t section = 0;
   std::string line;
   uint64_t number = 0;
   auto weight_of = [&](const std::vector<std::string>& f, size_t column) {
@@ -465,7 +573,7 @@ lttoolbox_summary import_att(std::istream& in, const std::string& name, const en
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line == "--") {
       walker->walk(symbols, section++, found);
-      walker = std::make_unique<section_walker>(sum, progress, name, max_entries, side);
+      walker = std::make_unique<section_walker>(sum, progress, name, max_entries, type_of(section), side);
       continue;
     }
     if (line.empty()) continue;
@@ -499,6 +607,14 @@ std::string shell_quoted(const std::string& s) {
     else out += c;
   }
   return out + "'";
+}
+
+// The "--" lines of AT&T text: one fewer than its sections.
+size_t count_separators(const std::string& text) {
+  size_t n = 0;
+  if (text.compare(0, 3, "--\n") == 0) ++n;
+  for (size_t at = text.find("\n--\n"); at != std::string::npos; at = text.find("\n--\n", at + 1)) ++n;
+  return n;
 }
 
 // True when the file starts like AT&T text: digits and a TAB or a line end.
@@ -549,6 +665,81 @@ std::string run_lt_print(const std::string& program, const char* option, const s
 
 }  // namespace
 
+namespace {
+
+// lttoolbox's compressed number: 1 to 4 bytes, the two high bits of the
+// first one telling how many follow. Returns the bytes read, 0 past end.
+size_t read_compressed(const std::string& bytes, size_t at, uint32_t& value) {
+  if (at >= bytes.size()) return 0;
+  const unsigned char first = static_cast<unsigned char>(bytes[at]);
+  const size_t length = first < 0x40 ? 1 : first < 0x80 ? 2 : first < 0xC0 ? 3 : 4;
+  if (at + length > bytes.size()) return 0;
+  value = length == 1 ? first : first & 0x3F;
+  for (size_t k = 1; k < length; ++k) value = (value << 8) | static_cast<unsigned char>(bytes[at + k]);
+  return length;
+}
+
+void append_compressed(std::string& out, uint32_t value) {
+  if (value < 0x40) {
+    out += char(value);
+  } else if (value < 0x4000) {
+    out += char(0x40 | (value >> 8));
+    out += char(value & 0xFF);
+  } else {
+    out += char(0x80 | (value >> 16));
+    out += char((value >> 8) & 0xFF);
+    out += char(value & 0xFF);
+  }
+}
+
+// The section name written at at (its length, then its characters), when
+// one ends exactly at end.
+bool name_at(const std::string& bytes, size_t at, size_t end, std::string& name) {
+  uint32_t length = 0;
+  size_t n = read_compressed(bytes, at, length);
+  if (n == 0 || length == 0 || length > 200) return false;
+  name.clear();
+  for (at += n; length > 0; --length) {
+    uint32_t c = 0;
+    n = read_compressed(bytes, at, c);
+    if (n == 0 || c < 0x20 || c == 0x7F || at + n > end) return false;
+    vorla_common::append_utf8(name, c);
+    at += n;
+  }
+  return at == end;
+}
+
+}  // namespace
+
+// Decision: lt-print does not say which kind each section is, and the kind
+// decides where lt-proc accepts a match; a compiled file writes each
+// section's name ("main@standard") in lttoolbox's compressed numbers
+// before the section, in the order lt-print walks them, so the names are
+// looked for in the bytes: each "@kind" found, and the nearest start before
+// it that reads as a whole name ending there.
+std::vector<std::string> section_types_of(const std::string& compiled) {
+  std::vector<std::pair<size_t, std::string>> found;
+  for (const char* type : {"standard", "inconditional", "postblank", "preblank"}) {
+    std::string suffix;
+    for (const char* c = "@"; *c; ++c) append_compressed(suffix, uint32_t(*c));
+    for (const char* c = type; *c; ++c) append_compressed(suffix, uint32_t(*c));
+    for (size_t at = compiled.find(suffix); at != std::string::npos; at = compiled.find(suffix, at + 1)) {
+      const size_t end = at + suffix.size();
+      std::string name;
+      for (size_t start = at; start-- > 0 && at - start <= 400;) {
+        if (name_at(compiled, start, end, name)) {
+          found.push_back({start, type});
+          break;
+        }
+      }
+    }
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> types;
+  for (const auto& f : found) types.push_back(f.second);
+  return types;
+}
+
 std::string alphabet_characters(const std::string& lt_print_alphabet) {
   std::string out;
   std::istringstream lines(lt_print_alphabet);
@@ -575,7 +766,7 @@ lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& si
   if (looks_like_att(start)) {
     file.clear();
     file.seekg(0);
-    return import_att(file, path, sink, progress, max_entries, side);
+    return import_att(file, path, sink, progress, max_entries, {}, side);
   }
   file.close();
 
@@ -586,9 +777,20 @@ lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& si
   // and succeeds; an analyser without a single arc is refused instead.
   if (text.empty()) throw import_error(path, 0, "not a compiled lttoolbox transducer (lt-print finds no arc in it)");
   const std::string alphabet = alphabet_characters(run_lt_print(program, "-a", path));
+  std::ifstream compiled_file(path, std::ios::binary);
+  const std::string compiled((std::istreambuf_iterator<char>(compiled_file)), std::istreambuf_iterator<char>());
+  std::vector<std::string> types = section_types_of(compiled);
+  // Decision: when the names found are not one a section, the kinds are not
+  // trusted and every section is read as a standard one; the summary says so.
+  const size_t sections = size_t(std::count(text.begin(), text.end(), '\n') > 0 ? 1 : 0) +
+                          count_separators(text);
+  const bool known = types.size() == sections;
+  if (!known) types.clear();
   std::istringstream in(text);
-  lttoolbox_summary sum = import_att(in, path + " (through " + program + ")", sink, progress, max_entries, side);
+  lttoolbox_summary sum =
+      import_att(in, path + " (through " + program + ")", sink, progress, max_entries, types, side);
   sum.word_characters = alphabet;
+  sum.section_types_known = known;
   return sum;
 }
 

@@ -17,7 +17,9 @@
 //                              (a joined analysis: the first lemma; the
 //                              rest, from the '+', stays in the tags)
 // Not followed: any arc that lies on a cycle (the loops of number and
-// punctuation patterns), so every path is finite; counted. Paths whose
+// punctuation patterns), so every path is finite; counted; the states on such paths
+// go into a pattern table (below), with the sections that are not standard
+// ones. Paths whose
 // surface has no letter (",", "...", a digit) are kept and counted. Dropped,
 // with counts: paths with an empty surface, paths whose surface holds a tag
 // symbol, paths with an empty analysis.
@@ -41,6 +43,7 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "common.h"
 
@@ -67,7 +70,31 @@ struct lttoolbox_summary {
   // The characters of the analyser's alphabet, UTF-8, in its order; empty
   // for AT&T text, which does not hold it.
   std::string word_characters;
+  // The pattern table (format below): the sections with a cycle and the
+  // sections other than standard ones, for the apertium stream.
+  std::string patterns;
+  uint64_t pattern_sections = 0;  // sections in it
+  bool section_types_known = false;  // read from the compiled file
 };
+
+// The pattern table, text, one line each:
+//   a section's type alone ("standard", "inconditional", "postblank",
+//   "preblank") starts a section, whose start is the state of its first arc;
+//   "from TAB to TAB input TAB output" is an arc (input: one character, or
+//   empty for an arc that reads nothing; output: text, tags "<num>" in it);
+//   a state number alone is a final state.
+// A standard section with a cycle keeps only the states on a path through
+// one of its cycles; a section of another kind is kept whole.
+//   inconditional       (pol-szl's numbers, shortened)
+//   0 TAB 4 TAB 1 TAB 1
+//   4 TAB 4 TAB 5 TAB 5
+//   4 TAB 12 TAB  TAB <num>
+//   12 TAB 9 TAB  TAB <qnt>
+//   9
+// Decision: a table is at most max_pattern_bytes, so that it fits the
+// metadata block; a larger one, or a loop that reads no character (its
+// outputs would have no end), stops the import with import_error.
+const size_t max_pattern_bytes = 131072;
 
 // The alphabet's characters from the text `lt-print -a` writes: the lines
 // of one character (the tags, "<n>", follow them), joined.
@@ -75,10 +102,18 @@ std::string alphabet_characters(const std::string& lt_print_alphabet);
 
 // Reads AT&T text as `lt-print -H` writes it. Throws import_error for a
 // malformed line (with its line number), entry_bound_reached after
-// max_entries paths (0: no bound).
+// max_entries paths (0: no bound). section_types names each section's type
+// in order; a section it does not name is a standard one.
 lttoolbox_summary import_att(std::istream& in, const std::string& name, const entry_sink& sink,
                              const progress_fn& progress = {}, uint64_t max_entries = default_max_entries,
+                             const std::vector<std::string>& section_types = {},
                              lttoolbox_side side = lttoolbox_side::analyser);
+
+// The types of the sections of a compiled analyser's bytes, in the order
+// lt-print writes the sections: the part after the '@' of each section's
+// name ("main@standard", "final@inconditional"). Empty when the names
+// cannot be found.
+std::vector<std::string> section_types_of(const std::string& compiled);
 
 // A compiled analyser (through lt-print -H, found on PATH or in
 // $VORLA_LT_PRINT), or a file of its AT&T text. Throws import_error when the

@@ -553,7 +553,8 @@ VORLA_API size_t fsa_find_records_many(const fsa* aut, const char* words, size_t
 /* How fsa_generate_many reads the tag string of a query. */
 enum {
   fsa_tags_equal = 0, /* the records whose tags are that string */
-  fsa_tags_prefix = 1 /* the records whose tags start with it ("" keeps all) */
+  fsa_tags_prefix = 1, /* the records whose tags start with it ("" keeps all) */
+  fsa_tags_glob = 2    /* the records whose tags match it as a tag pattern */
 };
 
 /* Many generations in one call, for a generator (vorla build --generator):
@@ -564,12 +565,25 @@ enum {
  * keeps, by tags_rule, the records whose tags are exactly the bytes after
  * it, as record.tags holds them ("" keeps the records without tags), or
  * whose tags start with those bytes (a pattern's literal start: "Z2" for
- * "Z2?"). Records, answers, the return value and a buffer that fills up as
+ * "Z2?"), or whose tags match them as a tag pattern (fsa_tags_glob, below).
+ * Records, answers, the return value and a buffer that fills up as
  * fsa_find_records_many, query for word; an unknown tags_rule answers no
  * query. A query with tags costs about one exact lookup of the lemma: the
  * walk below it follows only the paths that spell the wanted tags, and the
- * forms of other tags are never decoded. Patterns over tags are the
- * caller's: ask for their literal start and test each record's tags.
+ * forms of other tags are never decoded.
+ *
+ * Tag patterns (fsa_tags_glob), as `vorla generate` reads them: '*' any
+ * run of characters, '?' one character, "[abc]" and "[a-z]" one of a set,
+ * "[!abc]" or "[^abc]" one not in it (a ']' first in the set and a '-'
+ * first or last are members), "\c" the character c; characters are UTF-8
+ * code points, and a byte that starts none is one character of its own.
+ * Tags equal to the pattern match too. The walk follows the pattern's
+ * literal start (its bytes before the first '*', '?', '[' or '\'), so
+ * "Z2?" costs about as much as "Z2" with fsa_tags_prefix; a pattern without
+ * those signs is a tag string, read as fsa_tags_equal reads it. A query
+ * whose pattern is not one (a '[' without its ']', a range that runs
+ * backwards, a '\' at the end) gets no records: check patterns before
+ * asking when that must be told apart from no match.
  * Allocates nothing, writes nothing to standard error; thread safety as
  * fsa_find_records. NULL or an object whose load failed answers no query.
  *
@@ -720,6 +734,21 @@ VORLA_API int fsa_next_token(const fsa* aut, const char* text, size_t length, si
 VORLA_API size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length, size_t offset,
                                  fsa_token* tokens, size_t max);
 
+/* The words of text from offset on, as fsa_next_token cuts them (the other
+ * text left out), copied back to back into out (out_size bytes, the
+ * caller's), each followed by a NUL, which no word holds: "Dospělí\0si\0".
+ * Returns how many were copied and sets *next (must not be NULL) to the
+ * offset to continue from: length when all were, else the start of the
+ * first word that did not fit whole. Words never touch and each is at
+ * least one byte, so length - offset + 1 bytes of out always hold them
+ * all. *written (when not NULL) gets the bytes used. For bindings, which
+ * then split the run at its NULs in one step instead of cutting a token a
+ * call. Allocates nothing, writes nothing to standard error, only reads the
+ * object (NULL or a failed object: plain word runs, as fsa_next_token):
+ * threads may call it at once. */
+VORLA_API size_t fsa_next_words(const fsa* aut, const char* text, size_t length, size_t offset,
+                                char* out, size_t out_size, size_t* next, size_t* written);
+
 /* The coverage of running text: its words (as fsa_next_token cuts text,
  * length bytes of UTF-8, with aut's stored forms) into *words, and into
  * *found those that a lookup with flags, as fsa_find makes it, finds
@@ -854,6 +883,9 @@ struct thread_specific {
   const unsigned char* tags_wanted = nullptr;
   size_t tags_wanted_length = 0;
   bool tags_prefix = false;  /* the tags need only start with those bytes */
+  /* With the glob rule: the tag pattern (NUL-terminated) that a record's
+   * tags must match besides; null for none. */
+  const char* tags_pattern = nullptr;
 };
 
 /*
@@ -975,7 +1007,8 @@ class VORLA_API fsa {
   /* complete_node for a generation with wanted tags: the endings all, then
    * from each tags' ':' follow_tags. */
   VORLA_LOCAL void complete_tagged(int depth, arc_pointer node, thread_specific& res) const;
-  VORLA_LOCAL void follow_tags(int depth, arc_pointer colon, thread_specific& res) const;
+  VORLA_LOCAL void follow_tags(int depth, arc_pointer colon, thread_specific& res,
+                               size_t matched = 0) const;
   VORLA_LOCAL void accent_word(const unsigned char* word, int level, arc_pointer next_node,
                    arc_pointer start_node2, const unsigned char* accent_table,
                    thread_specific& res) const;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "tag_pattern.h"
 #include "unicode.h"
 #include "vorla.h"
 
@@ -191,7 +192,18 @@ bool fsa::process_result(thread_specific& res, size_t candidate_length) const {
 
   if (res.query) {
     if (res.tags_wanted && !tags_are_wanted(res, out, cand + end)) return false;
-    return append_record(res, out, cand + end);
+    if (!res.tags_pattern) return append_record(res, out, cand + end);
+    // Decision: a record for a tag pattern is written and then tested on
+    // its tags as the caller gets them, and taken back when they do not
+    // match: the test reads the same bytes as a caller's own filter would.
+    unsigned char* strings_before = res.result;
+    const size_t area_before = res.area_left;
+    if (!append_record(res, out, cand + end)) return false;
+    if (tag_pattern_matches(res.tags_pattern, res.records->tags)) return true;
+    res.result = strings_before;
+    res.area_left = area_before;
+    ++res.records;
+    return false;
   }
 
   // Raw tags are copied as stored from the ':' where the lemma ends, which

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "entries.h"
+#include "tag_pattern.h"
 #include "vorla.h"
 
 extern "C" {
@@ -195,7 +196,7 @@ size_t fsa_generate_many(const fsa* gen, const char* queries, size_t query_count
                          const fsa_record** records, fsa_word_answer* answers) {
   // Decision: a rule this library does not know answers nothing, as an
   // unknown flag value does.
-  if (tags_rule != fsa_tags_equal && tags_rule != fsa_tags_prefix) {
+  if (tags_rule != fsa_tags_equal && tags_rule != fsa_tags_prefix && tags_rule != fsa_tags_glob) {
     *records = nullptr;
     return 0;
   }
@@ -212,11 +213,25 @@ size_t fsa_generate_many(const fsa* gen, const char* queries, size_t query_count
     const size_t length = std::min(size_t(tab - query), size_t(max_word_length) + 1);
     std::memcpy(lemma, query, length);
     lemma[length] = 0;
-    res.tags_wanted = reinterpret_cast<const unsigned char*>(tab + 1);
-    res.tags_wanted_length = std::strlen(tab + 1);
+    const char* tags = tab + 1;
+    res.tags_wanted = reinterpret_cast<const unsigned char*>(tags);
+    res.tags_wanted_length = std::strlen(tags);
     res.tags_prefix = tags_rule == fsa_tags_prefix;
+    res.tags_pattern = nullptr;
+    if (tags_rule == fsa_tags_glob) {
+      if (!tag_pattern_valid(tags)) {
+        res.stopped = 0;
+        return 0;
+      }
+      // The walk keeps the tags that start with the literal start; the
+      // decoder tests the rest of the pattern on each record.
+      res.tags_wanted_length = tag_pattern_literal_length(tags);
+      res.tags_prefix = tags[res.tags_wanted_length] != 0;
+      if (res.tags_prefix) res.tags_pattern = tags;
+    }
     const int count = gen->find_records(lemma, flags, res);
     res.tags_wanted = nullptr;
+    res.tags_pattern = nullptr;
     return count;
   });
 }

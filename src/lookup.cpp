@@ -10,9 +10,11 @@
 // once, before it goes deeper or leaves; the deeper calls pay for their own.
 // When arcs_left reaches 0 (also set by the decoder when the result area is
 // full) every traversal returns at once.
+#include <bitset>
 #include <utility>
 
 #include "fold_index.h"
+#include "tag_pattern.h"
 #include "unicode.h"
 #include "vorla.h"
 
@@ -20,6 +22,17 @@ namespace {
 
 // The candidate holds letters at positions 0..100 and a NUL behind the last.
 const int last_candidate_position = max_word_length;
+
+// Whether the tags "k4" of type 1's numbers-only record pass a generation's
+// wanted tags (all pass when none are wanted).
+bool numbers_record_wanted(const thread_specific& res) {
+  static const char tags[] = "k4";
+  if (!res.tags_wanted) return true;
+  const size_t length = res.tags_wanted_length;
+  if (length > 2 || std::memcmp(tags, res.tags_wanted, length) != 0) return false;
+  if (!res.tags_prefix && length != 2) return false;
+  return !res.tags_pattern || tag_pattern_matches(res.tags_pattern, tags);
+}
 
 // Pays for arcs examined; false once the lookup's allowance is used up.
 inline bool pay_arcs(thread_specific& res, size_t arcs) {
@@ -360,6 +373,9 @@ int fsa::find_records(const char* sought, char flags, thread_specific& res) cons
     size_t digits = 0;
     while (sought[digits] >= '0' && sought[digits] <= '9') ++digits;
     if (sought[digits] == 0) {
+      // Decision: a generation that wants other tags gets nothing here, as
+      // a record of the automaton with other tags would be left out.
+      if (!numbers_record_wanted(res)) return 0;
       unsigned char* records_low = reinterpret_cast<unsigned char*>(res.records);
       const size_t room = records_low > res.result ? size_t(records_low - res.result) : 0;
       if (2 * digits + 5 + sizeof(fsa_record) > room) {
@@ -513,8 +529,9 @@ void fsa::complete_tagged(int depth, arc_pointer node, thread_specific& res) con
 // a node holds one arc per letter, as every exact search here takes it, so
 // the first arc whose letter spells the next wanted bytes is the only one
 // followed; in a damaged file with two arcs of one letter in a node the
-// later one is not followed, as find_word never follows it.
-void fsa::follow_tags(int depth, arc_pointer colon, thread_specific& res) const {
+// later one is not followed, as find_word never follows it. matched: the
+// wanted bytes already spelt on the way to colon.
+void fsa::follow_tags(int depth, arc_pointer colon, thread_specific& res, size_t matched) const {
   const unsigned char* wanted = res.tags_wanted;
   const size_t wanted_length = res.tags_wanted_length;
   const size_t arc_size = size_t(goto_length) + 1;
@@ -522,7 +539,6 @@ void fsa::follow_tags(int depth, arc_pointer colon, thread_specific& res) const 
   // two UTF-8 bytes each.
   const bool raw = type == 1 || type == 4 || type == 129;
   arc_pointer arc = colon;
-  size_t matched = 0;
   for (;;) {
     if (matched >= wanted_length) {
       if (is_final(arc)) {
@@ -540,6 +556,31 @@ void fsa::follow_tags(int depth, arc_pointer colon, thread_specific& res) const 
     // prefix, where the wanted bytes end).
     const bool plain = raw || next < 0x80 || letters_utf8();
     const bool last_byte = matched + 1 == wanted_length;
+    // Decision: where more than one letter may spell the next wanted
+    // bytes, every arc that does is followed, in stored order: a stored
+    // byte that is no letter is written as two spaces, so a wanted space
+    // is spelt by it as well as by a stored space; and wanted bytes of a
+    // prefix that end inside a letter are spelt by every letter whose
+    // UTF-8 form starts with them. (The walk used to follow the first
+    // such arc alone and lost the others' records.) A letter that a
+    // damaged node holds twice is followed once, as below. (UTF-8 letters
+    // are written as they are stored: one arc a byte, no such choice.)
+    if (!raw && !letters_utf8() && (next == ' ' || (next >= 0x80 && last_byte && res.tags_prefix))) {
+      std::bitset<256> followed;
+      for (arc = node;; arc += arc_size) {
+        if (!pay_arcs(res, 1)) return;
+        const unsigned char letter = get_letter(arc);
+        const bool itself = next < 0x80 && letter == next;
+        const bool converted = letter >= 0x80 && table1[letter] == next &&
+                               (last_byte ? res.tags_prefix : table2[letter] == wanted[matched + 1]);
+        if ((itself || converted) && !followed[letter]) {
+          followed[letter] = true;
+          res.candidate[depth] = letter;
+          follow_tags(depth, arc, res, matched + (itself ? 1 : 2));
+        }
+        if (is_last(arc)) return;
+      }
+    }
     size_t scanned = 1;
     for (arc = node;; arc += arc_size, ++scanned) {
       const unsigned char letter = get_letter(arc);

@@ -316,6 +316,25 @@ size_t fsa_next_tokens(const fsa* aut, const char* text, size_t length, size_t o
   return count;
 }
 
+size_t fsa_next_words(const fsa* aut, const char* text, size_t length, size_t offset, char* out,
+                      size_t out_size, size_t* next, size_t* written) {
+  size_t count = 0, used = 0;
+  const bool any_letter = holds_any_letter(aut);
+  fsa_token token;
+  for (; next_token(aut, any_letter, text, length, offset, &token) != fsa_token_end; offset = token.end) {
+    if (token.kind != fsa_token_word) continue;
+    const size_t bytes = token.end - token.start;
+    if (bytes + 1 > out_size - used) break;
+    std::memcpy(out + used, text + token.start, bytes);
+    used += bytes;
+    out[used++] = 0;
+    ++count;
+  }
+  *next = offset;
+  if (written) *written = used;
+  return count;
+}
+
 // Decision: the words that no lookup as written can take (not UTF-8, a
 // character outside the letters a dictionary holds, longer than a query)
 // count as not found, as the tool reports them, instead of being looked up

@@ -164,6 +164,9 @@ int run_build(const std::vector<std::string>& args) {
       for (auto& pair : vorla_build::read_metadata_file(option.value)) opt.metadata.push_back(pair);
     } else if (option.name == "word-characters") {
       opt.word_characters = word_characters_from(option.value);
+    } else if (option.name == "patterns") {
+      opt.patterns = word_characters_from(option.value) + "\n";
+      if (opt.patterns == "\n") opt.patterns.clear();
     } else if (option.name == "unstorable") {
       opt.unstorable_entries = word_characters_from(option.value) + "\n";
       if (opt.unstorable_entries == "\n") opt.unstorable_entries.clear();

@@ -91,7 +91,7 @@ std::vector<command_spec> make_commands() {
        "vorla build [-t TYPE] [--raw] [--generator | --guesser [--ending N] [--min-count N] [--no-case-classes]]\n"
        "                   [--prefixes FILE] [--stems FILE] [--goto N] [--encoding ENC]\n"
        "                   [--meta KEY=VALUE] [--meta-file FILE] [--word-characters FILE] [--unstorable FILE]\n"
-       "                   [--keep-order] [-j N] [--tmpdir DIR] [--verify] -o OUT INPUT...",
+       "                   [--patterns FILE] [--keep-order] [-j N] [--tmpdir DIR] [--verify] -o OUT INPUT...",
        "compile word lists into a dictionary",
        "Compiles word lists into a dictionary file.\n",
        {{'t', "type", "TYPE",
@@ -127,6 +127,9 @@ std::vector<command_spec> make_commands() {
          "entries whose form the dictionary cannot hold (':' inside,\n"
          "'!' or '^' first), form<TAB>lemma<TAB>tags lines, for the\n"
          "apertium stream (vorla import lttoolbox --unstorable)"},
+        {0, "patterns", "FILE",
+         "the pattern table the apertium stream matches (numbers),\n"
+         "from 'vorla import lttoolbox --patterns'"},
         {0, "keep-order", nullptr,
          "answer each form's lines in the order the inputs give\n"
          "them (as far as lines sharing a beginning allow), not in\n"
@@ -270,7 +273,8 @@ std::vector<command_spec> make_commands() {
        "vorla import hunspell [-t TYPE] [--encoding ENC] [--tags auto|rules|fields] [--max-entries N]\n"
        "                      AFF DIC [-o OUT.tsv]\n"
        "       vorla import lttoolbox [-t TYPE] [--encoding ENC] [--max-entries N] ANALYSER.bin [-o OUT.tsv]\n"
-       "                              [--word-characters FILE] [--unstorable FILE] [--generator]",
+       "                              [--word-characters FILE] [--unstorable FILE] [--patterns FILE]\n"
+       "                              [--generator]",
        "turn a hunspell dictionary or an lttoolbox analyser into a word list",
        "Turns a lexical source into a word list (form<TAB>lemma<TAB>tags, UTF-8) for\n"
        "'vorla build'.\n"
@@ -317,6 +321,10 @@ std::vector<command_spec> make_commands() {
          "lttoolbox: write the entries whose form a dictionary cannot\n"
          "hold (':' inside, '!' or '^' first) to FILE, for 'vorla\n"
          "build --unstorable'"},
+        {0, "patterns", "FILE",
+         "lttoolbox: write the analyser's loops (number patterns)\n"
+         "and its sections other than standard ones to FILE, for\n"
+         "'vorla build --patterns'"},
         {0, "generator", nullptr,
          "lttoolbox: the file is a generator (an .autogen.bin): the\n"
          "output side is the form, the input side the analysis;\n"

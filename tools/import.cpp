@@ -238,7 +238,8 @@ int import_hunspell(const parsed_args& parsed, const std::string& output_path,
 
 int import_lttoolbox(const parsed_args& parsed, const std::string& output_path,
                      const vorla_build::options& target, const std::string& characters_path,
-                     const std::string& unstorable_path, uint64_t max_entries, vorla_import::lttoolbox_side side) {
+                     const std::string& unstorable_path, const std::string& patterns_path, uint64_t max_entries,
+                     vorla_import::lttoolbox_side side) {
   if (parsed.operands.size() != 2) throw usage_error("import lttoolbox wants one ANALYSER file");
   if (!characters_path.empty() && characters_path == output_path)
     throw usage_error("--word-characters and -o name the same file");
@@ -249,6 +250,11 @@ int import_lttoolbox(const parsed_args& parsed, const std::string& output_path,
     throw usage_error("--unstorable names the same file as -o or --word-characters");
   std::unique_ptr<list_file> unstorable;
   if (!unstorable_path.empty()) unstorable = std::make_unique<list_file>(unstorable_path);
+  if (!patterns_path.empty() &&
+      (patterns_path == output_path || patterns_path == characters_path || patterns_path == unstorable_path))
+    throw usage_error("--patterns names the same file as -o, --word-characters or --unstorable");
+  std::unique_ptr<list_file> patterns;
+  if (!patterns_path.empty()) patterns = std::make_unique<list_file>(patterns_path);
   std::string unstorable_lines;
   entry_filter filter(file.out(), target);
   if (unstorable) filter.unstorable_ = &unstorable_lines;
@@ -265,6 +271,10 @@ int import_lttoolbox(const parsed_args& parsed, const std::string& output_path,
     unstorable->out().write(unstorable_lines);
     unstorable->commit();
   }
+  if (patterns) {
+    patterns->out().write(sum.patterns);
+    patterns->commit();
+  }
   file.commit();
   progress.clear();
   std::string text = (output_path.empty() ? std::string("standard output") : output_path) + ": " +
@@ -280,6 +290,9 @@ int import_lttoolbox(const parsed_args& parsed, const std::string& output_path,
                                         : "; alphabet to " + characters_path;
   if (!unstorable_path.empty())
     text += "; " + grouped(filter.unstorable_count_) + " entries an automaton cannot hold to " + unstorable_path;
+  if (!patterns_path.empty())
+    text += "; " + count_of(sum.pattern_sections, "section", "sections") + " of patterns to " + patterns_path +
+            (sum.section_types_known ? "" : " (the kinds of sections unknown: all read as standard)");
   report(text);
   return exit_ok;
 }
@@ -295,7 +308,7 @@ int run_import(const std::vector<std::string>& args) {
   // keeps the entries of every script unless --encoding latin2 asks for a
   // Latin-2 dictionary.
   target.encoding = vorla_build::letter_encoding::automatic;
-  std::string characters_path, unstorable_path;
+  std::string characters_path, unstorable_path, patterns_path;
   vorla_import::lttoolbox_side side = vorla_import::lttoolbox_side::analyser;
   vorla_import::hunspell_tags tags = vorla_import::hunspell_tags::automatic;
   for (const parsed_option& option : parsed.options) {
@@ -303,6 +316,7 @@ int run_import(const std::vector<std::string>& args) {
     if (option.name == "word-characters") characters_path = option.value;
     if (option.name == "unstorable") unstorable_path = option.value;
     if (option.name == "generator") side = vorla_import::lttoolbox_side::generator;
+    if (option.name == "patterns") patterns_path = option.value;
     if (option.name == "type") {
       unsigned long long number = 0;
       target.type = parse_decimal(option.value, 255, number) ? int(number) : 0;
@@ -331,12 +345,17 @@ int run_import(const std::vector<std::string>& args) {
   const std::string& kind = parsed.operands[0];
   try {
     if (kind == "hunspell") {
-      if (!characters_path.empty() || !unstorable_path.empty() || side == vorla_import::lttoolbox_side::generator)
-        throw usage_error("--word-characters, --unstorable and --generator are for lttoolbox transducers");
+      if (!characters_path.empty() || !unstorable_path.empty() || !patterns_path.empty() ||
+          side == vorla_import::lttoolbox_side::generator)
+        throw usage_error("--word-characters, --unstorable, --patterns and --generator are for lttoolbox transducers");
       return import_hunspell(parsed, output_path, target, tags, max_entries);
     }
-    if (kind == "lttoolbox")
-      return import_lttoolbox(parsed, output_path, target, characters_path, unstorable_path, max_entries, side);
+    if (kind == "lttoolbox") {
+      if (!patterns_path.empty() && side == vorla_import::lttoolbox_side::generator)
+        throw usage_error("--patterns is for analysers, not with --generator");
+      return import_lttoolbox(parsed, output_path, target, characters_path, unstorable_path, patterns_path,
+                              max_entries, side);
+    }
   } catch (const vorla_import::entry_bound_reached& e) {
     throw tool_error(std::string(e.what()) +
                      (output_path.empty() ? "; the list on standard output is incomplete"

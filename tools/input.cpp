@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -127,6 +128,17 @@ bool apertium_reader::next(kind& what, std::string& bytes) {
     return true;
   }
   what = text;
+  // Below the bound, the bytes up to the next escape, superblank or NUL of
+  // the chunk in one piece.
+  while (bytes.size() < max_text_bytes && peek() >= 0) {
+    size_t end = pos_;
+    while (end < size_ && chunk_[end] != '\\' && chunk_[end] != '[' && !(chunk_[end] == 0 && null_flush_)) ++end;
+    end = std::min(end, pos_ + (max_text_bytes - bytes.size()));
+    bytes.append(reinterpret_cast<const char*>(chunk_) + pos_, end - pos_);
+    const bool stopped = end < size_ && (chunk_[end] == '\\' || chunk_[end] == '[' || (chunk_[end] == 0 && null_flush_));
+    pos_ = end;
+    if (stopped) return true;
+  }
   while ((c = peek()) >= 0) {
     if (c == '\\' || c == '[' || (c == 0 && null_flush_)) break;
     if (bytes.size() >= max_text_bytes && (c == '\n' || c == ' ' || c == '\t')) break;

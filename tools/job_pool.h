@@ -5,6 +5,7 @@
 #ifndef VORLA_TOOLS_JOB_POOL_H
 #define VORLA_TOOLS_JOB_POOL_H
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -49,7 +50,7 @@ class job_pool {
   Job* next() {
     if (threads_.empty()) return &slots_[0].job;
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return failed_ || submitted_ - written_ < slots_.size(); });
+    written_cv_.wait(lock, [&] { return failed_ || submitted_ - written_ < slots_.size(); });
     if (failed_) return nullptr;
     return &slots_[submitted_ % slots_.size()].job;
   }
@@ -62,14 +63,14 @@ class job_pool {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     ++submitted_;
-    changed_.notify_all();
+    submitted_cv_.notify_one();
   }
 
   // Returns once every job submitted is written (or a thread has failed).
   void wait_written() {
     if (threads_.empty()) return;
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return failed_ || written_ == submitted_; });
+    written_cv_.wait(lock, [&] { return failed_ || written_ == submitted_; });
   }
 
   void finish() {
@@ -85,9 +86,10 @@ class job_pool {
   };
 
   bool start(unsigned threads) {
-    // Decision: a few jobs more than workers, so that one is read and one
-    // written while every worker has one.
-    slots_.resize(threads + 2);
+    // Decision: beside one job for each worker, a few more, so that one is
+    // read and one written while every worker has one, and a slow job does
+    // not stall the others at once.
+    slots_.resize(threads + std::min(threads, 8u) + 2);
     try {
       threads_.emplace_back(&job_pool::write_loop, this);
       for (unsigned k = 0; k < threads; ++k) threads_.emplace_back(&job_pool::work_loop, this, k);
@@ -109,7 +111,7 @@ class job_pool {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
-    changed_.notify_all();
+    notify_everyone();
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
   }
@@ -118,7 +120,13 @@ class job_pool {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!error_) error_ = std::current_exception();
     failed_ = true;
-    changed_.notify_all();
+    notify_everyone();
+  }
+
+  void notify_everyone() {
+    submitted_cv_.notify_all();
+    done_cv_.notify_all();
+    written_cv_.notify_all();
   }
 
   void work_loop(unsigned worker) {
@@ -127,14 +135,15 @@ class job_pool {
         slot* s;
         {
           std::unique_lock<std::mutex> lock(mutex_);
-          changed_.wait(lock, [&] { return failed_ || stopping_ || taken_ < submitted_; });
+          submitted_cv_.wait(lock, [&] { return failed_ || stopping_ || taken_ < submitted_; });
           if (failed_ || taken_ == submitted_) return;
           s = &slots_[taken_++ % slots_.size()];
         }
         work_(s->job, worker);
         std::lock_guard<std::mutex> lock(mutex_);
         s->done = true;
-        changed_.notify_all();
+        // Only the job to write next keeps the writer waiting.
+        if (s == &slots_[written_ % slots_.size()]) done_cv_.notify_one();
       }
     } catch (...) {
       fail();
@@ -147,7 +156,7 @@ class job_pool {
         slot* s;
         {
           std::unique_lock<std::mutex> lock(mutex_);
-          changed_.wait(lock, [&] {
+          done_cv_.wait(lock, [&] {
             return failed_ || slots_[written_ % slots_.size()].done ||
                    (stopping_ && written_ == submitted_);
           });
@@ -158,7 +167,7 @@ class job_pool {
         std::lock_guard<std::mutex> lock(mutex_);
         s->done = false;
         ++written_;
-        changed_.notify_all();
+        written_cv_.notify_one();  // the caller's thread, in next() or wait_written()
       }
     } catch (...) {
       fail();
@@ -173,7 +182,9 @@ class job_pool {
   // Guarded by mutex_. Jobs are counted from the start: number n lives in
   // slots_[n % slots_.size()].
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable submitted_cv_;  // a job was submitted (the workers wait)
+  std::condition_variable done_cv_;       // the job to write next may be done (the writer)
+  std::condition_variable written_cv_;    // a job was written (the caller's thread)
   size_t submitted_ = 0, taken_ = 0, written_ = 0;
   bool stopping_ = false;
   bool failed_ = false;

@@ -23,17 +23,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "format/fast.h"
 #include "cli.h"
 #include "input.h"
+#include "job_pool.h"
 
 // The phases a profile tells apart (bench/tool-ratio --phases): reading,
 // cutting, analysing a batch and writing it stay calls of their own, once a
@@ -793,114 +790,53 @@ class analyser {
   char query_[max_query_bytes + 8 + spare_bytes];  // put_spare writes up to 16 bytes past
 };
 
-// Analyses batches and writes them in input order. The caller fills the
-// batch that next() gives and hands it back with submit(); finish() waits
-// until everything is written and rethrows the first error of any thread.
-//
-// With one job, or when no thread can be had, submit() does the work at
-// once. Otherwise jobs_ holds a ring of batches: the main thread fills the
-// one after the last submitted, the pool's threads take submitted batches
-// in order and analyse each whole, and the writer thread writes finished
-// ones in order; a batch is filled again only once it is written.
+// Analyses batches and writes them in input order, through the -j pipeline
+// (job_pool.h): the caller fills the batch that next() gives and hands it
+// back with submit(); finish() waits until everything is written and
+// rethrows the first error of any thread. Each pool thread has its own
+// analyser (its results buffers), so the output is the same for any
+// number of threads.
 class lookup_engine {
  public:
   lookup_engine(fsa* d, const lookup_settings& settings, output& out)
-      : d_(d), settings_(settings), out_(out) {
-    if (settings.jobs > 1 && start_threads(settings.jobs)) return;
-    jobs_.resize(1);
-    analysers_.emplace_back(new analyser(d_, settings_));
-  }
-  ~lookup_engine() { stop_threads(); }
+      : d_(d), settings_(settings), out_(out),
+        pool_(settings.jobs, [this](job& work, unsigned k) { analyser_for(k).analyse(work); },
+              [this](job& work) { write(work); }) {}
   lookup_engine(const lookup_engine&) = delete;
   lookup_engine& operator=(const lookup_engine&) = delete;
 
   // The batch to fill next, empty; nullptr once a thread has failed (then
   // finish() tells why).
   batch* next() {
-    job* work = &jobs_[0];
-    if (!threads_.empty()) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      filled_.wait(lock, [&] { return failed_ || submitted_ - written_ < jobs_.size(); });
-      if (failed_) return nullptr;
-      work = &jobs_[submitted_ % jobs_.size()];
-    }
+    job* work = pool_.next();
+    if (!work) return nullptr;
+    filling_ = work;
     work->tokens.clear();
     return &work->tokens;
   }
 
   void submit(bool flush_after) {
-    if (threads_.empty()) {
-      analysers_[0]->analyse(jobs_[0]);
-      jobs_[0].flush_after = flush_after;
-      write(jobs_[0]);
-      return;
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    jobs_[submitted_ % jobs_.size()].flush_after = flush_after;
-    ++submitted_;
-    submitted_cv_.notify_one();
+    filling_->flush_after = flush_after;
+    pool_.submit();
   }
 
   // Waits for every batch to be written; returns what the lines' counts
   // say for the notes at the end.
   line_counts finish() {
-    if (!threads_.empty()) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        input_ended_ = true;
-      }
-      submitted_cv_.notify_all();
-      looked_up_.notify_all();
-      for (std::thread& thread : threads_) thread.join();
-      threads_.clear();
-      if (error_) std::rethrow_exception(error_);
-    }
+    pool_.finish();
     out_.flush();
     return counts_;
   }
 
  private:
-  bool start_threads(unsigned count) {
-    // Decision: beside the count analysing, a few batches more, so that one
-    // is read and one written while every thread analyses one, and a slow
-    // batch does not stall the others at once.
-    jobs_.resize(count + std::min(count, 8u) + 2);
-    for (unsigned k = 0; k < count; ++k) analysers_.emplace_back(new analyser(d_, settings_));
-    try {
-      threads_.emplace_back(&lookup_engine::write_loop, this);
-      for (unsigned k = 0; k < count; ++k)
-        threads_.emplace_back(&lookup_engine::lookup_loop, this, analysers_[k].get());
-    } catch (const std::system_error&) {
-      // Not as many threads as asked: all the work is done here instead; the
-      // output is the same.
-      stop_threads();
-      jobs_.resize(1);
-      return false;
-    }
-    return true;
+  // One analyser for each worker, made before the pool starts them: a
+  // worker runs one batch at a time, so its analyser needs no lock.
+  static std::vector<std::unique_ptr<analyser>> analysers_of(fsa* d, const lookup_settings& settings) {
+    std::vector<std::unique_ptr<analyser>> out;
+    for (unsigned k = 0; k < std::max(settings.jobs, 1u); ++k) out.emplace_back(new analyser(d, settings));
+    return out;
   }
-
-  void stop_threads() {
-    if (threads_.empty()) return;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      failed_ = true;
-    }
-    submitted_cv_.notify_all();
-    looked_up_.notify_all();
-    filled_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
-  }
-
-  void fail() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!error_) error_ = std::current_exception();
-    failed_ = true;
-    submitted_cv_.notify_all();
-    looked_up_.notify_all();
-    filled_.notify_all();
-  }
+  analyser& analyser_for(unsigned k) { return *analysers_[k]; }
 
   VORLA_PHASE void write(job& work) {
     out_.write(work.text.data(), work.text.size());
@@ -918,70 +854,13 @@ class lookup_engine {
     if (work.flush_after) out_.flush();
   }
 
-  void lookup_loop(analyser* worker) {
-    try {
-      for (;;) {
-        job* work;
-        {
-          std::unique_lock<std::mutex> lock(mutex_);
-          submitted_cv_.wait(lock, [&] { return failed_ || taken_ < submitted_ || input_ended_; });
-          if (failed_ || taken_ == submitted_) return;
-          work = &jobs_[taken_++ % jobs_.size()];
-        }
-        worker->analyse(*work);
-        std::lock_guard<std::mutex> lock(mutex_);
-        work->done = true;
-        if (work == &jobs_[written_ % jobs_.size()]) looked_up_.notify_one();
-      }
-    } catch (...) {
-      fail();
-    }
-  }
-
-  void write_loop() {
-    try {
-      for (;;) {
-        job* work;
-        {
-          std::unique_lock<std::mutex> lock(mutex_);
-          looked_up_.wait(lock, [&] {
-            return failed_ || jobs_[written_ % jobs_.size()].done ||
-                   (input_ended_ && written_ == submitted_);
-          });
-          if (failed_ || !jobs_[written_ % jobs_.size()].done) return;
-          work = &jobs_[written_ % jobs_.size()];
-        }
-        write(*work);
-        std::lock_guard<std::mutex> lock(mutex_);
-        work->done = false;
-        ++written_;
-        filled_.notify_one();
-      }
-    } catch (...) {
-      fail();
-    }
-  }
-
   fsa* d_;
   const lookup_settings settings_;
   output& out_;
-  std::vector<job> jobs_;
-  std::vector<std::unique_ptr<analyser>> analysers_;  // one per analysing thread
-  std::vector<std::thread> threads_;                  // the writer, then the pool
-  line_counts counts_;                                // written by the writer only
-
-  // Guarded by mutex_. Batches are counted from the start: number n lives
-  // in jobs_[n % jobs_.size()].
-  std::mutex mutex_;
-  std::condition_variable filled_;        // a batch was written: the reader may fill it
-  std::condition_variable submitted_cv_;  // a batch was submitted, or the input ended
-  std::condition_variable looked_up_;     // the next batch to write may be done
-  size_t submitted_ = 0;
-  size_t taken_ = 0;
-  size_t written_ = 0;
-  bool input_ended_ = false;
-  bool failed_ = false;
-  std::exception_ptr error_;
+  line_counts counts_;  // written by the writer only
+  std::vector<std::unique_ptr<analyser>> analysers_ = analysers_of(d_, settings_);
+  job* filling_ = nullptr;  // the batch next() gave
+  job_pool<job> pool_;      // last: its threads stop before the members they use go
 };
 
 unsigned parse_jobs(const std::string& value) {

@@ -109,6 +109,15 @@ struct options {
    * "unstorable-entries" when not empty; the apertium stream answers them.
    * Checked as a metadata value. */
   std::string unstorable_entries;
+  /* The pattern table of an imported lttoolbox analyser (its loops, such as
+   * number patterns, and its sections of other kinds than standard; the
+   * format is in importers/lttoolbox.h), recorded as the pair "patterns"
+   * when not empty; the apertium stream matches it. Checked as a metadata
+   * value. With word_characters, the compiler also records the stored forms
+   * holding another character than a word character (letters, digits and
+   * word_characters) as "special-forms", one a line, so that the stream
+   * need not walk every entry to find them. */
+  std::string patterns;
 };
 
 /* Reads KEY=VALUE into key and value (the first '=' splits). Throws

@@ -127,6 +127,38 @@ class GeneratorTest(TempDir):
                         self.assertEqual(list(self.gen.generate_many(queries, mode)), expected)
         self.gen._batch_bytes = None
 
+    def test_generate_many_patterns_match_as_compile_pattern(self) -> None:
+        # The library matches the patterns of generate_many (fsa_tags_glob);
+        # compile_pattern's regular expression is the reference: the same
+        # forms for each pattern, asked in a chunk of pairs alone (one join
+        # for the chunk) and among lemmas (query by query), in types that
+        # convert the tags and one that copies them raw.
+        lines = [("kočkou", "kočka", "<n><f><sg><ins>"), ("kočky", "kočka", "<n><f><pl><nom>"),
+                 ("kočce", "kočka", "<n><f><sg><dat>"), ("kočka", "kočka", "<n><f><sg><nom>"),
+                 ("kočko", "kočka", "<n><f><sg><voc>"), ("kočičí", "kočka", "<adj><č>"),
+                 ("kočkám", "kočka", "a*b"), ("kočkách", "kočka", "[x]"), ("kočičko", "kočka", "z-ž"),
+                 ("kočkami", "kočka", "ř?"), ("koček", "kočka", "")]
+        patterns = ["<n><f><sg><*>", "<n>*<nom>", "*", "", "?", "*<sg>*", "<n><f><??><nom>",
+                    "<n><f><[ps][lg]><nom>", "<n><f><[!p]g><*>", "<n><f><sg><[^dv]*>", "<adj><?>",
+                    "<adj><[č-ž]>", "<adj><[a-c]>", "*č>", "a*b", "a\\*b", "a?b", "[x]", "\\[x]",
+                    "[[]x]", "[]x]*", "z-ž", "z[-]ž", "[a-z]-?", "ř?", "ř\\?", "[ř]?", "<n><f><sg><ins",
+                    "<n><f><sg><ins>*", "*<ins>", "**", "<*<*<*<*>", "<n><f><sg><\\i\\n\\s>"]
+        for dictionary_type in (2, 1):
+            with self.subTest(type=dictionary_type):
+                gen = vorla.Generator(self.build(f"glob{dictionary_type}", lines, dictionary_type,
+                                                 "--generator"))
+                self.addCleanup(gen.close)
+                expected = [((("kočka", p)), tuple(gen.generate("kočka", p))) for p in patterns]
+                self.assertEqual(sum(len(a) for _, a in expected) > len(patterns), True)
+                pairs = [("kočka", p) for p in patterns]
+                self.assertEqual(list(gen.generate_many(pairs)), expected)
+                mixed = list(gen.generate_many([q for pair in pairs for q in (pair, "kočka")]))
+                self.assertEqual(mixed[0::2], expected)
+                # A pattern that no record's tags can match: a NUL, a
+                # character with no UTF-8 form.
+                self.assertEqual(list(gen.generate_many([("kočka", "<n>\0*"), ("kočka", "\ud800*")])),
+                                 [(("kočka", "<n>\0*"), ()), (("kočka", "\ud800*"), ())])
+
     def test_generate_many_refusals(self) -> None:
         with self.assertRaises(ValueError):
             self.gen.generate_many(["žena"], "sideways")

@@ -31,8 +31,8 @@ _fsa_records_buffer_size = _native.lib.fsa_records_buffer_size
 _fsa_find_records = _native.lib.fsa_find_records
 _fsa_generate_many = _native.lib.fsa_generate_many
 
-# fsa_tags_equal and fsa_tags_prefix: how a call reads the tags of its queries.
-_TAGS_EQUAL, _TAGS_PREFIX = 0, 1
+# fsa_tags_equal and fsa_tags_glob: how a call reads the tags of its queries.
+_TAGS_EQUAL, _TAGS_GLOB = 0, 2
 # Queries a batch call: as for lookup_many, a chunk's queries and answers
 # stay in the processor's cache.
 _QUERIES_PER_CALL = 512
@@ -173,17 +173,31 @@ class _GenerateBatch:
 
 
 class _Plan:
-    """What a chunk of queries asks the library, and how each answer is read:
-    the joined queries, the tags rule, and per query its test of a record's
-    tags (None: keep every record the library gives)."""
+    """What a chunk of queries asks the library: the joined queries and the
+    tags rule (fsa_tags_glob when any query has a pattern: the library then
+    matches each pattern on the records' tags, and reads a tag string as
+    fsa_tags_equal would)."""
 
-    __slots__ = ("joined", "rule", "tests", "count", "error")
+    __slots__ = ("joined", "rule", "count", "error")
 
 
-def _plain_plan(queries: list) -> _Plan | None:
-    """The plan of a chunk whose queries are all lemmas, or all (lemma, tag
-    string) pairs of str, made without a Python step per query; None when
-    the chunk is not one of those (then _plan reads it query by query)."""
+def _valid_patterns(tag_strings: Iterable[str], patterns: dict) -> bool:
+    """True when each of tag_strings is a valid pattern; patterns remembers
+    the ones checked (their tests), so each is compiled once a call."""
+    for tags in tag_strings:
+        if tags not in patterns:
+            try:
+                patterns[tags] = compile_pattern(tags)
+            except ValueError:
+                return False
+    return True
+
+
+def _plain_plan(queries: list, patterns: dict) -> _Plan | None:
+    """The plan of a chunk whose queries are all lemmas, or all (lemma, tags)
+    pairs of str with valid patterns, made without a Python step per query;
+    None when the chunk is not one of those (then _plan reads it query by
+    query)."""
     count = len(queries)
     try:
         if type(queries[0]) is str:
@@ -195,13 +209,19 @@ def _plain_plan(queries: list) -> _Plan | None:
     except TypeError:
         return None
     # Exactly the separators put in: no NUL or TAB inside a lemma or tags (so
-    # no pair of three), no empty lemma, no pattern sign.
+    # no pair of three), no empty lemma.
     if (text.count("\0") != count - 1 or text.count("\t") != tabs or text.startswith("\t")
             or "\0\t" in text or text.startswith("\0") or "\0\0" in text
-            or text.endswith("\0") or (tabs and _PATTERN_SIGNS.search(text))):
+            or text.endswith("\0")):
         return None
     if not tabs and not all(queries):
         return None
+    rule = _TAGS_EQUAL
+    if tabs and _PATTERN_SIGNS.search(text):
+        # Each distinct pattern checked once; a bad one is raised at its turn.
+        if not _valid_patterns(set(map(_second, queries)), patterns):
+            return None
+        rule = _TAGS_GLOB
     try:
         joined = text.encode("utf-8") + b"\0"
     except UnicodeEncodeError:
@@ -209,22 +229,23 @@ def _plain_plan(queries: list) -> _Plan | None:
     plan = _Plan()
     plan.joined = joined
     plan.count = count
-    plan.rule = _TAGS_EQUAL
-    plan.tests = None
+    plan.rule = rule
     plan.error = None
     return plan
+
+
+def _second(pair: tuple) -> object:
+    return pair[1]
 
 
 def _plan(queries: list, patterns: dict) -> _Plan:
     """The plan of a chunk, up to the first query that is not one (its error
     in plan.error, raised once the queries before it are answered)."""
-    plain = _plain_plan(queries)
+    plain = _plain_plan(queries, patterns)
     if plain is not None:
         return plain
     plan = _Plan()
     parts: list[bytes] = []
-    tests: list = []
-    exact: list = []
     plan.error = None
     any_pattern = False
     for query in queries:
@@ -246,47 +267,35 @@ def _plan(queries: list, patterns: dict) -> _Plan:
         if tags is not None and not isinstance(tags, str):
             plan.error = TypeError(f"a tag pattern must be a str, not {type(tags).__name__}")
             break
+        if tags is not None and _PATTERN_SIGNS.search(tags):
+            if tags not in patterns:
+                try:
+                    patterns[tags] = compile_pattern(tags)
+                except ValueError as error:
+                    plan.error = error
+                    break
+            any_pattern = True
         key = _query(lemma)
         if key is None or b"\t" in key:
             # No query expresses it: the library answers nothing.
             parts.append(_batch.REFUSED_QUERY + b"\0")
-            tests.append(None)
-            exact.append(None)
             continue
         if tags is None:
             parts.append(key + b"\0")
-            tests.append(None)
-            exact.append(None)
             continue
-        sign = _PATTERN_SIGNS.search(tags)
-        if sign is None and "\0" not in tags:
-            # A tag string: the library keeps its records alone.
-            parts.append(key + b"\t" + tags.encode("utf-8", "surrogateescape") + b"\0")
-            tests.append(None)
-            exact.append(tags)
+        try:
+            tag_bytes = tags.encode("utf-8", "surrogateescape")
+        except UnicodeEncodeError:
+            tag_bytes = None
+        if tag_bytes is None or b"\0" in tag_bytes:
+            # Tags that no record's tags can be or match (a record's hold
+            # no NUL and come as UTF-8, stray bytes escaped): nothing.
+            parts.append(_batch.REFUSED_QUERY + b"\0")
             continue
-        test = patterns.get(tags)
-        if test is None:
-            try:
-                test = patterns[tags] = compile_pattern(tags)
-            except ValueError as error:
-                plan.error = error
-                break
-        any_pattern = True
-        start = tags[:sign.start()] if sign is not None else ""
-        parts.append(key + (b"\t" + start.encode("utf-8", "surrogateescape") if start else b"")
-                     + b"\0")
-        tests.append(test)
-        exact.append(None)
+        parts.append(key + b"\t" + tag_bytes + b"\0")
     plan.count = len(parts)
     plan.joined = b"".join(parts)
-    plan.rule = _TAGS_PREFIX if any_pattern else _TAGS_EQUAL
-    if any_pattern:
-        # In a prefix call a tag string keeps the tags that start with it:
-        # the test keeps the one that equals it.
-        tests = [test if tag_string is None else tag_string.__eq__
-                 for test, tag_string in zip(tests, exact)]
-    plan.tests = tests if any(tests) else None
+    plan.rule = _TAGS_GLOB if any_pattern else _TAGS_EQUAL
     return plan
 
 
@@ -338,8 +347,9 @@ class Generator(Dictionary):
         a lemma (its whole paradigm) or a (lemma, tags) pair, tags a tag
         string or pattern as generate() takes it, or None. A tag string costs
         about one lookup: the library walks to its forms alone; a pattern
-        gets the forms whose tags start with its literal part, which the
-        pattern then tests. The mode is checked at once; each query when its
+        costs about as much, since the library walks to the forms whose tags
+        start with its literal part and matches the pattern on their tags
+        itself (fsa_tags_glob), as compile_pattern's test does. The mode is checked at once; each query when its
         turn comes (ValueError for an empty lemma or a bad pattern,
         TypeError for what is no query)."""
         flag = _flag(mode)
@@ -390,14 +400,8 @@ class Generator(Dictionary):
             # would be walked again at every full collection.
             pairs = tuple(zip(columns.lemmas, columns.tags))
             firsts = flat[0::3]
-            slices = list(map(slice, firsts, map(int.__add__, firsts, flat[1::3])))
+            slices = map(slice, firsts, map(int.__add__, firsts, flat[1::3]))
             answers = list(map(pairs.__getitem__, slices))
-            if plan.tests is not None:
-                tags = columns.tags
-                for k, test in enumerate(plan.tests[len(out):len(out) + answered]):
-                    if test is not None:
-                        answers[k] = tuple(itertools.compress(answers[k],
-                                                              map(test, tags[slices[k]])))
             stops = flat[2::3]
             if any(stops):
                 for k, stopped in enumerate(stops):

@@ -23,6 +23,7 @@ from __future__ import annotations
 import ctypes
 import hashlib
 import itertools
+import operator
 import os
 import socket
 import threading
@@ -182,8 +183,81 @@ def _split(item: Text, dictionary: Dictionary) -> list:
     raise TypeError(f"running text must be a str or bytes, not {type(item).__name__}")
 
 
+class _Memo:
+    """What one task has looked up: token -> analyses, and for the str text
+    cut in one call, the token's UTF-8 bytes -> its whole record."""
+
+    __slots__ = ("analyses", "records")
+
+    def __init__(self) -> None:
+        self.analyses: dict[Text, tuple] = {}
+        self.records: dict[bytes, tuple[str, tuple]] = {}
+
+
+# Distinct words a batch lookup of _text_records.
+_WORDS_PER_LOOKUP = 4096
+# Bytes of words a call of fsa_next_words copies out: the words of a chunk
+# of text and their bytes objects stay in the processor's cache, and a
+# partition of millions of tokens never holds them all at once.
+_WORD_BYTES_PER_CALL = 1 << 18
+_next_words = _native.lib.fsa_next_words
+_utf8_of = operator.methodcaller("decode", "utf-8", "surrogatepass")
+
+
+def _text_records(dictionary: Dictionary, data: bytes, flag: bytes,
+                  memo: dict[bytes, tuple[str, tuple]]) -> list[tuple[str, tuple]]:
+    """The records of the words of data (UTF-8 of a str), with no Python step
+    per word: the library copies the words out many to a call
+    (fsa_next_words), split at their NULs in one step; each distinct word is
+    decoded and looked up once, many to a call, and its record, (token,
+    analyses), serves every repetition of it."""
+    size = min(len(data) + 1, _WORD_BYTES_PER_CALL)
+    out = ctypes.create_string_buffer(size)
+    next_offset, written = ctypes.c_size_t(), ctypes.c_size_t()
+    next_ref, written_ref = ctypes.byref(next_offset), ctypes.byref(written)
+    batch = None
+    records: list[tuple[str, tuple]] = []
+    offset = 0
+    while offset < len(data):
+        dictionary._busy.append(None)
+        try:
+            count = _next_words(dictionary._checked_handle(), data, len(data), offset, out, size,
+                                next_ref, written_ref)
+        finally:
+            dictionary._busy.pop()
+        if count == 0 and next_offset.value < len(data):
+            # A word longer than the buffer: room for the whole rest.
+            offset = next_offset.value
+            size = len(data) - offset + 1
+            out = ctypes.create_string_buffer(size)
+            continue
+        offset = next_offset.value
+        if count == 0:
+            break
+        words = ctypes.string_at(out, written.value - 1).split(b"\0")
+        # The records of the words seen before, None for the others (a
+        # record is a non-empty tuple, so not None alone is true).
+        got = list(map(memo.get, words))
+        missing = list(itertools.compress(itertools.count(), map(operator.not_, got)))
+        if missing:
+            new = list(dict.fromkeys(map(words.__getitem__, missing)))
+            strings = list(map(_utf8_of, new))
+            if batch is None:
+                batch = _batch.StringBatch(dictionary._buffer_size, _WORDS_PER_LOOKUP,
+                                           dictionary._batch_bytes)
+            analyses: list[tuple] = []
+            for start in range(0, len(strings), _WORDS_PER_LOOKUP):
+                analyses += dictionary._strings_of(batch, flag,
+                                                   strings[start:start + _WORDS_PER_LOOKUP], tuple)
+            memo.update(zip(new, zip(strings, analyses)))
+            for i in missing:
+                got[i] = memo[words[i]]
+        records += got
+    return records
+
+
 def _records(dictionary: Dictionary, items: Iterable[Text], mode: str, text: bool,
-             memo: dict[Text, tuple]) -> list[tuple[Text, tuple]]:
+             memo: _Memo) -> list[tuple[Text, tuple]]:
     # Decision: each distinct token is looked up once per partition (memo
     # lives as long as the partition's task) and its analyses shared by its
     # repetitions: running text repeats its words (a few thousand make up
@@ -196,25 +270,30 @@ def _records(dictionary: Dictionary, items: Iterable[Text], mode: str, text: boo
         try:
             # All str, the usual: one run of text with a line end between
             # items (no token crosses one), cut in one pass.
-            found = tokens("\n".join(pieces), dictionary)
+            data = "\n".join(pieces).encode("utf-8", "surrogatepass")
         except TypeError:
-            for item in pieces:
-                found.extend(_split(item, dictionary))
+            data = None
+        if data is not None:
+            return _text_records(dictionary, data, bytes([MODES[mode]]), memo.records)
+        for item in pieces:
+            found.extend(_split(item, dictionary))
     else:
         found = list(items)
+    analyses_memo = memo.analyses
     # The partition's new str tokens in one pass of the batch lookup.
-    new = [token for token in dict.fromkeys(found) if type(token) is str and token not in memo]
+    new = [token for token in dict.fromkeys(found)
+           if type(token) is str and token not in analyses_memo]
     for token, analyses in dictionary.lookup_many(new, mode):
-        memo[token] = tuple(analyses)
+        analyses_memo[token] = tuple(analyses)
     try:
-        return list(zip(found, map(memo.__getitem__, found)))
+        return list(zip(found, map(analyses_memo.__getitem__, found)))
     except (KeyError, TypeError):
         pass  # bytes tokens, or what no lookup takes
     out: list[tuple[Text, tuple]] = []
     for token in found:
-        analyses = memo.get(token)
+        analyses = analyses_memo.get(token)
         if analyses is None:  # bytes, or what no lookup takes (it raises)
-            analyses = memo[token] = _lookup(dictionary, token, mode)
+            analyses = analyses_memo[token] = _lookup(dictionary, token, mode)
         out.append((token, analyses))
     return out
 
@@ -227,7 +306,7 @@ def analyse_partition(items: Iterable[Text], dictionary_path: str, mode: str = "
     _check_mode(mode)
     dictionary = _dictionary(os.fspath(dictionary_path))
     _count_partition()
-    return _records(dictionary, items, mode, text, {})
+    return _records(dictionary, items, mode, text, _Memo())
 
 
 # ----------------------------------------------------------------- counts
@@ -368,7 +447,7 @@ def _analyse_frame(frame: Any, column: str, dictionary_path: str, mode: str, tex
 
     dictionary = _dictionary(dictionary_path)
     _count_partition()
-    memo: dict[Text, tuple] = {}
+    memo = _Memo()
     cells: list = []
     for value in frame[column]:
         # Decision: a missing value (None, NaN, pandas.NA) has no analyses,

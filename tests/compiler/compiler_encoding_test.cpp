@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,11 @@ TEST(Utf8Kind, HeaderNamesTheKindAndTheLibraryReadsIt) {
 // (raw tags, stored as written, never decide), else UTF-8; a file, line and
 // build error of another kind is reported as a Latin-2 build gives it.
 TEST(Utf8Kind, AutomaticChoiceTakesLatin2WhenEveryLetterFits) {
+  // The builds compared must share their "created" second.
+  struct fixed_time {
+    fixed_time() { setenv("SOURCE_DATE_EPOCH", "0", 1); }
+    ~fixed_time() { unsetenv("SOURCE_DATE_EPOCH"); }
+  } same_time;
   vb::options automatic;
   automatic.encoding = vb::letter_encoding::automatic;
   vb::options latin2, utf8 = utf8_options(2);

@@ -274,3 +274,20 @@ TEST(AtomicFile, TargetsThatAreNoRegularFilesAreRefused) {
 }
 
 }  // namespace
+
+// The size the compiler reckons a block at, to decide what still fits, is
+// the size append_metadata writes.
+TEST(MetadataBlockSize, ReckonedAsWritten) {
+  const std::vector<std::vector<std::pair<std::string, std::string>>> cases = {
+      {},
+      {{"kind", "analyser"}},
+      {{"kind", "analyser"}, {"special-forms", "w celu\np.\n"}, {"patterns", std::string(1000, 'x')}},
+  };
+  for (const auto& pairs : cases) {
+    std::string file(20, '\0');
+    file += "image";
+    const size_t before = file.size();
+    vorla_build::append_metadata(file, pairs);
+    EXPECT_EQ(file.size() - before, vorla_build::metadata_block_bytes(pairs));
+  }
+}

@@ -1,7 +1,8 @@
 // fsa_generate_many against its plain twin: the records of fsa_find_records
-// filtered by their tags, for every type with tags, tags equal and tags
-// starting with a string, one query a call and many, a buffer that makes
-// the call stop and go on.
+// filtered by their tags, for every type with tags, tags equal, tags
+// starting with a string and tags matching a pattern (filtered by the
+// tool's own pattern matcher, written apart from the library's), one query
+// a call and many, a buffer that makes the call stop and go on.
 #include <gtest/gtest.h>
 #include <vorla.h>
 
@@ -12,6 +13,7 @@
 #include <tuple>
 
 #include "compiler_testing.h"
+#include "glob.h"
 #include "vorla_compiler.h"
 
 namespace vb = vorla_build;
@@ -36,15 +38,33 @@ dict_ptr load_generator(const ct::scratch_dir& dir, const std::string& words, in
   return d;
 }
 
-// The plain twin: every record of the lemma, those whose tags pass kept.
-answer filtered(fsa* d, const std::string& lemma, char flags, const std::string* tags, bool prefix) {
-  std::vector<char> buffer(fsa_records_buffer_size(d));
+// A buffer of at least size bytes, kept from call to call: a fresh one
+// zeroed for each of thousands of queries would cost more than the
+// lookups (under the sanitizers most of all).
+char* scratch(int which, size_t size) {
+  static std::vector<char> buffers[2];
+  if (buffers[which].size() < size) buffers[which].resize(size);
+  return buffers[which].data();
+}
+
+// The plain twin: every record of the lemma, those whose tags pass the
+// rule kept (a pattern that is not one keeps none).
+answer filtered(fsa* d, const std::string& lemma, char flags, const std::string* tags, int rule) {
+  const size_t size = fsa_records_buffer_size(d);
+  char* buffer = scratch(0, size);
   const fsa_record* records = nullptr;
-  const int n = fsa_find_records(d, lemma.c_str(), flags, buffer.data(), buffer.size(), &records, nullptr);
+  const int n = fsa_find_records(d, lemma.c_str(), flags, buffer, size, &records, nullptr);
+  vorla_cli::glob pattern;
+  std::string error;
+  if (tags && rule == fsa_tags_glob && !pattern.compile(*tags, error)) return {};
   answer out;
   for (int i = 0; i < n; ++i) {
     const std::string t = records[i].tags;
-    if (tags && (prefix ? t.compare(0, tags->size(), *tags) != 0 : t != *tags)) continue;
+    if (tags) {
+      if (rule == fsa_tags_equal && t != *tags) continue;
+      if (rule == fsa_tags_prefix && t.compare(0, tags->size(), *tags) != 0) continue;
+      if (rule == fsa_tags_glob && t != *tags && !pattern.matches(t)) continue;
+    }
     out.emplace_back(records[i].form, records[i].lemma, t, records[i].how);
   }
   return out;
@@ -68,13 +88,13 @@ std::vector<answer> generate_all(fsa* d, const std::vector<query>& queries, char
     block += q.text();
     block += '\0';
   }
-  std::vector<char> buffer(buffer_size);
+  char* buffer = scratch(1, buffer_size);
   std::vector<fsa_word_answer> answers(queries.size());
   std::vector<answer> out;
   while (out.size() < queries.size()) {
     const fsa_record* records = nullptr;
     const size_t done = fsa_generate_many(d, block.data() + offsets[out.size()], queries.size() - out.size(),
-                                          flags, rule, buffer.data(), buffer.size(), &records, answers.data());
+                                          flags, rule, buffer, buffer_size, &records, answers.data());
     EXPECT_GT(done, 0u);
     if (done == 0) break;
     for (size_t k = 0; k < done; ++k) {
@@ -126,6 +146,40 @@ std::vector<query> queries_of(const std::string& list) {
     }
   }
   out.push_back({"not a lemma", true, "P1"});
+  // Digits alone: type 1 answers them without the automaton, tags "k4".
+  for (const char* tags : {"k4", "k", "", "P1", "k44"}) out.push_back({"2024", true, tags});
+  out.push_back({"2024", false, ""});
+  return out;
+}
+
+// Patterns made from the tag strings of the queries (of one in five, to
+// keep it quick): its last character any, a start and any rest, any start
+// and its end, its first character in a set and out of one, escaped, and
+// patterns that are no patterns.
+std::vector<query> pattern_queries_of(const std::vector<query>& queries) {
+  std::vector<query> out;
+  size_t k = 0;
+  for (const query& q : queries) {
+    if (!q.has_tags || k++ % 5 != 0) {
+      out.push_back(q);
+      continue;
+    }
+    const std::string& t = q.tags;
+    auto add = [&](const std::string& pattern) { out.push_back({q.lemma, true, pattern}); };
+    add(t);
+    add("*");
+    add(t + "[");
+    if (t.empty()) continue;
+    add(t.substr(0, t.size() - 1) + "?");
+    add(t.substr(0, t.size() / 2) + "*");
+    add("*" + t.substr(t.size() / 2));
+    add(t.substr(0, 1) + "*" + t.substr(t.size() - 1));
+    add("[" + t.substr(0, 1) + "x]" + t.substr(1));
+    add("[!" + t.substr(0, 1) + "]" + t.substr(1));
+    add("[a-z<]*");
+    add("\\" + t);
+    if (static_cast<unsigned char>(t[0]) < 0x80) add("\\" + t.substr(0, 1) + "*");
+  }
   return out;
 }
 
@@ -138,22 +192,23 @@ TEST_P(GenerateMany, EqualsTheRecordsFilteredByTagsOneByOneAndInBatches) {
   const std::vector<query> queries = queries_of(list);
   ASSERT_GT(queries.size(), 3000u);
   const size_t whole = fsa_records_buffer_size(d.get());
-  for (int rule : {fsa_tags_equal, fsa_tags_prefix}) {
-    const bool prefix = rule == fsa_tags_prefix;
+  const std::vector<query> patterns = pattern_queries_of(queries);
+  for (int rule : {fsa_tags_equal, fsa_tags_prefix, fsa_tags_glob}) {
+    const std::vector<query>& asked = rule == fsa_tags_glob ? patterns : queries;
     std::vector<answer> expected;
     size_t kept = 0;
-    for (const query& q : queries) {
-      expected.push_back(filtered(d.get(), q.lemma, 4, q.has_tags ? &q.tags : nullptr, prefix));
+    for (const query& q : asked) {
+      expected.push_back(filtered(d.get(), q.lemma, 4, q.has_tags ? &q.tags : nullptr, rule));
       kept += expected.back().size();
     }
-    ASSERT_GT(kept, queries.size() / 2);
+    ASSERT_GT(kept, asked.size() / 2);
     // Many queries a call, in a buffer that holds them all; one a call; and
     // a buffer of one answer's size, so that calls stop and go on.
-    EXPECT_EQ(generate_all(d.get(), queries, 4, rule, whole + queries.size() * 256), expected) << rule;
+    EXPECT_EQ(generate_all(d.get(), asked, 4, rule, whole + asked.size() * 256), expected) << rule;
     std::vector<answer> one_by_one;
-    for (const query& q : queries) one_by_one.push_back(generate_all(d.get(), {q}, 4, rule, whole)[0]);
+    for (const query& q : asked) one_by_one.push_back(generate_all(d.get(), {q}, 4, rule, whole)[0]);
     EXPECT_EQ(one_by_one, expected) << rule;
-    EXPECT_EQ(generate_all(d.get(), queries, 4, rule, whole), expected) << rule;
+    EXPECT_EQ(generate_all(d.get(), asked, 4, rule, whole), expected) << rule;
   }
 }
 
@@ -172,7 +227,7 @@ TEST(GenerateManyModes, TheFlagsMatchTheLemmaAsInALookup) {
     for (const char* lemma : {"zena", "ZENA", "\xC5\xBD" "ENA", "\xC5\xBE" "ena", "praha", "PRAHA"}) {
       const std::string tags = "Z21";
       EXPECT_EQ(generate_all(d.get(), {{lemma, true, tags}}, flags, fsa_tags_equal, size)[0],
-                filtered(d.get(), lemma, flags, &tags, false))
+                filtered(d.get(), lemma, flags, &tags, fsa_tags_equal))
           << lemma << " flags " << int(flags);
     }
 }
@@ -183,7 +238,7 @@ TEST(GenerateManyRefusals, UnknownRuleNullAndFailedObjectsAnswerNothing) {
   std::vector<char> buffer(fsa_records_buffer_size(d.get()));
   fsa_word_answer answers[1];
   const fsa_record* records = nullptr;
-  EXPECT_EQ(fsa_generate_many(d.get(), "kot\tgen", 1, 4, 2, buffer.data(), buffer.size(), &records, answers), 0u);
+  EXPECT_EQ(fsa_generate_many(d.get(), "kot\tgen", 1, 4, 3, buffer.data(), buffer.size(), &records, answers), 0u);
   EXPECT_EQ(records, nullptr);
   EXPECT_EQ(fsa_generate_many(nullptr, "kot", 1, 4, fsa_tags_equal, buffer.data(), buffer.size(), &records,
                               answers),

@@ -211,6 +211,26 @@ class TokenizeTest(TempDir):
         with self.assertRaises(ValueError):
             vd.count_bag(None, dictionary, mode="sideways")
 
+    def test_text_records_equal_one_by_one_in_any_chunk(self) -> None:
+        # The str text path copies the words out many to a call: the same
+        # records as the tokenizer and a lookup a token, whether a call
+        # holds all of them, a few, or less than one long word (the buffer
+        # then grows), in every mode.
+        import vorla.dask as vd
+
+        lines = sample_lines()
+        dictionary = build_dictionary(lines, self.tmp / "sample.dict")
+        text = corpus([line.split("\t")[0] for line in lines], 2000, seed=11)
+        text += ["ab\udcc3Ab č\u0000x", "a" + "č" * 400 + " end", "", "Москва tak€ Žena ŽENA"]
+        default = vd._WORD_BYTES_PER_CALL
+        self.addCleanup(setattr, vd, "_WORD_BYTES_PER_CALL", default)
+        for mode in ("exact", "as-written", "accents", "case", "accents-case"):
+            expected = reference(dictionary, text, mode)
+            for size in (default, 64, 3):
+                with self.subTest(mode=mode, bytes_per_call=size):
+                    vd._WORD_BYTES_PER_CALL = size
+                    self.assertEqual(vd.analyse_partition(text, dictionary, mode, True), expected)
+
     def test_a_dictionary_of_utf8_letters(self) -> None:
         # Records and counts on a dictionary that stores any script.
         import vorla.dask as vd

@@ -232,7 +232,7 @@ TEST(lttoolbox, generator_side) {
   std::istringstream in(att);
   collected got;
   vorla_import::lttoolbox_summary s = vorla_import::import_att(in, "g.att", got.sink(), {},
-                                                               vorla_import::default_max_entries,
+                                                               vorla_import::default_max_entries, {},
                                                                vorla_import::lttoolbox_side::generator);
   EXPECT_EQ(got.sorted(), (std::vector<std::string>{"kot\tkot\t<n><sg>", "koty\tkot\t<n><pl>"}));
   EXPECT_EQ(s.surface_symbol, 1u);
@@ -282,3 +282,61 @@ TEST(lttoolbox, missing_file_and_missing_lt_print) {
 }
 
 }  // namespace
+
+// The pattern table: a standard section with a loop keeps the states around
+// it (a path beside it, "x", is left to the entries); a section of another
+// kind goes in whole, with its kind; a standard section without a loop is
+// not in it; a loop that reads nothing is refused.
+TEST(lttoolbox, pattern_table) {
+  struct row {
+    const char* name;
+    const char* att;
+    std::vector<std::string> types;
+    const char* table;  // nullptr: the import is refused
+  };
+  const row rows[] = {
+      {"standard loop",
+       "0\t1\t1\t1\n1\t1\t2\t2\n1\t2\t@0@\t<num>\n2\n0\t3\tx\tx\n3\t4\t@0@\t<n>\n4\n",
+       {"standard"},
+       "standard\n0\t1\t1\t1\n1\t1\t2\t2\n1\t2\t\t<num>\n2\n"},
+      {"inconditional whole", "0\t1\t,\t,\n1\t2\t@0@\t<cm>\n2\n--\n0\t1\ta\ta\n1\n", {"inconditional", "standard"},
+       "inconditional\n0\t1\t,\t,\n1\t2\t\t<cm>\n2\n"},
+      {"kinds unknown: standard", "0\t1\t,\t,\n1\t2\t@0@\t<cm>\n2\n", {}, ""},
+      {"a loop reading nothing", "0\t1\ta\ta\n1\t2\t@0@\tb\n2\t1\t@0@\tc\n1\t3\t@0@\t<n>\n3\n", {"standard"},
+       nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::istringstream in(r.att);
+    collected got;
+    if (!r.table) {
+      EXPECT_THROW(vorla_import::import_att(in, "t.att", got.sink(), {}, 0, r.types), vorla_import::import_error);
+      continue;
+    }
+    const vorla_import::lttoolbox_summary s = vorla_import::import_att(in, "t.att", got.sink(), {}, 0, r.types);
+    EXPECT_EQ(s.patterns, r.table);
+  }
+}
+
+// The kinds of the sections, from the names a compiled file holds.
+TEST(lttoolbox, section_types_of_compiled) {
+  if (std::system("command -v lt-comp > /dev/null") != 0)
+    GTEST_SKIP() << "lt-comp is not installed (apt-get install lttoolbox)";
+  char dir[] = "/tmp/vorla-lttoolbox-test.XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string dix = std::string(dir) + "/k.dix", bin = std::string(dir) + "/k.bin";
+  std::ofstream(dix) << "<dictionary><alphabet>ab</alphabet><sdefs><sdef n=\"n\"/></sdefs>"
+                        "<section id=\"zz2\" type=\"standard\"><e><p><l>a</l><r>a<s n=\"n\"/></r></p></e></section>"
+                        "<section id=\"final\" type=\"inconditional\"><e><p><l>b</l><r>b<s n=\"n\"/></r></p></e></section>"
+                        "<section id=\"m\" type=\"postblank\"><e><p><l>ab</l><r>ab<s n=\"n\"/></r></p></e></section>"
+                        "</dictionary>";
+  ASSERT_EQ(std::system(("lt-comp lr " + dix + " " + bin + " > /dev/null").c_str()), 0);
+  std::ifstream file(bin, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // In the order of the names, as lt-print walks the sections.
+  EXPECT_EQ(vorla_import::section_types_of(bytes), (std::vector<std::string>{"inconditional", "postblank", "standard"}));
+  EXPECT_TRUE(vorla_import::section_types_of("no sections here").empty());
+  unlink(dix.c_str());
+  unlink(bin.c_str());
+  rmdir(dir);
+}

@@ -593,4 +593,69 @@ TEST(Records, QueryLabelCountsInTheRoom) {
   }
 }
 
+// A stored byte that is no letter (0x93) comes out as two spaces, so
+// wanted tags with two spaces are spelt both by it and by two stored
+// spaces: the generation's walk along the tags must take both paths, and
+// give what the records filtered by tags give.
+TEST(GenerateMany, ASpaceIsSpeltByAByteThatIsNoLetterToo) {
+  vt::loaded d(vt::trie_file({"kot:Aa:A\x93" "B", "kot:Ay:A  B", "kot:Au:A B", "kot:Ae:A\x93"}, 2));
+  const size_t size = fsa_records_buffer_size(d.get());
+  std::vector<char> buffer(size);
+  const fsa_record* r = nullptr;
+  const int all = fsa_find_records(d.get(), "kot", 4, buffer.data(), size, &r, nullptr);
+  ASSERT_EQ(all, 4);
+  std::vector<std::pair<std::string, std::string>> records;
+  for (int i = 0; i < all; ++i) records.emplace_back(r[i].lemma, r[i].tags);
+  struct row {
+    const char* query;
+    int rule;
+    bool (*keep)(const std::string& tags);
+  };
+  const row rows[] = {
+      {"kot\tA  B", fsa_tags_equal, [](const std::string& t) { return t == "A  B"; }},
+      {"kot\tA  ", fsa_tags_equal, [](const std::string& t) { return t == "A  "; }},
+      {"kot\tA ", fsa_tags_prefix, [](const std::string& t) { return t.compare(0, 2, "A ") == 0; }},
+      {"kot\tA  ", fsa_tags_prefix, [](const std::string& t) { return t.compare(0, 3, "A  ") == 0; }},
+      {"kot\tA ?B", fsa_tags_glob, [](const std::string& t) { return t == "A  B"; }},
+      {"kot\tA *", fsa_tags_glob, [](const std::string& t) { return t.compare(0, 2, "A ") == 0; }},
+  };
+  for (const row& q : rows) {
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const auto& [form, t] : records)
+      if (q.keep(t)) expected.emplace_back(form, t);
+    fsa_word_answer answer;
+    ASSERT_EQ(fsa_generate_many(d.get(), q.query, 1, 4, q.rule, buffer.data(), size, &r, &answer), 1u);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (int i = 0; i < answer.count; ++i) got.emplace_back(r[answer.first + i].lemma, r[answer.first + i].tags);
+    EXPECT_EQ(got, expected) << vt::show(q.query);
+  }
+}
+
+// Wanted bytes of a prefix that end inside a letter are spelt by every
+// letter whose UTF-8 form starts with them: ą (Latin-2 B1), Ă (C3) and
+// č (E8) all start with C4.
+TEST(GenerateMany, APrefixEndingInsideALetterTakesEveryLetterItStarts) {
+  vt::loaded d(vt::trie_file({"kot:Aa:<n\xB1>", "kot:Ay:<n\xC3>", "kot:Au:<n\xE8>", "kot:Ae:<n\xA9>"}, 2));
+  const size_t size = fsa_records_buffer_size(d.get());
+  std::vector<char> buffer(size);
+  const fsa_record* r = nullptr;
+  struct row {
+    const char* query;
+    std::vector<std::string> forms;
+  };
+  const row rows[] = {
+      {"kot\t<n\xC4", {"kota", "koty", "kotu"}},
+      {"kot\t<n\xC4\x82", {"koty"}},
+      {"kot\t<n\xC5", {"kote"}},  // Š (A9) is C5 A0
+      {"kot\t<n", {"kota", "koty", "kotu", "kote"}},
+  };
+  for (const row& q : rows) {
+    fsa_word_answer answer;
+    ASSERT_EQ(fsa_generate_many(d.get(), q.query, 1, 4, fsa_tags_prefix, buffer.data(), size, &r, &answer), 1u);
+    std::vector<std::string> got;
+    for (int i = 0; i < answer.count; ++i) got.push_back(r[answer.first + i].lemma);
+    EXPECT_EQ(got, q.forms) << vt::show(q.query);
+  }
+}
+
 }  // namespace

@@ -198,6 +198,50 @@ TEST_F(dictionary_fixture, ManyAtOnceAsOneByOne) {
   EXPECT_EQ(fsa_next_tokens(nullptr, "ab", 2, 0, none, 0), 0u);
 }
 
+TEST_F(dictionary_fixture, WordsCopiedOutAsTheTokensOneByOne) {
+  // Words of every kind, NUL between two of them (other text), and a word
+  // longer than the smaller buffers, so that a call stops before it.
+  const std::string text = std::string("w Dąbrowie Górniczej, m.in. \xFF Москва 3x\r\n") +
+                           std::string(" a\0b ", 5) + std::string(40, 'z') + " end";
+  for (const fsa* d : {static_cast<const fsa*>(nullptr), static_cast<const fsa*>(dict->get())}) {
+    std::string one;
+    size_t words = 0;
+    fsa_token t;
+    for (size_t at = 0; fsa_next_token(d, text.data(), text.size(), at, &t); at = t.end)
+      if (t.kind == fsa_token_word) one += text.substr(t.start, t.end - t.start) + '\0', ++words;
+    for (size_t size : {text.size() + 1, size_t(16), size_t(41)}) {
+      std::string many;
+      size_t count = 0, at = 0, next = 0, written = 0;
+      std::vector<char> out(size);
+      while (at < text.size()) {
+        const size_t got = fsa_next_words(d, text.data(), text.size(), at, out.data(), size, &next, &written);
+        ASSERT_LE(written, size);
+        many.append(out.data(), written);
+        count += got;
+        if (got == 0) break;
+        at = next;
+      }
+      if (size < 41) {  // the 40 letters of z and a NUL do not fit
+        // Stopped before the first word longer than the buffer holds.
+        EXPECT_LT(count, words) << size;
+        EXPECT_EQ(many, one.substr(0, many.size())) << size;
+        ASSERT_EQ(fsa_next_token(d, text.data(), text.size(), next, &t), fsa_token_word) << size;
+        EXPECT_GT(t.end - t.start + 1, size);
+      } else {
+        EXPECT_EQ(count, words) << size;
+        EXPECT_EQ(many, one) << size;
+        EXPECT_EQ(next, text.size()) << size;
+      }
+    }
+  }
+  size_t next = 7;
+  char none[1];
+  EXPECT_EQ(fsa_next_words(nullptr, "ab", 2, 2, none, 1, &next, nullptr), 0u);
+  EXPECT_EQ(next, 2u);
+  EXPECT_EQ(fsa_next_words(nullptr, "ab", 2, 0, none, 0, &next, nullptr), 0u);
+  EXPECT_EQ(next, 0u);
+}
+
 TEST_F(dictionary_fixture, CountFoundIsTheTokensLookedUpOneByOne) {
   // Stored forms with spaces whole, words not stored, words no lookup can
   // take (not UTF-8, outside the letters, longer than a query), in modes
