@@ -219,6 +219,10 @@ class section_walker {
     const std::vector<uint32_t> component = components();
     add_patterns(component, symbols);
     drop_cyclic_arcs(component);
+    // The pattern table holds the section as the analyser has it; these
+    // two only shorten the walk for the entries.
+    drop_number_patterns(symbols);
+    drop_dead_ends();
     struct frame {
       uint32_t state;
       size_t next_arc;
@@ -335,6 +339,73 @@ class section_walker {
       }
       out.resize(kept);
     }
+  }
+
+  // Decision: an arc reading a digit behind which lie more than
+  // number_pattern_paths paths is not followed. Analysers spell number
+  // patterns out digit by digit without a cycle (a date, "\d{1,9}" with
+  // separators: 18 billion paths in the Spanish one), and a dictionary of
+  // such fragments answers "1,0-0,1%" but not "1984"; the words that hold a
+  // digit ("A4", "Rafdal 2") have a few paths behind theirs and are kept.
+  // Runs after drop_cyclic_arcs, on what is then a graph without cycles.
+  void drop_number_patterns(const std::vector<symbol>& symbols) {
+    const std::vector<uint64_t> paths_below = count_paths_below();
+    for (std::vector<arc>& out : arcs_) {
+      size_t kept = 0;
+      for (const arc& a : out) {
+        const std::string& in = symbols[a.in].text;
+        const bool digit = in.size() == 1 && in[0] >= '0' && in[0] <= '9';
+        if (digit && paths_below[a.target] > number_pattern_paths) ++sum_.number_arcs;
+        else out[kept++] = a;
+      }
+      out.resize(kept);
+    }
+  }
+
+  // Removes the arcs into states from which no final state is reached. A
+  // pattern whose only way to its end was a loop (Icelandic names in
+  // "-son": any letters, then s, o, n) leaves, once the loop is gone, a
+  // fan of states that end nowhere, which the walk would otherwise visit
+  // path by path (8 billion prefixes, for 5 million entries).
+  void drop_dead_ends() {
+    const std::vector<uint64_t> paths_below = count_paths_below();
+    for (std::vector<arc>& out : arcs_) {
+      size_t kept = 0;
+      for (const arc& a : out)
+        if (paths_below[a.target] != 0) out[kept++] = a;
+      out.resize(kept);
+    }
+  }
+
+  // The number of paths from each state to a final state (saturating), in
+  // a graph without cycles, each state's after those of its targets.
+  std::vector<uint64_t> count_paths_below() const {
+    const uint32_t n = uint32_t(arcs_.size()), unknown = UINT32_MAX;
+    const uint64_t many = UINT64_MAX / 2;  // counts saturate here
+    std::vector<uint64_t> paths_below(n, 0);
+    std::vector<uint32_t> next(n, unknown);  // unknown: not yet entered
+    std::vector<uint32_t> call;
+    for (uint32_t root = 0; root < n; ++root) {
+      if (next[root] != unknown) continue;
+      call.push_back(root);
+      next[root] = 0;
+      while (!call.empty()) {
+        const uint32_t v = call.back();
+        if (next[v] < arcs_[v].size()) {
+          const uint32_t w = arcs_[v][next[v]++].target;
+          if (next[w] == unknown) {
+            next[w] = 0;
+            call.push_back(w);
+          }
+          continue;
+        }
+        call.pop_back();
+        uint64_t total = final_[v] ? 1 : 0;
+        for (const arc& a : arcs_[v]) total = std::min(many, total + paths_below[a.target]);
+        paths_below[v] = total;
+      }
+    }
+    return paths_below;
   }
 
   // Appends this section to the pattern table when it has a cycle (for a

@@ -19,10 +19,12 @@
 // Not followed: any arc that lies on a cycle (the loops of number and
 // punctuation patterns), so every path is finite; counted; the states on such paths
 // go into a pattern table (below), with the sections that are not standard
-// ones. Paths whose
-// surface has no letter (",", "...", a digit) are kept and counted. Dropped,
-// with counts: paths with an empty surface, paths whose surface holds a tag
-// symbol, paths with an empty analysis.
+// ones. Nor, for the entries, an arc reading a digit that leads to more
+// than number_pattern_paths paths (a number pattern spelt out digit by
+// digit, "\d{1,9}", which would give billions of entries); counted. Paths whose surface has no letter (",", "...", a
+// digit) are kept and counted. Dropped, with counts: paths with an empty
+// surface, paths whose surface holds a tag symbol, paths with an empty
+// analysis.
 //
 // The entries come form by form, the forms in byte order, each form's
 // analyses in the order lt-proc prints them (weights first, then the
@@ -55,6 +57,10 @@ enum class lttoolbox_side {
   generator  // output side the form, input side the analysis (autogen)
 };
 
+// More paths than this behind an arc reading a digit make it a number
+// pattern's arc, not followed.
+const uint64_t number_pattern_paths = 1000;
+
 struct lttoolbox_summary {
   uint64_t sections = 0;
   uint64_t states = 0;
@@ -62,6 +68,7 @@ struct lttoolbox_summary {
   uint64_t paths = 0;           // complete paths seen
   uint64_t entries = 0;         // handed to the sink
   uint64_t loops = 0;           // arcs not followed: they lie on a cycle
+  uint64_t number_arcs = 0;     // arcs not followed: a digit into a number pattern
   uint64_t no_letter = 0;       // entries among them without a letter (kept)
   uint64_t empty_form = 0;      // paths dropped: empty surface
   uint64_t surface_symbol = 0;  // paths dropped: a tag symbol in the surface

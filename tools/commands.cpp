@@ -349,9 +349,14 @@ std::vector<command_spec> make_commands() {
        "  sl-apertium   Slovene, apertium-hbs-slv        hiši -> hiša:<n><f><sg><dat>\n"
        "  hbs-apertium  Serbo-Croatian, apertium-hbs-slv kući -> kuća:<n><f><sg><dat>\n"
        "  sk-hunspell   Slovak, hunspell-sk              ženou -> žena:po:noun is:feminine,instrumental\n"
+       "  in UTF-8 (letters of any script), from the apertium packages:\n"
+       "  ru-apertium uk-apertium be-apertium es-apertium ca-apertium fr-apertium\n"
+       "  it-apertium pt-apertium nb-apertium nn-apertium sv-apertium da-apertium\n"
+       "  en-apertium is-apertium mk-apertium bg-apertium\n"
        "Recipes with affix-rule names (which rule made the form, no grammar):\n"
        "  cs-hunspell   Czech, hunspell-cs               ženou -> žena:Z21\n"
        "  pl-hunspell   Polish, hunspell-pl              kanapie -> kanapa:M52\n"
+       "  in UTF-8: ru-hunspell bg-hunspell es-hunspell (Russian, Bulgarian, Spanish)\n"
        "all makes every one.\n",
        {{0, "install-packages", nullptr,
          "install the Debian packages a recipe needs (apt-get, as\n"

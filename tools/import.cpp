@@ -284,7 +284,9 @@ int import_lttoolbox(const parsed_args& parsed, const std::string& output_path,
                      grouped(sum.empty_form) + " with an empty form, " + grouped(sum.surface_symbol) +
                      " with a tag in the surface, " + grouped(sum.no_analysis) + " without analysis, " +
                      grouped(sum.repeated) + " repeating an analysis of their form), " +
-                     grouped(sum.loops) + " loop arcs not followed; " + drop_report(filter);
+                     grouped(sum.loops) + " loop arcs not followed" +
+                     (sum.number_arcs ? ", " + grouped(sum.number_arcs) + " arcs into number patterns not followed" : "") +
+                     "; " + drop_report(filter);
   if (!characters_path.empty())
     text += sum.word_characters.empty() ? "; no alphabet (AT&T text does not hold one)"
                                         : "; alphabet to " + characters_path;
