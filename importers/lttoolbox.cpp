@@ -190,8 +190,8 @@ bool has_letter(const std::string& s) {
 class section_walker {
  public:
   section_walker(lttoolbox_summary& sum, const progress_fn& progress, const std::string& name,
-                 uint64_t max_paths, const std::string& type)
-      : sum_(sum), progress_(progress), name_(name), max_paths_(max_paths), type_(type) {}
+                 uint64_t max_paths, const std::string& type, lttoolbox_side side)
+      : sum_(sum), progress_(progress), name_(name), max_paths_(max_paths), type_(type), side_(side) {}
 
   void add_arc(uint32_t from, uint32_t to, uint32_t in, uint32_t out, double weight) {
     grow(std::max(from, to));
@@ -276,10 +276,11 @@ class section_walker {
       surface.resize(f.surface_len);
       analysis.resize(f.analysis_len);
       surface_tags = f.surface_tags;
-      const symbol& in = symbols[a.in];
-      surface += in.text;
-      if (in.tag) ++surface_tags;
+      // surface is what lt-proc reads, analysis what it writes; the tags
+      // counted are those of the side that becomes the form.
+      surface += symbols[a.in].text;
       analysis += symbols[a.out].text;
+      if (symbols[side_ == lttoolbox_side::generator ? a.out : a.in].tag) ++surface_tags;
       enter(a.target);
     }
   }
@@ -517,6 +518,7 @@ class section_walker {
   const std::string& name_;
   const uint64_t max_paths_;
   const std::string type_;
+  const lttoolbox_side side_;
   std::vector<std::vector<arc>> arcs_;
   std::vector<bool> final_;
   std::vector<double> final_weight_;
@@ -525,8 +527,12 @@ class section_walker {
 };
 
 // Hands the paths to the sink form by form (forms in byte order), each
-// form's analyses in lt-proc's order, each analysis once.
-void hand_over(vorla_build::record_sorter& found, lttoolbox_summary& sum, const entry_sink& sink) {
+// form's analyses in lt-proc's order, each analysis once. A generator's
+// paths come analysis by analysis (lt-proc -g reads the analysis), each
+// analysis's forms in that order, each form once.
+void hand_over(vorla_build::record_sorter& found, lttoolbox_summary& sum, const entry_sink& sink,
+               lttoolbox_side side) {
+  const bool generator = side == lttoolbox_side::generator;
   std::vector<found_path> paths;  // one form's, in lt-proc's list order
   size_t used = 0;
   word_entry entry;
@@ -545,11 +551,14 @@ void hand_over(vorla_build::record_sorter& found, lttoolbox_summary& sum, const 
         ++sum.surface_symbol;
         continue;
       }
-      if (p->form.empty()) {
+      // A generator reads the analysis and writes the form.
+      const std::string& form = generator ? p->analysis : p->form;
+      const std::string& analysis = generator ? p->form : p->analysis;
+      if (form.empty()) {
         ++sum.empty_form;
         continue;
       }
-      if (p->analysis.empty()) {
+      if (analysis.empty()) {
         ++sum.no_analysis;
         continue;
       }
@@ -560,9 +569,9 @@ void hand_over(vorla_build::record_sorter& found, lttoolbox_summary& sum, const 
         continue;
       }
       printed.push_back(&p->analysis);
-      if (!has_letter(p->form)) ++sum.no_letter;
-      entry.form = p->form;
-      split_analysis(p->analysis, entry.lemma, entry.tags);
+      if (!has_letter(form)) ++sum.no_letter;
+      entry.form = form;
+      split_analysis(analysis, entry.lemma, entry.tags);
       ++sum.entries;
       sink(entry);
     }
@@ -605,7 +614,7 @@ std::vector<std::string> split_tabs(const std::string& line) {
 
 lttoolbox_summary import_att(std::istream& in, const std::string& name, const entry_sink& sink,
                              const progress_fn& progress, uint64_t max_entries,
-                             const std::vector<std::string>& section_types) {
+                             const std::vector<std::string>& section_types, lttoolbox_side side) {
   lttoolbox_summary sum;
   std::vector<symbol> symbols;
   std::unordered_map<std::string, uint32_t> symbol_ids;
@@ -619,7 +628,7 @@ lttoolbox_summary import_att(std::istream& in, const std::string& name, const en
   };
   uint32_t section = 0;
   auto type_of = [&](size_t k) { return k < section_types.size() ? section_types[k] : std::string("standard"); };
-  auto walker = std::make_unique<section_walker>(sum, progress, name, max_entries, type_of(section));
+  auto walker = std::make_unique<section_walker>(sum, progress, name, max_entries, type_of(section), side);
   // Decision: a form's paths may lie anywhere in the analyser, so every
   // path is sorted by form first, in bounded memory (spilled to unnamed
   // temporary files past the budget); nothing is handed over until the
@@ -635,7 +644,7 @@ lttoolbox_summary import_att(std::istream& in, const std::string& name, const en
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line == "--") {
       walker->walk(symbols, section++, found);
-      walker = std::make_unique<section_walker>(sum, progress, name, max_entries, type_of(section));
+      walker = std::make_unique<section_walker>(sum, progress, name, max_entries, type_of(section), side);
       continue;
     }
     if (line.empty()) continue;
@@ -655,7 +664,7 @@ lttoolbox_summary import_att(std::istream& in, const std::string& name, const en
   }
   if (in.bad()) throw import_error(name, 0, "cannot read the text");
   walker->walk(symbols, section, found);
-  hand_over(found, sum, sink);
+  hand_over(found, sum, sink, side);
   if (progress) progress(sum.paths, 0);
   return sum;
 }
@@ -819,7 +828,7 @@ std::string alphabet_characters(const std::string& lt_print_alphabet) {
 }
 
 lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& sink, const progress_fn& progress,
-                                   uint64_t max_entries) {
+                                   uint64_t max_entries, lttoolbox_side side) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw import_error(path, 0, std::string("cannot open: ") + std::strerror(errno));
   char head[64];
@@ -828,7 +837,7 @@ lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& si
   if (looks_like_att(start)) {
     file.clear();
     file.seekg(0);
-    return import_att(file, path, sink, progress, max_entries);
+    return import_att(file, path, sink, progress, max_entries, {}, side);
   }
   file.close();
 
@@ -850,7 +859,7 @@ lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& si
   if (!known) types.clear();
   std::istringstream in(text);
   lttoolbox_summary sum =
-      import_att(in, path + " (through " + program + ")", sink, progress, max_entries, types);
+      import_att(in, path + " (through " + program + ")", sink, progress, max_entries, types, side);
   sum.word_characters = alphabet;
   sum.section_types_known = known;
   return sum;

@@ -32,6 +32,13 @@
 //
 // The analyser's alphabet (the characters lt-proc reads as parts of words
 // besides letters and digits) comes from `lt-print -a`.
+//
+// A generator (an *.autogen.bin) is the other way round: its input side
+// is the analysis ("kot<n><pl>") and its output side the form ("koty").
+// Read as a generator, each path's output side is the form and its input
+// side the analysis, split by the same conventions, so that the entries
+// are those of the analyser it inverts and `vorla build --generator`
+// keys them by the lemma.
 #ifndef VORLA_IMPORTERS_LTTOOLBOX_H
 #define VORLA_IMPORTERS_LTTOOLBOX_H
 
@@ -43,6 +50,12 @@
 #include "common.h"
 
 namespace vorla_import {
+
+// Which side of a path is the form.
+enum class lttoolbox_side {
+  analyser,  // input side the form, output side the analysis (automorf)
+  generator  // output side the form, input side the analysis (autogen)
+};
 
 // More paths than this behind an arc reading a digit make it a number
 // pattern's arc, not followed.
@@ -100,7 +113,8 @@ std::string alphabet_characters(const std::string& lt_print_alphabet);
 // in order; a section it does not name is a standard one.
 lttoolbox_summary import_att(std::istream& in, const std::string& name, const entry_sink& sink,
                              const progress_fn& progress = {}, uint64_t max_entries = default_max_entries,
-                             const std::vector<std::string>& section_types = {});
+                             const std::vector<std::string>& section_types = {},
+                             lttoolbox_side side = lttoolbox_side::analyser);
 
 // The types of the sections of a compiled analyser's bytes, in the order
 // lt-print writes the sections: the part after the '@' of each section's
@@ -113,7 +127,8 @@ std::vector<std::string> section_types_of(const std::string& compiled);
 // file cannot be opened, when lt-print is missing or fails.
 lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& sink,
                                    const progress_fn& progress = {},
-                                   uint64_t max_entries = default_max_entries);
+                                   uint64_t max_entries = default_max_entries,
+                                   lttoolbox_side side = lttoolbox_side::analyser);
 
 // The lemma and tags of one analysis, by the conventions above.
 void split_analysis(const std::string& analysis, std::string& lemma, std::string& tags);

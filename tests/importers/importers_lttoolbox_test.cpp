@@ -260,6 +260,29 @@ TEST(lttoolbox, analysis_conventions) {
   }
 }
 
+// A generator read as one: the output side is the form, the input side the
+// analysis; a tag on the output side drops the path, as one on the input
+// side does for an analyser. Read as an analyser, the same text gives none.
+TEST(lttoolbox, generator_side) {
+  const std::string att =
+      "0\t1\tk\tk\n1\t2\to\to\n2\t3\tt\tt\n"
+      "3\t4\t<n>\t@0@\n4\t9\t<sg>\t@0@\n"          // kot<n><sg> -> kot
+      "3\t5\t<n>\ty\n5\t9\t<pl>\t@0@\n"             // kot<n><pl> -> koty
+      "0\t6\tw\tw\n6\t7\t<pr>\te\n7\t8\t+\t@_SPACE_@\n8\t10\t<prn>\t<x>\n"  // a tag on the form side
+      "9\n10\n";
+  std::istringstream in(att);
+  collected got;
+  vorla_import::lttoolbox_summary s = vorla_import::import_att(in, "g.att", got.sink(), {},
+                                                               vorla_import::default_max_entries, {},
+                                                               vorla_import::lttoolbox_side::generator);
+  EXPECT_EQ(got.sorted(), (std::vector<std::string>{"kot\tkot\t<n><sg>", "koty\tkot\t<n><pl>"}));
+  EXPECT_EQ(s.surface_symbol, 1u);
+  std::istringstream again(att);
+  collected as_analyser;
+  vorla_import::import_att(again, "g.att", as_analyser.sink());
+  EXPECT_TRUE(as_analyser.lines.empty());
+}
+
 TEST(lttoolbox, malformed_lines_name_their_place) {
   const std::pair<const char*, const char*> cases[] = {
       {"0\t1\ta\ta\nx\t2\tb\tb\n", "t.att:2: expected a state number at the start of the line"},
