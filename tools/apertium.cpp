@@ -52,22 +52,8 @@ using vorla_format::surface_capitals;
 
 using vorla_common::lower_of;
 
-// ASCII and the characters of two UTF-8 bytes, most of a text, without a
-// call (a lead byte from 0xC2 on is never an overlong form).
 size_t char_at(std::string_view text, size_t at, uint32_t& c) {
-  const unsigned char b = static_cast<unsigned char>(text[at]);
-  if (b < 0x80) {
-    c = b;
-    return 1;
-  }
-  if (b >= 0xC2 && b <= 0xDF && at + 1 < text.size()) {
-    const unsigned char next = static_cast<unsigned char>(text[at + 1]);
-    if ((next & 0xC0) == 0x80) {
-      c = (uint32_t(b & 0x1F) << 6) | (next & 0x3F);
-      return 2;
-    }
-  }
-  return vorla_common::char_or_byte_at(text, at, c);
+  return vorla_common::char_or_byte_at_fast(text, at, c);
 }
 
 // The case of the characters of two UTF-8 bytes at most, by a table made

@@ -7,6 +7,7 @@
 
 #include "common/json.h"
 #include "common/latin2.h"
+#include "common/letter_case.h"
 #include "common/number.h"
 #include "common/utf8.h"
 #include "latin2.h"  // the compiler's own table
@@ -74,6 +75,25 @@ TEST(Utf8, ValidTextKeepsWellFormedCharactersAndReplacesEachStrayByte) {
 // and the UTF-8 form of each. The library's is seen through lookups: each
 // letter's UTF-8 form (ours) must find the stored one-letter word and give
 // it back in the same form.
+// The stream's inline step over a character answers as the plain one for
+// every lead byte followed by every second byte, whole or cut by the end of
+// the text, and for longer characters and stray bytes.
+TEST(Utf8, FastCharacterStepAgreesWithThePlainOne) {
+  std::vector<std::string> texts;
+  for (int lead = 0; lead < 256; ++lead) {
+    texts.push_back(std::string(1, char(lead)));
+    for (int next = 0; next < 256; ++next) texts.push_back({char(lead), char(next), 'x'});
+  }
+  for (const char* t : {"\xE2\x82\xAC", "\xE2\x82", "\xF0\x9F\x98\x80", "\xF0\x9F\x98", "\xC0\x80", "\xED\xA0\x80"})
+    texts.push_back(t);
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    uint32_t fast = 0, plain = 0;
+    EXPECT_EQ(vorla_common::char_or_byte_at_fast(text, 0, fast), vorla_common::char_or_byte_at(text, 0, plain));
+    EXPECT_EQ(fast, plain);
+  }
+}
+
 TEST(Latin2, AgreesWithTheLibraryAndTheCompiler) {
   std::vector<std::string> entries;
   for (unsigned b = 0xA0; b < 0x100; ++b)
