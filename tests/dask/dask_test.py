@@ -438,6 +438,21 @@ class ClusterTest(TempDir):
         self.assertEqual(len(pairs), self.PARTITIONS)
         self.assertEqual((sum(t for t, _ in pairs), sum(f for _, f in pairs)), expected)
 
+    def test_cluster_files_equal_a_single_process_run(self) -> None:
+        import vorla.dask as vd
+
+        third = len(self.text) // 3
+        paths = []
+        for i in range(3):
+            path = self.tmp / f"part{i}.txt"
+            path.write_text("\n".join(self.text[i * third:(i + 1) * third if i < 2 else None]) + "\n",
+                            encoding="utf-8")
+            paths.append(str(path))
+        size = sum(os.path.getsize(p) for p in paths)
+        records = vd.analyse_files(paths, self.dictionary, blocksize=size // self.PARTITIONS + 1)
+        self.assertGreater(records.npartitions, len(paths))
+        self.assertEqual(records.compute(), reference(self.dictionary, self.text, "exact"))
+
     def test_uploaded_copy_serves_a_path_the_workers_cannot_read(self) -> None:
         import dask.bag
         import vorla.dask as vd
