@@ -92,8 +92,12 @@ const char* const compiler_words =
     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\tx\tx\n";
 // The same for dictionaries of UTF-8 letters: capitals and small letters of
 // several scripts, one beyond the BMP, a mark script, a small letter longer
-// than its capital (U+2C65 of U+023A).
+// than its capital (U+2C65 of U+023A), and a node below "k" wide enough for
+// the folding index to hold (ASCII letters and lead bytes that fold alike).
 const char* const utf8_words =
+    "ka\tka\tx\nkA\tkA\tx\nkb\tkb\tx\nkc\tkc\tx\nke\tke\tx\nkf\tkf\tx\nkn\tkn\tx\nko\tko\tx\n"
+    "k\xC3\xA1\tk\xC3\xA1\tx\nk\xC4\x8D\tk\xC4\x8D\tx\nk\xC4\x8C\tk\xC4\x8C\tx\nk\xC4\x9B\tk\xC4\x9B\tx\n"
+    "k\xCE\xB1\tk\xCE\xB1\tx\nk\xD1\x91\tk\xD1\x91\tx\nk\xD0\xB5\tk\xD0\xB5\tx\n"
     "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD1\x8B\t\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\tsg\n"
     "\xD0\xB1\xD0\xB5\xD0\xB3\xD1\x83\t\xD0\xB1\xD0\xB5\xD0\xB6\xD0\xB0\xD1\x82\xD1\x8C\tpres\n"
     "\xF0\x90\x90\xA8\xF0\x90\x90\xAF\t\xF0\x90\x90\xA8\tx\n"

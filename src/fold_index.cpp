@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <memory_resource>
 #include <new>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -43,6 +45,11 @@ fsa::fold_index* fsa::fold_index::build(const fsa& aut) {
   fold_index* index = nullptr;
   try {
     index = new fold_index;
+    if (aut.letters_utf8()) {
+      index->index_utf8_nodes(aut);
+      index->index_continuations();
+      return index;
+    }
     if (!index->index_root(aut)) {
       delete index;
       return nullptr;
@@ -454,4 +461,104 @@ void fsa::fold_index::index_prefixes(const fsa& aut) {
     prefix_block = nullptr;
     for (int row = 0; row < 3; ++row) prefix_slots[row] = 0;
   }
+}
+
+// 4. The node letters of a dictionary of UTF-8 letters: breadth first from
+// the root, the nodes at most indexed_depth bytes below it with at least
+// min_arcs arcs. The folding search scans such a node whole for every
+// branch that reaches it (a stored character is matched by its bytes, and
+// every lead byte that may begin an answer is followed), where the exact
+// search stops at its one byte; with the node's bytes side by side it finds
+// the few arcs worth a look without reading the others. Decision: at most
+// 2^18 nodes are visited and 2^22 arcs read, nodes of at most 256 arcs are
+// indexed and at most 2^22 letters kept, so that no file can make the
+// loader spend much on it: the index holds at most 4 MB of letters and 2^20
+// slots of 12 bytes (four slots a node, so that a probe for a node left out
+// mostly meets an empty slot at once), and the walk's set of the nodes seen
+// lives only while it runs. The nodes left out are scanned as before, and a
+// file of 4 GB or more gets no node letters.
+void fsa::fold_index::index_utf8_nodes(const fsa& aut) {
+  const arc_pointer dict = aut.dict;
+  if (aut.image_size > UINT32_MAX - 1) return;
+  const int indexed_depth = node_depth;
+  const uint32_t min_arcs = 12;
+  const size_t max_visits = size_t(1) << 18;
+  const size_t max_walk_arcs = size_t(1) << 22;
+  const size_t max_letters = size_t(1) << 22;
+  const size_t arc_size = size_t(aut.goto_length) + 1;
+  try {
+    struct met {
+      arc_pointer node;
+      uint32_t arcs;
+    };
+    std::vector<met> wide;
+    std::vector<std::pair<arc_pointer, int>> queue;
+    std::unordered_set<const unsigned char*> seen;
+    size_t letters = 0;
+    const arc_pointer root = aut.set_next_node(aut.start);
+    if (root == dict) return;
+    queue.emplace_back(root, 0);
+    seen.insert(root);
+    size_t walked = 0;
+    for (size_t next = 0; next < queue.size() && walked < max_walk_arcs; ++next) {
+      const arc_pointer node = queue[next].first;
+      const int depth = queue[next].second;
+      uint32_t arcs = 0;
+      bool too_wide = false;
+      for (arc_pointer arc = node;; arc += arc_size) {
+        if (arcs == 256) {
+          too_wide = true;
+          break;
+        }
+        ++arcs;
+        ++walked;
+        if (depth < indexed_depth) {
+          const arc_pointer below = aut.set_next_node(arc);
+          if (below != dict && seen.size() < max_visits && seen.insert(below).second)
+            queue.emplace_back(below, depth + 1);
+        }
+        if (aut.is_last(arc)) break;
+      }
+      if (!too_wide && arcs >= min_arcs && letters + arcs <= max_letters) {
+        wide.push_back({node, arcs});
+        letters += arcs;
+      }
+    }
+    if (wide.empty()) return;
+    uint32_t slots = 16;
+    while (slots < 4 * wide.size()) slots *= 2;
+    std::unique_ptr<unsigned char[]> block(new unsigned char[letters + 16 + sizeof(node_key) * slots + 8]);
+    std::memset(block.get(), 0, letters + 16 + sizeof(node_key) * slots + 8);
+    // The slots first, so that they lie aligned.
+    node_key* keys = reinterpret_cast<node_key*>(block.get());
+    unsigned char* bytes = block.get() + sizeof(node_key) * slots;
+    uint32_t offset = 0;
+    for (const met& node : wide) {
+      const uint32_t place = uint32_t(node.node - dict) + 1;
+      uint32_t slot = node_hash(place) & (slots - 1);
+      while (keys[slot].place != 0) slot = (slot + 1) & (slots - 1);
+      keys[slot] = {place, node.arcs, offset};
+      for (uint32_t k = 0; k < node.arcs; ++k) bytes[offset + k] = aut.get_letter(node.node + k * arc_size);
+      offset += node.arcs;
+    }
+    node_block = block.release();
+    node_keys = keys;
+    node_slots = slots;
+    node_letters = bytes;
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// 5. The continuation sets: below a lead byte the folding search would fold
+// each continuation byte's character to compare it with the query's; for
+// the small ASCII letters (what most query characters fold to under rows 1
+// and 2, and what accented Latin letters fold to under all three) a bit
+// test does it. 2,048 characters folded three ways; 18,720 bytes.
+void fsa::fold_index::index_continuations() {
+  for (unsigned row = 0; row < 3; ++row)
+    for (unsigned code = 0x80; code < 0x800; ++code) {
+      const unsigned folded = fold_code(row, code);
+      if (folded >= 'a' && folded <= 'z')
+        letter_continuations[row][folded - 'a'][(code >> 6) - 2] |= uint64_t(1) << (code & 0x3F);
+    }
 }

@@ -16,6 +16,15 @@
 //      arcs' letters under every row, as stored, and their targets.
 //   3. prefix table: for the first three folded letters of a query, the
 //      steps the search holds once it has matched them, in one piece.
+//
+// A dictionary of UTF-8 letters gets none of these (they hold Latin-2
+// letters) but a fourth:
+//   4. node letters: the wide nodes near the root, each node's arc bytes
+//      side by side, so that a scan finds the arcs worth a look sixteen at
+//      a time.
+//   5. continuation sets: for each small ASCII letter, folding row and
+//      lead byte of a two-byte character, the continuation bytes that
+//      complete a character folding to that letter.
 #ifndef VORLA_SRC_FOLD_INDEX_H
 #define VORLA_SRC_FOLD_INDEX_H
 
@@ -23,6 +32,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "unicode.h"
 #include "vorla.h"
 
 #if defined(__SSE2__) && !defined(VORLA_PORTABLE)
@@ -55,10 +65,19 @@ inline unsigned fold_matches16(const unsigned char* letters, unsigned char lette
   const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters));
   return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8(char(letter)))));
 }
+// Bit i set: letters[i] >= 0x80 (a lead or continuation byte of UTF-8).
+inline unsigned fold_high16(const unsigned char* letters) {
+  return unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(letters))));
+}
 #else
 inline unsigned fold_matches16(const unsigned char* letters, unsigned char letter) {
   unsigned bits = 0;
   for (unsigned i = 0; i < 16; ++i) bits |= unsigned(letters[i] == letter) << i;
+  return bits;
+}
+inline unsigned fold_high16(const unsigned char* letters) {
+  unsigned bits = 0;
+  for (unsigned i = 0; i < 16; ++i) bits |= unsigned(letters[i] >= 0x80) << i;
   return bits;
 }
 #endif
@@ -86,6 +105,7 @@ struct VORLA_LOCAL fsa::fold_index {
     delete[] root_arcs;
     delete[] block;
     delete[] prefix_block;
+    delete[] node_block;
   }
   fold_index(const fold_index&) = delete;
   fold_index& operator=(const fold_index&) = delete;
@@ -188,12 +208,54 @@ struct VORLA_LOCAL fsa::fold_index {
     }
   }
 
+  // 4. The node letters of a dictionary of UTF-8 letters: node_slots
+  //    (a power of two) slots at node_keys, open addressing on the node's
+  //    place in the image; a slot holds that place plus one (0: an empty
+  //    slot), the node's arcs, and where their bytes lie in node_block, as
+  //    stored, the node's last arc included. node_letters (inside
+  //    node_block, behind the slots) has 16 spare bytes at its end. No slots (node_slots 0) when nothing is indexed.
+  struct node_key {
+    uint32_t place;  // the node's first arc - dict, plus one
+    uint32_t arcs;
+    uint32_t letters;  // byte offset in node_block
+  };
+  // The nodes indexed lie at most node_depth bytes below the root: a search
+  // deeper down need not look.
+  static const int node_depth = 3;
+  unsigned char* node_block = nullptr;
+  const node_key* node_keys = nullptr;
+  const unsigned char* node_letters = nullptr;
+  uint32_t node_slots = 0;
+  static uint32_t node_hash(uint32_t place) {
+    const uint32_t mixed = place * 0x9E3779B1u;
+    return mixed ^ (mixed >> 16);
+  }
+  // The entry of the node whose first arc is at place (node - dict), or
+  // null when that node is not indexed.
+  const node_key* find_node(size_t place) const {
+    if (node_slots == 0) return nullptr;
+    const uint32_t key = uint32_t(place) + 1;
+    const uint32_t mask = node_slots - 1;
+    for (uint32_t slot = node_hash(key) & mask;; slot = (slot + 1) & mask) {
+      const node_key& entry = node_keys[slot];
+      if (entry.place == key) return &entry;
+      if (entry.place == 0) return nullptr;
+    }
+  }
+
+  // 5. Bit b - 0x80 of letter_continuations[row][letter - 'a'][lead - 0xC2]
+  //    set: the character of lead and continuation byte b folds to letter
+  //    under row (fold_code).
+  uint64_t letter_continuations[3][26][0xDF - 0xC2 + 1] = {};
+
  private:
   fold_index() = default;
   // The parts, in this order: each reads the ones before.
   bool index_root(const fsa& aut);
   void index_levels(const fsa& aut);
   void index_prefixes(const fsa& aut);
+  void index_utf8_nodes(const fsa& aut);
+  void index_continuations();
 };
 
 #endif

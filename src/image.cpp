@@ -287,9 +287,9 @@ fsa::fsa(const char* dict_name, char* message, size_t message_size, bool quiet)
   start = first_node();
   fill_tables();
   index_root();
-  // Decision: the folding index holds Latin-2 letters; a UTF-8 dictionary
-  // has none (its folding modes do not read it).
-  fold = letters_utf8() ? nullptr : fold_index::build(*this);
+  // The folding index: of Latin-2 letters, or of a UTF-8 dictionary's wide
+  // nodes (fold_index.h).
+  fold = fold_index::build(*this);
   // The first root arc labelled '!' (prefix branch) and '^' (stem branch).
   start1 = root_arc[static_cast<unsigned char>('!')];
   start2 = root_arc[static_cast<unsigned char>('^')];

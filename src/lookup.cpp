@@ -921,23 +921,6 @@ void fsa::find_prefixed(unsigned char* copy, thread_specific& res) const {
 
 // ------------------------------------------------ dictionaries of UTF-8 letters
 
-namespace {
-
-// A character under folding row r (the rows of the Latin-2 table): 0 its
-// base letter (case kept), 1 its lower case, 2 the lower case of its base
-// letter. ASCII, most of the letters of most queries, needs no table.
-// Decision: row 2 lower-cases the base letter rather than taking the base
-// of the lower case; the two differ only for U+0130 (capital I with dot
-// above, whose simple lower case is itself), which so answers i and I.
-inline unsigned fold_code(unsigned row, unsigned code) {
-  if (code < 0x80) return row != 0 && code >= 'A' && code <= 'Z' ? code + 32 : code;
-  if (row != 1) code = code < unicode_low_limit ? unicode_base_low[code] : unicode_base(code);
-  if (row != 0) code = code < unicode_low_limit ? unicode_lower_low[code] : unicode_lower(code);
-  return code;
-}
-
-}  // namespace
-
 // The folding modes on a dictionary of UTF-8 letters: the searches of the
 // Latin-2 folding modes, in the same order, over characters. A stored
 // character answers a query character when both fold to the same one by
@@ -1016,33 +999,66 @@ void fsa::fold_word_utf8(const fold_letter* word, int level, arc_pointer next_no
   unsigned answers_left = 0;
   if (wanted.leads == 0 && !start_node2)
     answers_left = (wanted.plain[0] != 0) + (wanted.plain[1] != 0 && wanted.plain[1] != wanted.plain[0]);
-  size_t scanned = 0;
-  for (;; arc += arc_size) {
-    ++scanned;
-    const unsigned char byte = get_letter(arc);
+  // The arc at a, its byte byte, the last of scanned arcs not yet paid for:
+  // act on it; true when the scan is to end here.
+  auto visit = [&](arc_pointer a, unsigned char byte, size_t& scanned) {
     if (byte < 0x80) {
       if (byte != 0 && (byte == wanted.plain[0] || byte == wanted.plain[1])) {
-        if (!pay_arcs(res, scanned)) return;
+        if (!pay_arcs(res, scanned)) return true;
         scanned = 0;
         res.candidate[level] = byte;
-        fold_matched(word, level, arc, start_node2, row, res);
-        if (res.arcs_left == 0 || (answers_left != 0 && --answers_left == 0)) return;
+        fold_matched(word, level, a, start_node2, row, res);
+        if (res.arcs_left == 0 || (answers_left != 0 && --answers_left == 0)) return true;
       } else if (byte == ':' && start_node2) {
-        if (!pay_arcs(res, scanned)) return;
+        if (!pay_arcs(res, scanned)) return true;
         scanned = 0;
         res.prefix_len = level;
         fold_word_utf8(word, level, start_node2, nullptr, row, res);
-        if (res.arcs_left == 0) return;
+        if (res.arcs_left == 0) return true;
       }
     } else if (byte >= 0xC2 && byte <= 0xF4 && ((wanted.leads >> (byte - 0xC0)) & 1)) {
       // A lead byte: 110xxxxx, 1110xxxx or 11110xxx, then 1 to 3 more.
-      if (!pay_arcs(res, scanned)) return;
+      if (!pay_arcs(res, scanned)) return true;
       scanned = 0;
       res.candidate[level] = byte;
       const int more = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-      fold_rest(word, level + 1, arc, byte & (0x3F >> more), more, start_node2, row, res);
-      if (res.arcs_left == 0) return;
+      fold_rest(word, level + 1, a, byte & (0x3F >> more), more, start_node2, row, res);
+      if (res.arcs_left == 0) return true;
     }
+    return false;
+  };
+  size_t scanned = 0;
+  const fold_index::node_key* indexed =
+      fold && level <= fold_index::node_depth ? fold->find_node(size_t(arc - dict)) : nullptr;
+  if (indexed) {
+    // The indexed twin of the scan below: the node's bytes side by side
+    // pick out the arcs that scan acts on (and a few more that it passes
+    // over), sixteen at a time; the others are only counted, so the same
+    // arcs are paid for at the same points.
+    const unsigned char* bytes = fold->node_letters + indexed->letters;
+    const uint32_t arcs = indexed->arcs;
+    const bool any_lead = (wanted.leads & (((1ull << 51) - 1) << 2)) != 0;
+    uint32_t counted = 0;
+    for (uint32_t base = 0; base < arcs; base += 16) {
+      unsigned picked = 0;
+      if (wanted.plain[0] != 0) picked |= fold_matches16(bytes + base, wanted.plain[0]);
+      if (wanted.plain[1] != 0) picked |= fold_matches16(bytes + base, wanted.plain[1]);
+      if (start_node2) picked |= fold_matches16(bytes + base, ':');
+      if (any_lead) picked |= fold_high16(bytes + base);
+      if (arcs - base < 16) picked &= (1u << (arcs - base)) - 1;
+      for (; picked != 0; picked &= picked - 1) {
+        const uint32_t k = base + unsigned(__builtin_ctz(picked));
+        scanned += k + 1 - counted;
+        counted = k + 1;
+        if (visit(arc + k * arc_size, bytes[k], scanned)) return;
+      }
+    }
+    pay_arcs(res, scanned + (arcs - counted));
+    return;
+  }
+  for (;; arc += arc_size) {
+    ++scanned;
+    if (visit(arc, get_letter(arc), scanned)) return;
     if (is_last(arc)) break;
   }
   pay_arcs(res, scanned);
@@ -1091,6 +1107,25 @@ void fsa::fold_rest(const fold_letter* word, int level, arc_pointer arc, unsigne
   if (arc == dict || level > last_candidate_position) return;
   const size_t arc_size = size_t(goto_length) + 1;
   size_t scanned = 0;
+  const unsigned letter = word[0].folded - 'a';
+  if (letter < 26 && pending == 1 && code >= 2 && code < 0x20 && fold) {
+    // The indexed twin of the scan below for the last byte of a two-byte
+    // character: which continuation bytes answer is a bit of the index.
+    const uint64_t answers = fold->letter_continuations[row][letter][code - 2];
+    for (;; arc += arc_size) {
+      ++scanned;
+      const unsigned char byte = get_letter(arc);
+      if ((byte & 0xC0) == 0x80 && ((answers >> (byte & 0x3F)) & 1)) {
+        if (!pay_arcs(res, scanned)) return;
+        scanned = 0;
+        res.candidate[level] = byte;
+        fold_matched(word, level, arc, start_node2, row, res);
+      }
+      if (res.arcs_left == 0 || is_last(arc)) break;
+    }
+    pay_arcs(res, scanned);
+    return;
+  }
   for (;; arc += arc_size) {
     ++scanned;
     const unsigned char byte = get_letter(arc);

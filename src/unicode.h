@@ -40,6 +40,20 @@ extern const unsigned unicode_low_limit;
 extern const unsigned short* const unicode_lower_low;
 extern const unsigned short* const unicode_base_low;
 
+// A character under folding row r (the rows of the Latin-2 table): 0 its
+// base letter (case kept), 1 its lower case, 2 the lower case of its base
+// letter: the rule of the folding search and of its index. ASCII, most of
+// the letters of most queries, needs no table.
+// Decision: row 2 lower-cases the base letter rather than taking the base
+// of the lower case; the two differ only for U+0130 (capital I with dot
+// above, whose simple lower case is itself), which so answers i and I.
+inline unsigned fold_code(unsigned row, unsigned code) {
+  if (code < 0x80) return row != 0 && code >= 'A' && code <= 'Z' ? code + 32 : code;
+  if (row != 1) code = code < unicode_low_limit ? unicode_base_low[code] : unicode_base(code);
+  if (row != 0) code = code < unicode_low_limit ? unicode_lower_low[code] : unicode_lower(code);
+  return code;
+}
+
 // The UTF-8 lead bytes of the characters beyond ASCII that fold to the
 // ASCII character ascii under a folding row of the lookups (0 the base
 // letter, 1 the lower case, 2 the lower case of the base letter): bit

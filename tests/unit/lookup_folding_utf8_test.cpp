@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dict_bytes.h"
+#include "fold_index.h"
 #include "vorla_compiler.h"
 #include "vorla_testing.h"
 
@@ -210,6 +211,43 @@ TEST(ScriptsArcs, TheFoldingSearchPaysForItsArcs) {
     // a and á answer in flags 1, a and A in 2, all three in 3.
     EXPECT_EQ(stopped, fsa_stopped_arcs) << int(flags);
   }
+}
+
+// The folding index of a UTF-8 dictionary keeps the bytes of its wide nodes
+// side by side; the list of several scripts, with one wide node below "k"
+// (ASCII letters, and lead bytes of Latin, Greek and Cyrillic letters, some
+// of which fold alike), answers every query in every mode with and without
+// it, the same entries in the same order.
+TEST(ScriptsIndex, TheIndexedSearchAnswersAsThePlainOne) {
+  const char* const wide[] = {"ka", "kA", "kb", "kc", "kd", "ke", "kf", "kg", "kh", "ki", "kn", "ko",
+                              "ká", "kÁ", "kč", "kČ", "ké", "kě", "kŠ", "kš", "kα", "kά", "kё", "kе",
+                              "k-", "k1", "kaa", "káa", "kěj"};
+  std::string list = word_list();
+  for (const char* form : wide) list += std::string(form) + "\t" + form + "\tN\n";
+  const std::string file = vorla_build::build_in_memory(list, "", "", [] {
+    vorla_build::options opt;
+    opt.type = 2;
+    opt.encoding = vorla_build::letter_encoding::utf8;
+    return opt;
+  }());
+  vt::loaded indexed(file);
+  vt::loaded plain(file);
+  ASSERT_EQ(indexed->state, 0) << indexed.load_err;
+  ASSERT_TRUE(fsa::fold_index::present(*indexed));
+  fsa::fold_index::turn_off(*plain);
+  std::vector<std::string> queries(std::begin(forms), std::end(forms));
+  queries.insert(queries.end(), std::begin(wide), std::end(wide));
+  for (const char* query : {"KA", "ka", "KE", "ke", "kc", "KC", "ks", "KS", "kα", "KΑ", "kе", "KЁ", "kaa", "KAA",
+                            "kej", "KĚJ", "k", "K", "ELKA", "NINO", "izmir", "IZMIR", "caj", "CAJ"})
+    queries.push_back(query);
+  size_t answered = 0;
+  for (const std::string& query : queries)
+    for (int flags = 0; flags <= 4; ++flags) {
+      const std::vector<std::string> found = vt::results(*indexed, query.c_str(), flags);
+      answered += found.empty() ? 0 : 1;
+      EXPECT_EQ(found, vt::results(*plain, query.c_str(), flags)) << query << " flags " << flags;
+    }
+  EXPECT_GT(answered, queries.size());
 }
 
 }  // namespace
