@@ -3,6 +3,7 @@
 #include "apertium_stream.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "common/letter_case.h"
 #include "common/utf8.h"
@@ -114,6 +115,122 @@ void append_unknown_unit(std::string& out, std::string_view surface) {
   out += "/*";
   out.append(surface);
   out += '$';
+}
+
+namespace {
+
+// The parts of a unit, split at the characters the stream does not escape
+// (a '/' between analyses, a '+' between joined parts), escapes read.
+void split_unescaped(std::string_view text, char at, std::vector<std::string>& parts) {
+  parts.assign(1, std::string());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      parts.back() += '\\';
+      parts.back() += text[++i];
+    } else if (text[i] == at) {
+      parts.emplace_back();
+    } else {
+      parts.back() += text[i];
+    }
+  }
+}
+
+void append_unescaped(std::string& out, std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+}
+
+// One part of an analysis as a reading's line: "lemma" tag tag, the tags
+// from the first '<' on, each "<x>" a tag x; text after the tags (a
+// multiword's "# out") goes to the lemma.
+void append_reading(std::string& out, std::string_view part, int depth) {
+  out.append(size_t(depth), '\t');
+  out += '"';
+  size_t tags = std::string_view::npos;
+  for (size_t i = 0; i < part.size() && tags == std::string_view::npos; ++i) {
+    if (part[i] == '\\') ++i;
+    else if (part[i] == '<') tags = i;
+  }
+  if (tags == std::string_view::npos) tags = part.size();
+  append_unescaped(out, part.substr(0, tags));
+  // The tags, and what follows them.
+  std::string after;
+  size_t i = tags;
+  while (i < part.size() && part[i] == '<') {
+    const size_t close = part.find('>', i);
+    if (close == std::string_view::npos) break;
+    i = close + 1;
+  }
+  append_unescaped(after, part.substr(i));
+  out += after;
+  out += '"';
+  for (size_t t = tags; t < i;) {
+    const size_t close = part.find('>', t);
+    out += ' ';
+    append_unescaped(out, part.substr(t + 1, close - t - 1));
+    t = close + 1;
+  }
+  out += '\n';
+}
+
+}  // namespace
+
+void cg_from_stream::feed(std::string_view stream, std::string& out) {
+  for (const char c : stream) {
+    if (in_unit_) {
+      if (!escaped_ && c == '$') {
+        write_unit(out);
+        in_unit_ = false;
+        continue;
+      }
+      escaped_ = !escaped_ && c == '\\';
+      unit_ += c;
+      continue;
+    }
+    if (!escaped_ && c == '^') {
+      write_blank(out);
+      // Decision: as cg-conv, which reads the stream in windows of at most
+      // 499 cohorts and ends each with a line end.
+      if (window_cohorts_ == cohorts_per_window) {
+        out += '\n';
+        window_cohorts_ = 0;
+      }
+      ++window_cohorts_;
+      in_unit_ = true;
+      unit_.clear();
+      continue;
+    }
+    escaped_ = !escaped_ && c == '\\';
+    blank_ += c;
+  }
+}
+
+void cg_from_stream::finish(std::string& out) {
+  write_blank(out);
+  out += '\n';
+}
+
+void cg_from_stream::write_blank(std::string& out) {
+  if (blank_.find_first_not_of(' ') != std::string::npos) {
+    out += blank_;
+    if (blank_.back() != '\n') out += '\n';
+  }
+  blank_.clear();
+}
+
+void cg_from_stream::write_unit(std::string& out) {
+  std::vector<std::string> analyses, parts;
+  split_unescaped(unit_, '/', analyses);
+  out += "\"<";
+  append_unescaped(out, analyses[0]);
+  out += ">\"\n";
+  for (size_t k = 1; k < analyses.size(); ++k) {
+    split_unescaped(analyses[k], '+', parts);
+    // The last part on top, each earlier one a level below it.
+    for (size_t p = parts.size(); p-- > 0;) append_reading(out, parts[p], int(parts.size() - p));
+  }
 }
 
 }  // namespace vorla_format

@@ -37,6 +37,32 @@ void append_analysis(std::string& out, std::string_view lemma, std::string_view 
 // "^surface/*surface$".
 void append_unknown_unit(std::string& out, std::string_view surface);
 
+// The apertium stream written as constraint-grammar cohorts, the way
+// vislcg3's own converter reads it (cg-conv -a): one cohort per unit, its
+// escapes read; an analysis is a reading, a joined one ("+") a reading with
+// sub-readings, the last part on top; a multiword's invariable part goes
+// to the first part's lemma; an unknown word is the reading "*word":
+//   ^weń/w<pr>+on<prn>$           "<weń>"  TAB "on" prn  TAB TAB "w" pr
+//   ^take out/take<vblex># out$   "<take out>"  TAB "take# out" vblex
+//   ^pies/*pies$                  "<pies>"  TAB "*pies"
+// The text between units is written on a line of its own as it stands,
+// unless it is only spaces; the end of the stream and of every 499
+// cohorts (cg-conv's window) writes a line end.
+// Feed it the stream in pieces of any size, then finish it.
+class cg_from_stream {
+ public:
+  void feed(std::string_view stream, std::string& out);
+  void finish(std::string& out);
+
+ private:
+  void write_blank(std::string& out);
+  void write_unit(std::string& out);
+  static const int cohorts_per_window = 499;
+  bool in_unit_ = false, escaped_ = false;
+  int window_cohorts_ = 0;
+  std::string blank_, unit_;  // the text read so far of each
+};
+
 }  // namespace vorla_format
 
 #endif

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "format/format.h"
+#include "format/plain.h"
 
 #if defined(__SSE2__) && !defined(VORLA_PORTABLE)
 #include <emmintrin.h>
@@ -560,8 +561,16 @@ VORLA_INLINE void put_cg(text_buffer& out, const word_answer& a) {
   out.set_end(d);
   for (int i = 0; i < a.record_count; ++i) {
     const record_text r = text_of(a, i);
-    std::string part_room;  // used only for a multiword's invariable part
-    std::string_view tags = tags_without_part(r.lemma, r.tags, part_room);
+    size_t hash, part_end;
+    if ((r.tags.find('+') != std::string_view::npos && bracketed(r.tags)) ||
+        invariable_part(r.lemma, r.tags, hash, part_end)) {
+      // Sub-readings or a multiword (few): the plain twin's lines.
+      std::string lines;
+      plain::cg_reading(lines, r.lemma, r.tags, a.records[i].how == fsa_how_guess);
+      out.append(lines);
+      continue;
+    }
+    std::string_view tags = r.tags;
     // Room for the tags with a space for every byte (each "><" becomes one).
     d = out.room(2 * r.lemma.size() + tags.size() + 6 + 1 + guess_tag_size);
     d = put_bytes(d, "\t\"", 2);

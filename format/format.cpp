@@ -65,9 +65,12 @@ void format_other(text_buffer& out, answer_format how, std::string_view text) {
   }
   if (how != answer_format::cg) return;
   // Decision: for a constraint grammar, punctuation must be cohorts, or no
-  // sentence window could end at a full stop: each run of characters that
-  // are not white space (ASCII controls and space, no-break space) becomes
-  // the cohort "<run>" with the one reading "run" PUNCT.
+  // sentence window could end at a full stop: each run of one character
+  // repeated, other than white space (ASCII controls and space, no-break
+  // space), becomes the cohort "<run>" with the one reading "run" PUNCT.
+  // So ")." gives ")" and "." (a window ends at "<.>"), "..." stays whole,
+  // and "<++>" gives "<", "++" and ">", since a reading "<++>" would be a
+  // word form to vislcg3, which refuses it as a base form.
   size_t i = 0;
   while (i < text.size()) {
     auto space_at = [&text](size_t at) -> size_t {
@@ -80,8 +83,13 @@ void format_other(text_buffer& out, answer_format how, std::string_view text) {
       i += width;
       continue;
     }
-    size_t end = i;
-    while (end < text.size() && !space_at(end)) ++end;
+    // The first character (whole, however many bytes its UTF-8 takes),
+    // then as long as the same character follows.
+    size_t first_end = i + 1;
+    while (first_end < text.size() && (static_cast<unsigned char>(text[first_end]) & 0xC0) == 0x80) ++first_end;
+    const std::string_view first = text.substr(i, first_end - i);
+    size_t end = first_end;
+    while (end < text.size() && text.compare(end, first.size(), first) == 0 && !space_at(end)) end += first.size();
     const std::string_view run = text.substr(i, end - i);
     out.append("\"<");
     out.append(run);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "common/json.h"
 
@@ -145,6 +147,56 @@ void apertium(std::string& out, const word_answer& a) {
   out += '$';
 }
 
+void cg_reading(std::string& out, std::string_view lemma, std::string_view tags, bool guess) {
+  // A multiword's invariable part goes to the first part's lemma, after a
+  // '#' ("take out", "<vblex># out" -> "take# out" vblex), as cg-conv
+  // writes it.
+  std::string shown_lemma(lemma);
+  size_t hash, part_end;
+  if (invariable_part(lemma, tags, hash, part_end)) {
+    const std::string_view part = tags.substr(hash + 1, part_end - hash - 1);
+    shown_lemma.assign(lemma.substr(0, lemma.size() - part.size())).append("#").append(part);
+  }
+  std::string without;
+  tags = tags_without_part(lemma, tags, without);
+  // The parts of a joined analysis ("<pr>+on<prn>"): the lemma and tags of
+  // each, the last one on top, each earlier one a level below.
+  std::vector<std::pair<std::string_view, std::string_view>> parts;
+  if (bracketed(tags)) {
+    std::string_view rest = tags;
+    std::string_view part_lemma = shown_lemma;
+    for (;;) {
+      const size_t plus = rest.find('+');
+      parts.emplace_back(part_lemma, rest.substr(0, plus));
+      if (plus == std::string_view::npos) break;
+      rest.remove_prefix(plus + 1);
+      const size_t tag = rest.find('<');
+      part_lemma = rest.substr(0, tag);
+      rest.remove_prefix(tag == std::string_view::npos ? rest.size() : tag);
+    }
+  } else {
+    parts.emplace_back(shown_lemma, tags);
+  }
+  for (size_t p = parts.size(); p-- > 0;) {
+    out.append(parts.size() - p, '\t');
+    out += '"';
+    add_cg_quoted(out, parts[p].first);
+    out += '"';
+    std::string_view part_tags = parts[p].second;
+    if (bracketed(part_tags)) {
+      // "<n><ma><sg>" -> " n ma sg"
+      part_tags = part_tags.substr(1, part_tags.size() - 2);
+      for (size_t at; (at = part_tags.find("><")) != std::string_view::npos; part_tags.remove_prefix(at + 2))
+        out.append(" ").append(part_tags.substr(0, at));
+      out.append(" ").append(part_tags);
+    } else if (!part_tags.empty()) {
+      out.append(" ").append(part_tags);
+    }
+    if (guess && p == parts.size() - 1) out.append(" ").append(guess_tag);
+    out += '\n';
+  }
+}
+
 void cg(std::string& out, const word_answer& a) {
   out.append("\"<").append(a.word).append(">\"\n");
   if (a.record_count == 0) {
@@ -154,22 +206,7 @@ void cg(std::string& out, const word_answer& a) {
   }
   for (int i = 0; i < a.record_count; ++i) {
     const fsa_record& r = a.records[i];
-    std::string without;
-    std::string_view tags = tags_without_part(lemma_of(r), tags_of(r), without);
-    out.append("\t\"");
-    add_cg_quoted(out, lemma_of(r));
-    out.append("\"");
-    if (bracketed(tags)) {
-      // "<n><ma><sg>" -> " n ma sg"
-      tags = tags.substr(1, tags.size() - 2);
-      for (size_t at; (at = tags.find("><")) != std::string_view::npos; tags.remove_prefix(at + 2))
-        out.append(" ").append(tags.substr(0, at));
-      out.append(" ").append(tags);
-    } else if (!tags.empty()) {
-      out.append(" ").append(tags);
-    }
-    if (r.how == fsa_how_guess) out.append(" ").append(guess_tag);
-    out += '\n';
+    cg_reading(out, lemma_of(r), tags_of(r), r.how == fsa_how_guess);
   }
 }
 

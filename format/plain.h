@@ -42,7 +42,14 @@ void apertium(std::string& out, const word_answer& a);
 
 // cg: the cohort "<surface>" on its line, then TAB "lemma" tag tag ... for
 // each reading ("<n><sg>" becomes "n sg"), or TAB "surface" ? when unknown.
+// A joined analysis is a reading with sub-readings, and a multiword's
+// invariable part stands in the lemma after a '#', as cg-conv writes them:
+//   "w", "<pr>+on<prn>"          TAB "on" prn  TAB TAB "w" pr
+//   "take out", "<vblex># out"   TAB "take# out" vblex
 void cg(std::string& out, const word_answer& a);
+
+// One record's reading lines (cg), a guess marked.
+void cg_reading(std::string& out, std::string_view lemma, std::string_view tags, bool guess);
 
 // The format how.
 void answer(std::string& out, answer_format how, const word_answer& a);

@@ -190,8 +190,8 @@ bool has_letter(const std::string& s) {
 class section_walker {
  public:
   section_walker(lttoolbox_summary& sum, const progress_fn& progress, const std::string& name,
-                 uint64_t max_paths, const std::string& type)
-      : sum_(sum), progress_(progress), name_(name), max_paths_(max_paths), type_(type) {}
+                 uint64_t max_paths, const std::string& type, lttoolbox_side side)
+      : sum_(sum), progress_(progress), name_(name), max_paths_(max_paths), type_(type), side_(side) {}
 
   void add_arc(uint32_t from, uint32_t to, uint32_t in, uint32_t out, double weight) {
     grow(std::max(from, to));
@@ -219,6 +219,10 @@ class section_walker {
     const std::vector<uint32_t> component = components();
     add_patterns(component, symbols);
     drop_cyclic_arcs(component);
+    // The pattern table holds the section as the analyser has it; these
+    // two only shorten the walk for the entries.
+    drop_number_patterns(symbols);
+    drop_dead_ends();
     struct frame {
       uint32_t state;
       size_t next_arc;
@@ -272,10 +276,11 @@ class section_walker {
       surface.resize(f.surface_len);
       analysis.resize(f.analysis_len);
       surface_tags = f.surface_tags;
-      const symbol& in = symbols[a.in];
-      surface += in.text;
-      if (in.tag) ++surface_tags;
+      // surface is what lt-proc reads, analysis what it writes; the tags
+      // counted are those of the side that becomes the form.
+      surface += symbols[a.in].text;
       analysis += symbols[a.out].text;
+      if (symbols[side_ == lttoolbox_side::generator ? a.out : a.in].tag) ++surface_tags;
       enter(a.target);
     }
   }
@@ -334,6 +339,73 @@ class section_walker {
       }
       out.resize(kept);
     }
+  }
+
+  // Decision: an arc reading a digit behind which lie more than
+  // number_pattern_paths paths is not followed. Analysers spell number
+  // patterns out digit by digit without a cycle (a date, "\d{1,9}" with
+  // separators: 18 billion paths in the Spanish one), and a dictionary of
+  // such fragments answers "1,0-0,1%" but not "1984"; the words that hold a
+  // digit ("A4", "Rafdal 2") have a few paths behind theirs and are kept.
+  // Runs after drop_cyclic_arcs, on what is then a graph without cycles.
+  void drop_number_patterns(const std::vector<symbol>& symbols) {
+    const std::vector<uint64_t> paths_below = count_paths_below();
+    for (std::vector<arc>& out : arcs_) {
+      size_t kept = 0;
+      for (const arc& a : out) {
+        const std::string& in = symbols[a.in].text;
+        const bool digit = in.size() == 1 && in[0] >= '0' && in[0] <= '9';
+        if (digit && paths_below[a.target] > number_pattern_paths) ++sum_.number_arcs;
+        else out[kept++] = a;
+      }
+      out.resize(kept);
+    }
+  }
+
+  // Removes the arcs into states from which no final state is reached. A
+  // pattern whose only way to its end was a loop (Icelandic names in
+  // "-son": any letters, then s, o, n) leaves, once the loop is gone, a
+  // fan of states that end nowhere, which the walk would otherwise visit
+  // path by path (8 billion prefixes, for 5 million entries).
+  void drop_dead_ends() {
+    const std::vector<uint64_t> paths_below = count_paths_below();
+    for (std::vector<arc>& out : arcs_) {
+      size_t kept = 0;
+      for (const arc& a : out)
+        if (paths_below[a.target] != 0) out[kept++] = a;
+      out.resize(kept);
+    }
+  }
+
+  // The number of paths from each state to a final state (saturating), in
+  // a graph without cycles, each state's after those of its targets.
+  std::vector<uint64_t> count_paths_below() const {
+    const uint32_t n = uint32_t(arcs_.size()), unknown = UINT32_MAX;
+    const uint64_t many = UINT64_MAX / 2;  // counts saturate here
+    std::vector<uint64_t> paths_below(n, 0);
+    std::vector<uint32_t> next(n, unknown);  // unknown: not yet entered
+    std::vector<uint32_t> call;
+    for (uint32_t root = 0; root < n; ++root) {
+      if (next[root] != unknown) continue;
+      call.push_back(root);
+      next[root] = 0;
+      while (!call.empty()) {
+        const uint32_t v = call.back();
+        if (next[v] < arcs_[v].size()) {
+          const uint32_t w = arcs_[v][next[v]++].target;
+          if (next[w] == unknown) {
+            next[w] = 0;
+            call.push_back(w);
+          }
+          continue;
+        }
+        call.pop_back();
+        uint64_t total = final_[v] ? 1 : 0;
+        for (const arc& a : arcs_[v]) total = std::min(many, total + paths_below[a.target]);
+        paths_below[v] = total;
+      }
+    }
+    return paths_below;
   }
 
   // Appends this section to the pattern table when it has a cycle (for a
@@ -446,6 +518,7 @@ class section_walker {
   const std::string& name_;
   const uint64_t max_paths_;
   const std::string type_;
+  const lttoolbox_side side_;
   std::vector<std::vector<arc>> arcs_;
   std::vector<bool> final_;
   std::vector<double> final_weight_;
@@ -454,8 +527,12 @@ class section_walker {
 };
 
 // Hands the paths to the sink form by form (forms in byte order), each
-// form's analyses in lt-proc's order, each analysis once.
-void hand_over(vorla_build::record_sorter& found, lttoolbox_summary& sum, const entry_sink& sink) {
+// form's analyses in lt-proc's order, each analysis once. A generator's
+// paths come analysis by analysis (lt-proc -g reads the analysis), each
+// analysis's forms in that order, each form once.
+void hand_over(vorla_build::record_sorter& found, lttoolbox_summary& sum, const entry_sink& sink,
+               lttoolbox_side side) {
+  const bool generator = side == lttoolbox_side::generator;
   std::vector<found_path> paths;  // one form's, in lt-proc's list order
   size_t used = 0;
   word_entry entry;
@@ -474,11 +551,14 @@ void hand_over(vorla_build::record_sorter& found, lttoolbox_summary& sum, const 
         ++sum.surface_symbol;
         continue;
       }
-      if (p->form.empty()) {
+      // A generator reads the analysis and writes the form.
+      const std::string& form = generator ? p->analysis : p->form;
+      const std::string& analysis = generator ? p->form : p->analysis;
+      if (form.empty()) {
         ++sum.empty_form;
         continue;
       }
-      if (p->analysis.empty()) {
+      if (analysis.empty()) {
         ++sum.no_analysis;
         continue;
       }
@@ -489,9 +569,9 @@ void hand_over(vorla_build::record_sorter& found, lttoolbox_summary& sum, const 
         continue;
       }
       printed.push_back(&p->analysis);
-      if (!has_letter(p->form)) ++sum.no_letter;
-      entry.form = p->form;
-      split_analysis(p->analysis, entry.lemma, entry.tags);
+      if (!has_letter(form)) ++sum.no_letter;
+      entry.form = form;
+      split_analysis(analysis, entry.lemma, entry.tags);
       ++sum.entries;
       sink(entry);
     }
@@ -534,7 +614,7 @@ std::vector<std::string> split_tabs(const std::string& line) {
 
 lttoolbox_summary import_att(std::istream& in, const std::string& name, const entry_sink& sink,
                              const progress_fn& progress, uint64_t max_entries,
-                             const std::vector<std::string>& section_types) {
+                             const std::vector<std::string>& section_types, lttoolbox_side side) {
   lttoolbox_summary sum;
   std::vector<symbol> symbols;
   std::unordered_map<std::string, uint32_t> symbol_ids;
@@ -548,7 +628,7 @@ lttoolbox_summary import_att(std::istream& in, const std::string& name, const en
   };
   uint32_t section = 0;
   auto type_of = [&](size_t k) { return k < section_types.size() ? section_types[k] : std::string("standard"); };
-  auto walker = std::make_unique<section_walker>(sum, progress, name, max_entries, type_of(section));
+  auto walker = std::make_unique<section_walker>(sum, progress, name, max_entries, type_of(section), side);
   // Decision: a form's paths may lie anywhere in the analyser, so every
   // path is sorted by form first, in bounded memory (spilled to unnamed
   // temporary files past the budget); nothing is handed over until the
@@ -564,7 +644,7 @@ lttoolbox_summary import_att(std::istream& in, const std::string& name, const en
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line == "--") {
       walker->walk(symbols, section++, found);
-      walker = std::make_unique<section_walker>(sum, progress, name, max_entries, type_of(section));
+      walker = std::make_unique<section_walker>(sum, progress, name, max_entries, type_of(section), side);
       continue;
     }
     if (line.empty()) continue;
@@ -584,7 +664,7 @@ lttoolbox_summary import_att(std::istream& in, const std::string& name, const en
   }
   if (in.bad()) throw import_error(name, 0, "cannot read the text");
   walker->walk(symbols, section, found);
-  hand_over(found, sum, sink);
+  hand_over(found, sum, sink, side);
   if (progress) progress(sum.paths, 0);
   return sum;
 }
@@ -748,7 +828,7 @@ std::string alphabet_characters(const std::string& lt_print_alphabet) {
 }
 
 lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& sink, const progress_fn& progress,
-                                   uint64_t max_entries) {
+                                   uint64_t max_entries, lttoolbox_side side) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw import_error(path, 0, std::string("cannot open: ") + std::strerror(errno));
   char head[64];
@@ -757,7 +837,7 @@ lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& si
   if (looks_like_att(start)) {
     file.clear();
     file.seekg(0);
-    return import_att(file, path, sink, progress, max_entries);
+    return import_att(file, path, sink, progress, max_entries, {}, side);
   }
   file.close();
 
@@ -779,7 +859,7 @@ lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& si
   if (!known) types.clear();
   std::istringstream in(text);
   lttoolbox_summary sum =
-      import_att(in, path + " (through " + program + ")", sink, progress, max_entries, types);
+      import_att(in, path + " (through " + program + ")", sink, progress, max_entries, types, side);
   sum.word_characters = alphabet;
   sum.section_types_known = known;
   return sum;

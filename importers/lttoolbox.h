@@ -19,10 +19,12 @@
 // Not followed: any arc that lies on a cycle (the loops of number and
 // punctuation patterns), so every path is finite; counted; the states on such paths
 // go into a pattern table (below), with the sections that are not standard
-// ones. Paths whose
-// surface has no letter (",", "...", a digit) are kept and counted. Dropped,
-// with counts: paths with an empty surface, paths whose surface holds a tag
-// symbol, paths with an empty analysis.
+// ones. Nor, for the entries, an arc reading a digit that leads to more
+// than number_pattern_paths paths (a number pattern spelt out digit by
+// digit, "\d{1,9}", which would give billions of entries); counted. Paths whose surface has no letter (",", "...", a
+// digit) are kept and counted. Dropped, with counts: paths with an empty
+// surface, paths whose surface holds a tag symbol, paths with an empty
+// analysis.
 //
 // The entries come form by form, the forms in byte order, each form's
 // analyses in the order lt-proc prints them (weights first, then the
@@ -30,6 +32,13 @@
 //
 // The analyser's alphabet (the characters lt-proc reads as parts of words
 // besides letters and digits) comes from `lt-print -a`.
+//
+// A generator (an *.autogen.bin) is the other way round: its input side
+// is the analysis ("kot<n><pl>") and its output side the form ("koty").
+// Read as a generator, each path's output side is the form and its input
+// side the analysis, split by the same conventions, so that the entries
+// are those of the analyser it inverts and `vorla build --generator`
+// keys them by the lemma.
 #ifndef VORLA_IMPORTERS_LTTOOLBOX_H
 #define VORLA_IMPORTERS_LTTOOLBOX_H
 
@@ -42,6 +51,16 @@
 
 namespace vorla_import {
 
+// Which side of a path is the form.
+enum class lttoolbox_side {
+  analyser,  // input side the form, output side the analysis (automorf)
+  generator  // output side the form, input side the analysis (autogen)
+};
+
+// More paths than this behind an arc reading a digit make it a number
+// pattern's arc, not followed.
+const uint64_t number_pattern_paths = 1000;
+
 struct lttoolbox_summary {
   uint64_t sections = 0;
   uint64_t states = 0;
@@ -49,6 +68,7 @@ struct lttoolbox_summary {
   uint64_t paths = 0;           // complete paths seen
   uint64_t entries = 0;         // handed to the sink
   uint64_t loops = 0;           // arcs not followed: they lie on a cycle
+  uint64_t number_arcs = 0;     // arcs not followed: a digit into a number pattern
   uint64_t no_letter = 0;       // entries among them without a letter (kept)
   uint64_t empty_form = 0;      // paths dropped: empty surface
   uint64_t surface_symbol = 0;  // paths dropped: a tag symbol in the surface
@@ -93,7 +113,8 @@ std::string alphabet_characters(const std::string& lt_print_alphabet);
 // in order; a section it does not name is a standard one.
 lttoolbox_summary import_att(std::istream& in, const std::string& name, const entry_sink& sink,
                              const progress_fn& progress = {}, uint64_t max_entries = default_max_entries,
-                             const std::vector<std::string>& section_types = {});
+                             const std::vector<std::string>& section_types = {},
+                             lttoolbox_side side = lttoolbox_side::analyser);
 
 // The types of the sections of a compiled analyser's bytes, in the order
 // lt-print writes the sections: the part after the '@' of each section's
@@ -106,7 +127,8 @@ std::vector<std::string> section_types_of(const std::string& compiled);
 // file cannot be opened, when lt-print is missing or fails.
 lttoolbox_summary import_lttoolbox(const std::string& path, const entry_sink& sink,
                                    const progress_fn& progress = {},
-                                   uint64_t max_entries = default_max_entries);
+                                   uint64_t max_entries = default_max_entries,
+                                   lttoolbox_side side = lttoolbox_side::analyser);
 
 // The lemma and tags of one analysis, by the conventions above.
 void split_analysis(const std::string& analysis, std::string& lemma, std::string& tags);

@@ -557,12 +557,27 @@ class stream_analyser {
 
 }  // namespace
 
-void run_apertium_stream(fsa* d, input_files& files, bool null_flush, bool dictionary_case, output& out) {
+void run_apertium_stream(fsa* d, input_files& files, bool null_flush, bool dictionary_case, bool cg, output& out) {
   stream_analyser analyser(d, dictionary_case ? lemma_case::dictionary : lemma_case::surface);
   apertium_reader reader(files, null_flush);
   apertium_reader::kind what;
-  std::string piece, text, answer;
+  std::string piece, text, answer, cohorts;
   std::vector<stream_analyser::blank> blanks;
+  // With cg, the stream is written as cohorts instead.
+  vorla_format::cg_from_stream converter;
+  auto write = [&](std::string_view stream) {
+    if (!cg) return out.write(stream);
+    cohorts.clear();
+    converter.feed(stream, cohorts);
+    out.write(cohorts);
+  };
+  auto end_of_stream = [&] {
+    if (!cg) return;
+    cohorts.clear();
+    converter.finish(cohorts);
+    out.write(cohorts);
+    converter = vorla_format::cg_from_stream();
+  };
   // The text read since the last flush (or the reader's bound), with a
   // space in the place of each superblank and the character of each escape,
   // is analysed in one go.
@@ -570,13 +585,14 @@ void run_apertium_stream(fsa* d, input_files& files, bool null_flush, bool dicti
     if (text.empty()) return;
     answer.clear();
     analyser.analyse(text, blanks, answer);
-    out.write(answer);
+    write(answer);
     text.clear();
     blanks.clear();
   };
   while (reader.next(what, piece)) {
     if (what == apertium_reader::flush) {
       analyse_text();
+      end_of_stream();
       out.put('\0');
       out.flush();
       continue;
@@ -596,12 +612,13 @@ void run_apertium_stream(fsa* d, input_files& files, bool null_flush, bool dicti
     }
     if (what == apertium_reader::verbatim) {
       analyse_text();
-      out.write(piece);
+      write(piece);
       continue;
     }
     text += piece;
   }
   analyse_text();
+  end_of_stream();
   // As lt-proc -z: the end of the input is a flush of its own.
   if (null_flush) out.put('\0');
   out.flush();

@@ -203,8 +203,14 @@ char parse_mode(const std::string& name);
 int run_lookup(const std::vector<std::string>& args);
 class input_files;
 // vorla lookup --input-format apertium (apertium.cpp): the stream of files
-// analysed into out, flushed at each NUL when null_flush.
-void run_apertium_stream(fsa* d, input_files& files, bool null_flush, bool dictionary_case, output& out);
+// analysed into out, flushed at each NUL when null_flush; with cg written
+// as cohorts, as cg-conv -a writes the stream.
+void run_apertium_stream(fsa* d, input_files& files, bool null_flush, bool dictionary_case, bool cg, output& out);
+
+// vorla generate --input-format apertium (apertium_generate.cpp): the units
+// of the stream generated into out as lt-proc -g does (without marks as
+// lt-proc -n), flushed at each NUL when null_flush.
+void run_apertium_generation(fsa* gen, input_files& files, bool null_flush, bool marks, output& out);
 int run_build(const std::vector<std::string>& args);
 int run_list(const std::vector<std::string>& args);
 int run_info(const std::vector<std::string>& args);

@@ -70,7 +70,8 @@ std::vector<command_spec> make_commands() {
          "apertium  the stream of an apertium deformatter, answered\n"
          "          as an lttoolbox analyser's analysis step: text\n"
          "          between units, escapes and [superblanks] kept;\n"
-         "          words cut by the dictionary's word-characters"},
+         "          words cut by the dictionary's word-characters;\n"
+         "          with -f cg as cg-conv -a writes the stream"},
         {'z', "null-flush", nullptr,
          "with --input-format apertium: answer and flush at each\n"
          "NUL, writing a NUL"},
@@ -160,7 +161,8 @@ std::vector<command_spec> make_commands() {
        "builder, the --meta pairs, and a CRC-32C of header and image.\n"});
   all.push_back(
       {"generate",
-       "vorla generate -d GEN [-m MODE] [-f FORMAT] [-j N] [--tags PATTERN] [--no-check] [QUERY...]",
+       "vorla generate -d GEN [-m MODE] [-f FORMAT] [-j N] [--tags PATTERN] [--no-check] [QUERY...]\n"
+       "       vorla generate --input-format apertium [-z] [--no-marks] -d GEN [-i FILE]...",
        "give the word forms of a lemma (a generator)",
        "Gives the word forms of each lemma from a generator (vorla build --generator).\n"
        "A QUERY is a lemma, or a lemma, a TAB and a tag pattern; without queries, each\n"
@@ -179,6 +181,22 @@ std::vector<command_spec> make_commands() {
          "      \"forms\": [{\"lemma\", \"form\", \"tags\"}, ...]}"},
         {'j', "jobs", "N", "answer with N threads; the output keeps the input's order"},
         {0, "tags", "PATTERN", "the tag pattern of queries that give none"},
+        {'i', "input", "FILE",
+         "with --input-format apertium: read FILE instead of\n"
+         "standard input (repeatable; - is standard input)"},
+        {0, "input-format", "FORMAT",
+         "lines     a query a line (the default)\n"
+         "apertium  the stream of an apertium transfer step,\n"
+         "          answered as an lttoolbox generator's generation\n"
+         "          step (lt-proc -g): ^lemma<tags>$ units become\n"
+         "          their forms, #lemma when there is none; the text\n"
+         "          between units kept"},
+        {'z', "null-flush", nullptr,
+         "with --input-format apertium: answer and flush at each\n"
+         "NUL, writing a NUL"},
+        {0, "no-marks", nullptr,
+         "with --input-format apertium: no '#' for a unit without\n"
+         "forms, '*', '%' and '@' dropped (lt-proc -n)"},
         {0, "no-check", nullptr, "use a file whose metadata block is damaged"},
         help_option},
        "A tag pattern is the exact tag string or a pattern over the whole of it:\n"
@@ -255,7 +273,8 @@ std::vector<command_spec> make_commands() {
        "vorla import hunspell [-t TYPE] [--encoding ENC] [--tags auto|rules|fields] [--max-entries N]\n"
        "                      AFF DIC [-o OUT.tsv]\n"
        "       vorla import lttoolbox [-t TYPE] [--encoding ENC] [--max-entries N] ANALYSER.bin [-o OUT.tsv]\n"
-       "                              [--word-characters FILE] [--unstorable FILE] [--patterns FILE]",
+       "                              [--word-characters FILE] [--unstorable FILE] [--patterns FILE]\n"
+       "                              [--generator]",
        "turn a hunspell dictionary or an lttoolbox analyser into a word list",
        "Turns a lexical source into a word list (form<TAB>lemma<TAB>tags, UTF-8) for\n"
        "'vorla build'.\n"
@@ -306,6 +325,10 @@ std::vector<command_spec> make_commands() {
          "lttoolbox: write the analyser's loops (number patterns)\n"
          "and its sections other than standard ones to FILE, for\n"
          "'vorla build --patterns'"},
+        {0, "generator", nullptr,
+         "lttoolbox: the file is a generator (an .autogen.bin): the\n"
+         "output side is the form, the input side the analysis;\n"
+         "the list is for 'vorla build --generator'"},
         help_option},
        "Entries that 'vorla build' would refuse are dropped and counted: characters\n"
        "outside ISO-8859-2 (for a Latin-2 dictionary), ':' in the form, a form too\n"
@@ -326,9 +349,14 @@ std::vector<command_spec> make_commands() {
        "  sl-apertium   Slovene, apertium-hbs-slv        hiši -> hiša:<n><f><sg><dat>\n"
        "  hbs-apertium  Serbo-Croatian, apertium-hbs-slv kući -> kuća:<n><f><sg><dat>\n"
        "  sk-hunspell   Slovak, hunspell-sk              ženou -> žena:po:noun is:feminine,instrumental\n"
+       "  in UTF-8 (letters of any script), from the apertium packages:\n"
+       "  ru-apertium uk-apertium be-apertium es-apertium ca-apertium fr-apertium\n"
+       "  it-apertium pt-apertium nb-apertium nn-apertium sv-apertium da-apertium\n"
+       "  en-apertium is-apertium mk-apertium bg-apertium\n"
        "Recipes with affix-rule names (which rule made the form, no grammar):\n"
        "  cs-hunspell   Czech, hunspell-cs               ženou -> žena:Z21\n"
        "  pl-hunspell   Polish, hunspell-pl              kanapie -> kanapa:M52\n"
+       "  in UTF-8: ru-hunspell bg-hunspell es-hunspell (Russian, Bulgarian, Spanish)\n"
        "all makes every one.\n",
        {{0, "install-packages", nullptr,
          "install the Debian packages a recipe needs (apt-get, as\n"

@@ -342,7 +342,19 @@ int run_generate(const std::vector<std::string>& args) {
   char flags = 0;
   unsigned jobs = 1;
   format how = forms_format::text;
+  bool apertium_input = false, null_flush = false, marks = true, format_given = false, mode_given = false;
+  std::vector<std::string> inputs;
   for (const parsed_option& option : parsed.options) {
+    if (option.name == "input") inputs.push_back(option.value);
+    if (option.name == "null-flush") null_flush = true;
+    if (option.name == "no-marks") marks = false;
+    if (option.name == "input-format") {
+      if (option.value == "apertium") apertium_input = true;
+      else if (option.value != "lines")
+        throw usage_error("unknown input format '" + option.value + "' (lines, apertium)");
+    }
+    if (option.name == "format") format_given = true;
+    if (option.name == "mode") mode_given = true;
     if (option.name == "dictionary") path = option.value;
     if (option.name == "mode") flags = parse_mode(option.value);
     if (option.name == "format") how = parse_forms_format(option.value);
@@ -359,8 +371,22 @@ int run_generate(const std::vector<std::string>& args) {
     if (!check.compile(default_pattern, error))
       throw usage_error("the tag pattern '" + default_pattern + "' is not a valid pattern: " + error);
   }
+  if (!apertium_input && (null_flush || !marks || !inputs.empty()))
+    throw usage_error(std::string(null_flush ? "-z" : !marks ? "--no-marks" : "-i") +
+                      " goes with --input-format apertium");
+  if (apertium_input) {
+    if (!parsed.operands.empty()) throw usage_error("--input-format apertium reads standard input or -i files");
+    if (format_given || mode_given || has_default_pattern || jobs != 1)
+      throw usage_error("--input-format apertium goes without -f, -m, --tags and -j");
+  }
   dictionary gen(path, check);
   require_generator(gen.handle, path, "generate -d");
+  if (apertium_input) {
+    input_files stream(inputs);
+    output out(1);
+    run_apertium_generation(gen.handle, stream, null_flush, marks, out);
+    return exit_ok;
+  }
   const std::string* pattern = has_default_pattern ? &default_pattern : nullptr;
   output out(1);
 

@@ -238,7 +238,8 @@ int import_hunspell(const parsed_args& parsed, const std::string& output_path,
 
 int import_lttoolbox(const parsed_args& parsed, const std::string& output_path,
                      const vorla_build::options& target, const std::string& characters_path,
-                     const std::string& unstorable_path, const std::string& patterns_path, uint64_t max_entries) {
+                     const std::string& unstorable_path, const std::string& patterns_path, uint64_t max_entries,
+                     vorla_import::lttoolbox_side side) {
   if (parsed.operands.size() != 2) throw usage_error("import lttoolbox wants one ANALYSER file");
   if (!characters_path.empty() && characters_path == output_path)
     throw usage_error("--word-characters and -o name the same file");
@@ -259,7 +260,7 @@ int import_lttoolbox(const parsed_args& parsed, const std::string& output_path,
   if (unstorable) filter.unstorable_ = &unstorable_lines;
   progress_line progress("paths");
   vorla_import::lttoolbox_summary sum =
-      vorla_import::import_lttoolbox(parsed.operands[1], std::ref(filter), progress.callback(), max_entries);
+      vorla_import::import_lttoolbox(parsed.operands[1], std::ref(filter), progress.callback(), max_entries, side);
   if (characters) {
     // Decision: AT&T text does not hold the alphabet; the file is then
     // empty and the summary says so, so that a recipe still runs.
@@ -283,7 +284,9 @@ int import_lttoolbox(const parsed_args& parsed, const std::string& output_path,
                      grouped(sum.empty_form) + " with an empty form, " + grouped(sum.surface_symbol) +
                      " with a tag in the surface, " + grouped(sum.no_analysis) + " without analysis, " +
                      grouped(sum.repeated) + " repeating an analysis of their form), " +
-                     grouped(sum.loops) + " loop arcs not followed; " + drop_report(filter);
+                     grouped(sum.loops) + " loop arcs not followed" +
+                     (sum.number_arcs ? ", " + grouped(sum.number_arcs) + " arcs into number patterns not followed" : "") +
+                     "; " + drop_report(filter);
   if (!characters_path.empty())
     text += sum.word_characters.empty() ? "; no alphabet (AT&T text does not hold one)"
                                         : "; alphabet to " + characters_path;
@@ -308,11 +311,13 @@ int run_import(const std::vector<std::string>& args) {
   // Latin-2 dictionary.
   target.encoding = vorla_build::letter_encoding::automatic;
   std::string characters_path, unstorable_path, patterns_path;
+  vorla_import::lttoolbox_side side = vorla_import::lttoolbox_side::analyser;
   vorla_import::hunspell_tags tags = vorla_import::hunspell_tags::automatic;
   for (const parsed_option& option : parsed.options) {
     if (option.name == "output") output_path = option.value;
     if (option.name == "word-characters") characters_path = option.value;
     if (option.name == "unstorable") unstorable_path = option.value;
+    if (option.name == "generator") side = vorla_import::lttoolbox_side::generator;
     if (option.name == "patterns") patterns_path = option.value;
     if (option.name == "type") {
       unsigned long long number = 0;
@@ -342,13 +347,17 @@ int run_import(const std::vector<std::string>& args) {
   const std::string& kind = parsed.operands[0];
   try {
     if (kind == "hunspell") {
-      if (!characters_path.empty() || !unstorable_path.empty() || !patterns_path.empty())
-        throw usage_error("--word-characters, --unstorable and --patterns are for lttoolbox analysers");
+      if (!characters_path.empty() || !unstorable_path.empty() || !patterns_path.empty() ||
+          side == vorla_import::lttoolbox_side::generator)
+        throw usage_error("--word-characters, --unstorable, --patterns and --generator are for lttoolbox transducers");
       return import_hunspell(parsed, output_path, target, tags, max_entries);
     }
-    if (kind == "lttoolbox")
+    if (kind == "lttoolbox") {
+      if (!patterns_path.empty() && side == vorla_import::lttoolbox_side::generator)
+        throw usage_error("--patterns is for analysers, not with --generator");
       return import_lttoolbox(parsed, output_path, target, characters_path, unstorable_path, patterns_path,
-                              max_entries);
+                              max_entries, side);
+    }
   } catch (const vorla_import::entry_bound_reached& e) {
     throw tool_error(std::string(e.what()) +
                      (output_path.empty() ? "; the list on standard output is incomplete"

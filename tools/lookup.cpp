@@ -928,8 +928,8 @@ int run_lookup(const std::vector<std::string>& args) {
   if (!apertium_input && (null_flush || dictionary_case))
     throw usage_error(std::string(null_flush ? "-z" : "--dictionary-case") + " goes with --input-format apertium");
   if (apertium_input) {
-    if (format_given && settings.how != answer_format::apertium)
-      throw usage_error("--input-format apertium answers in the apertium format only");
+    if (format_given && settings.how != answer_format::apertium && settings.how != answer_format::cg)
+      throw usage_error("--input-format apertium answers in the apertium and cg formats only");
     if (!parsed.operands.empty()) throw usage_error("--input-format apertium reads standard input or -i files");
     if (settings.text_mode || settings.jobs > 1 || !guesser_path.empty() ||
         settings.input_encoding != encoding::utf8 || settings.flags != 0)
@@ -963,7 +963,7 @@ int run_lookup(const std::vector<std::string>& args) {
   output out(1);
   if (apertium_input) {
     input_files stream(inputs);
-    run_apertium_stream(dict.handle, stream, null_flush, dictionary_case, out);
+    run_apertium_stream(dict.handle, stream, null_flush, dictionary_case, format_given && settings.how == answer_format::cg, out);
     return exit_ok;
   }
   std::unique_ptr<input_files> files;

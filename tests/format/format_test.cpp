@@ -4,6 +4,7 @@
 // several kinds of byte behind the strings, packed and measured.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -299,7 +300,35 @@ TEST(Formats, InvariablePartOfAMultiword) {
   laid_out laid_single(single, 0, '\0');
   out.clear();
   vorla_format::plain::answer(out, answer_format::cg, laid_single.answer);
-  EXPECT_EQ(out, "\"<takes>\"\n\t\"take out\" vblex pl\n\t\"take\" <vblex># out\n");
+  EXPECT_EQ(out, "\"<takes>\"\n\t\"take# out\" vblex pl\n\t\"take\" <vblex># out\n");
+}
+
+// cg writes a joined analysis as a reading with sub-readings, the last
+// part on top, and a multiword's invariable part in the first part's
+// lemma, as cg-conv reads the apertium stream; the fast twin the same.
+TEST(Formats, CgSubReadings) {
+  const struct {
+    const char* lemma;
+    const char* tags;
+    const char* expected;
+  } cases[] = {
+      {"w", "<pr>+on<prn><p3>", "\t\"on\" prn p3\n\t\t\"w\" pr\n"},
+      {"a", "<x>+c<y>+d<z><w>", "\t\"d\" z w\n\t\t\"c\" y\n\t\t\t\"a\" x\n"},
+      {"take out", "<vblex># out+it<prn>", "\t\"it\" prn\n\t\t\"take# out\" vblex\n"},
+      {"jestem w stanie", "<vblex># w stanie", "\t\"jestem# w stanie\" vblex\n"},
+      {"do", "<pr>+", "\t\"do\" <pr>+\n"},  // no tag sequence: as it stands
+      {"x", "Z21+M3", "\t\"x\" Z21+M3\n"},  // rule names joined by '+'
+  };
+  for (const auto& c : cases) {
+    const answer_case shape{"", "w", {plain_record("w", c.lemma, c.tags)}, {}};
+    laid_out laid(shape, 0, '\0');
+    std::string out;
+    vorla_format::plain::answer(out, answer_format::cg, laid.answer);
+    EXPECT_EQ(out, std::string("\"<w>\"\n") + c.expected) << c.tags;
+    vorla_format::text_buffer fast;
+    vorla_format::format_word(fast, answer_format::cg, laid.answer);
+    EXPECT_EQ(std::string(fast.data(), fast.size()), out) << c.tags;
+  }
 }
 
 // The stream takes tags as they stand only when they are a sequence of
@@ -329,3 +358,36 @@ TEST(Formats, ApertiumEscapesWhatIsNoTagSequence) {
 }
 
 }  // namespace
+
+// cg makes a cohort of each run of one repeated sign between words, so that
+// a window ends at "<.>" behind a bracket and no reading looks like a word
+// form ("<++>"), which vislcg3 refuses as a base form.
+TEST(Formats, CgCohortsOfTheTextBetweenWords) {
+  const struct {
+    const char* text;
+    const char* cohorts;  // the cohorts' words, each in <>
+  } cases[] = {
+      {").", "<)><.>"},
+      {" ... ", "<...>"},
+      {"<++>", "<<><++><>>"},
+      {"\xE2\x80\x9C!!", "<\xE2\x80\x9C><!!>"},  // a sign of three bytes, then a run
+      {" \t\xC2\xA0 ", ""},                         // white space, no-break space
+  };
+  for (const auto& c : cases) {
+    vorla_format::text_buffer out;
+    vorla_format::format_other(out, answer_format::cg, c.text);
+    std::string cohorts, text(out.data(), out.size()), line;
+    for (size_t at = 0, end; at < text.size(); at = end + 1) {
+      end = text.find('\n', at);
+      line = text.substr(at, end - at);
+      if (line[0] == '\t') {
+        // No base form that reads as a word form "<...>".
+        const std::string base = line.substr(2, line.size() - 2 - std::strlen("\" PUNCT"));
+        EXPECT_FALSE(base.size() > 2 && base.front() == '<' && base.back() == '>') << c.text;
+      } else {
+        cohorts += line.substr(1, line.size() - 2);  // "<x>" without its quotes
+      }
+    }
+    EXPECT_EQ(cohorts, c.cohorts) << c.text;
+  }
+}

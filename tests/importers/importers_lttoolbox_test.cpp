@@ -114,6 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a\ta\t<n>", "ab\tab\t<x>"}},
         // A final state with nothing in the analysis.
         att_case{"no_analysis", "0\t1\ta\t@0@\n1\n", {}},
+        // A pattern whose end lay only behind its loop (any letters, then
+        // "n"): without the loop its states end nowhere and give nothing,
+        // beside a word that ends.
+        att_case{"dead_end_after_loop",
+                 "0\t1\ta\ta\n1\t2\t@0@\t<n>\n0\t3\tb\tb\n3\t4\tc\tc\n4\t3\tb\tb\n4\t5\tn\tn\n5\t2\t@0@\t<np>\n"
+                 "3\t6\td\td\n6\t7\te\te\n2\n",
+                 {"a\ta\t<n>"}},
         // Words of scripts past Cyrillic (Hebrew, Devanagari with its vowel
         // sign) are words.
         att_case{"other_scripts",
@@ -121,6 +128,40 @@ INSTANTIATE_TEST_SUITE_P(
                  "0\t4\tन\tन\n4\t5\tा\tा\n5\t6\t@0@\t<n>\n6\n",
                  {"שם\tשם\t<n>", "ना\tना\t<n>"}}),
     [](const testing::TestParamInfo<att_case>& info) { return std::string(info.param.name); });
+
+// The AT&T text of a number pattern of one to `digits` digits, spelt out
+// position by position without a cycle (states 1..digits after each
+// digit, 100 the <num> end), beside the word "A4" (states 200..202).
+std::string number_pattern(int digits) {
+  std::string att;
+  for (int position = 0; position < digits; ++position)
+    for (char d = '0'; d <= '9'; ++d)
+      att += std::to_string(position) + "\t" + std::to_string(position + 1) + "\t" + d + "\t" + d + "\n";
+  for (int state = 1; state <= digits; ++state) att += std::to_string(state) + "\t100\t@0@\t<num>\n";
+  att += "0\t200\tA\tA\n200\t201\t4\t4\n201\t202\t@0@\t<n>\n100\n202\n";
+  return att;
+}
+
+// A number pattern with more than 1,000 paths behind a digit is not
+// followed from that digit on (four digits: 11,110 paths, 1,111 behind the
+// first); a smaller one is walked whole (three digits: 1,110 entries), and
+// a word with a digit stays either way.
+TEST(lttoolbox, number_patterns) {
+  struct row {
+    int digits;
+    size_t entries;
+    uint64_t number_arcs;
+  };
+  for (const row& r : {row{3, 1110 + 1, 0}, row{4, 1, 10}}) {
+    std::istringstream in(number_pattern(r.digits));
+    collected got;
+    vorla_import::lttoolbox_summary s = vorla_import::import_att(in, "t.att", got.sink());
+    EXPECT_EQ(got.lines.size(), r.entries) << r.digits;
+    EXPECT_EQ(s.number_arcs, r.number_arcs) << r.digits;
+    EXPECT_NE(std::find(got.lines.begin(), got.lines.end(), "A4\tA4\t<n>"), got.lines.end()) << r.digits;
+    EXPECT_EQ(std::count(got.lines.begin(), got.lines.end(), "999\t999\t<num>"), r.digits == 3 ? 1 : 0);
+  }
+}
 
 // The order of a form's entries is lt-proc's (lttoolbox 3.7, by
 // experiment): the fewest arcs without input after the last character
@@ -217,6 +258,29 @@ TEST(lttoolbox, analysis_conventions) {
     EXPECT_EQ(lemma, r.lemma) << r.analysis;
     EXPECT_EQ(tags, r.tags) << r.analysis;
   }
+}
+
+// A generator read as one: the output side is the form, the input side the
+// analysis; a tag on the output side drops the path, as one on the input
+// side does for an analyser. Read as an analyser, the same text gives none.
+TEST(lttoolbox, generator_side) {
+  const std::string att =
+      "0\t1\tk\tk\n1\t2\to\to\n2\t3\tt\tt\n"
+      "3\t4\t<n>\t@0@\n4\t9\t<sg>\t@0@\n"          // kot<n><sg> -> kot
+      "3\t5\t<n>\ty\n5\t9\t<pl>\t@0@\n"             // kot<n><pl> -> koty
+      "0\t6\tw\tw\n6\t7\t<pr>\te\n7\t8\t+\t@_SPACE_@\n8\t10\t<prn>\t<x>\n"  // a tag on the form side
+      "9\n10\n";
+  std::istringstream in(att);
+  collected got;
+  vorla_import::lttoolbox_summary s = vorla_import::import_att(in, "g.att", got.sink(), {},
+                                                               vorla_import::default_max_entries, {},
+                                                               vorla_import::lttoolbox_side::generator);
+  EXPECT_EQ(got.sorted(), (std::vector<std::string>{"kot\tkot\t<n><sg>", "koty\tkot\t<n><pl>"}));
+  EXPECT_EQ(s.surface_symbol, 1u);
+  std::istringstream again(att);
+  collected as_analyser;
+  vorla_import::import_att(again, "g.att", as_analyser.sink());
+  EXPECT_TRUE(as_analyser.lines.empty());
 }
 
 TEST(lttoolbox, malformed_lines_name_their_place) {
