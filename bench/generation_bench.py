@@ -185,6 +185,12 @@ def python_generate(gen: str, path: str) -> None:
 
 
 # ------------------------------------------------------------------- Dask
+def timed_call(function) -> float:
+    start = time.perf_counter()
+    function()
+    return time.perf_counter() - start
+
+
 def dask_rows(rounds: int, workers: list[int], repeat: int, per_worker: int) -> dict:
     data = os.environ.get("VORLA_BENCH_DATA", os.path.join(REPO, "..", "shared", "data"))
     if not os.path.isdir(data) and "VORLA_BENCH_DATA" not in os.environ:
@@ -227,6 +233,7 @@ def dask_rows(rounds: int, workers: list[int], repeat: int, per_worker: int) -> 
 
     # One process, no Dask: the same partitions as 8 blocks of the file.
     parts = [lines[i * len(lines) // 8:(i + 1) * len(lines) // 8] for i in range(8)]
+    blocks = ["".join(part).encode("utf-8") for part in parts]
     vd.count_partition([], dictionary)
 
     def one_process(function) -> float:
@@ -240,6 +247,8 @@ def dask_rows(rounds: int, workers: list[int], repeat: int, per_worker: int) -> 
             lambda p: vd.count_partition(p, dictionary, text=True)),
         "one process, analyse_partition": lambda: one_process(
             lambda p: tally(vd.analyse_partition(p, dictionary, text=True))),
+        "one process, analyse_block": lambda: sum(
+            timed_call(lambda: tally(vd.analyse_block(b, dictionary))) for b in blocks),
         "vorla lookup --text -f tsv": lambda: timed([TOOL, "lookup", "--text", "-f", "tsv", "-d",
                                                      dictionary], corpus),
     }
@@ -282,6 +291,15 @@ def dask_rows(rounds: int, workers: list[int], repeat: int, per_worker: int) -> 
                 forgotten()
                 return seconds
 
+            def files_run() -> float:
+                bag = vd.analyse_files(corpus, dictionary, blocksize=blocksize).map_partitions(tally)
+                start = time.perf_counter()
+                pairs = bag.compute()
+                seconds = time.perf_counter() - start
+                assert sum(t for t, _ in pairs) == out["tokens"]
+                forgotten()
+                return seconds
+
             def empty_tasks() -> float:
                 bag = dask.bag.from_sequence(range(400), npartitions=400).map_partitions(len)
                 start = time.perf_counter()
@@ -292,8 +310,11 @@ def dask_rows(rounds: int, workers: list[int], repeat: int, per_worker: int) -> 
 
             count_run()
             records_run()  # the loads and imports on every worker
+            files_run()
             cluster_times = rounds_of({f"{n} workers, count_bag": count_run,
-                                       f"{n} workers, analyse_bag + counts": records_run}, rounds)
+                                       f"{n} workers, analyse_bag + counts": records_run,
+                                       f"{n} workers, analyse_files + counts": files_run},
+                                      rounds)
             times.update(cluster_times)
             out["per_task"][n] = min(empty_tasks() for _ in range(3))
     out["rows"] = times
@@ -321,7 +342,12 @@ def summary(results: dict) -> str:
             lines.append(f"| {name} | {t / min(secs):,.0f} | {t / statistics.median(secs):,.0f} |")
         lines.append("")
         base = {kind: min(dk["rows"][f"1 workers, {kind}"]) for kind in
-                ("count_bag", "analyse_bag + counts") if f"1 workers, {kind}" in dk["rows"]}
+                ("count_bag", "analyse_bag + counts", "analyse_files + counts")
+                if f"1 workers, {kind}" in dk["rows"]}
+        tool = dk["rows"].get("vorla lookup --text -f tsv")
+        for kind, seconds in base.items():
+            if tool:
+                lines.append(f"- 1 worker, {kind}, against the tool: {min(tool) / seconds:.2f}")
         for name, secs in dk["rows"].items():
             n, _, kind = name.partition(" workers, ")
             if n.isdigit() and kind in base:

@@ -53,6 +53,8 @@ __all__ = [
     "DictionaryFile",
     "analyse_bag",
     "analyse_column",
+    "analyse_block",
+    "analyse_files",
     "analyse_partition",
     "count_bag",
     "count_partition",
@@ -476,6 +478,44 @@ def analyse_column(df: Any, column: str, dictionary_path: str | os.PathLike[str]
     meta = {**df.dtypes.to_dict(), out: object}
     return df.map_partitions(_analyse_frame, column, os.fspath(dictionary_path), mode, text,
                              out, meta=meta)
+
+
+def analyse_block(data: bytes, dictionary_path: str, mode: str = "exact"
+                  ) -> list[tuple[str, tuple]]:
+    """The (token, analyses) records of a block of UTF-8 text (bytes, e.g.
+    a stretch of a file): what analyse_files runs on each block, the records
+    analyse_partition gives for the block's lines with text=True. The block
+    goes to the library whole: no Python object per line or per token, one
+    record per distinct word. Raises UnicodeDecodeError when a token's bytes
+    are not UTF-8."""
+    _check_mode(mode)
+    dictionary = _dictionary(os.fspath(dictionary_path))
+    _count_partition()
+    return _text_records(dictionary, bytes(data), bytes([MODES[mode]]), {})
+
+
+def analyse_files(paths: Any, dictionary_path: str | os.PathLike[str], mode: str = "exact",
+                  blocksize: int | str | None = "64MiB") -> dask.bag.Bag:
+    """A bag of the (token, analyses) records of the running text in the
+    UTF-8 files paths (a path, a glob such as "corpus/*.txt", or a list of
+    them; any place dask.bytes.read_bytes reads), in the files' order: the
+    records of ``analyse_bag(dask.bag.read_text(paths), ..., text=True)``,
+    without a Python string per line.
+
+    Each partition is a block of about blocksize bytes of one file (None:
+    a whole file a partition), cut at a line end so that no token is split.
+    mode is one of vorla.MODES. Lazy: nothing is read or loaded until the
+    bag is computed.
+    """
+    _check_mode(mode)
+    import dask
+    from dask.bytes import read_bytes
+
+    _, blocks = read_bytes(paths, delimiter=b"\n", blocksize=blocksize, sample=False)
+    path = os.fspath(dictionary_path)
+    parts = [dask.delayed(analyse_block, pure=True)(block, path, mode)
+             for file_blocks in blocks for block in file_blocks]
+    return dask.bag.from_delayed(parts)
 
 
 # ---------------------------------------------------- sending the file

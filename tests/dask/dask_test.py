@@ -231,6 +231,42 @@ class TokenizeTest(TempDir):
                     vd._WORD_BYTES_PER_CALL = size
                     self.assertEqual(vd.analyse_partition(text, dictionary, mode, True), expected)
 
+    def test_files_give_the_records_of_their_lines_at_any_block_size(self) -> None:
+        # analyse_files hands blocks of a file's bytes to the library whole:
+        # the records read_text's lines give, in the files' order, whatever
+        # the block size (a block ends at a line end, so a block as small as
+        # five bytes still never splits a word); a file with no final line
+        # end, an empty file, CRLF line ends.
+        import vorla.dask as vd
+
+        lines = sample_lines()
+        dictionary = build_dictionary(lines, self.tmp / "sample.dict")
+        text = corpus([line.split("\t")[0] for line in lines], 160, seed=13)
+        contents = {
+            "a.txt": "\n".join(text[:80]) + "\n",
+            "b.txt": "\r\n".join(text[80:]) + " Москва tak€ Žena ŽENA",
+            "c.txt": "",
+            "d.txt": "a" + "č" * 400 + " end\n\n",
+        }
+        for name, content in contents.items():
+            (self.tmp / name).write_bytes(content.encode("utf-8"))
+        paths = [str(self.tmp / name) for name in sorted(contents)]
+        every_line = [line for name in sorted(contents) for line in contents[name].split("\n")]
+        for mode in ("exact", "accents-case"):
+            expected = reference(dictionary, every_line, mode)
+            for blocksize in (None, 4096, 97, 5):
+                with self.subTest(mode=mode, blocksize=blocksize):
+                    bag = vd.analyse_files(paths, dictionary, mode, blocksize=blocksize)
+                    self.assertEqual(bag.compute(scheduler="sync"), expected)
+        glob = vd.analyse_files(str(self.tmp / "*.txt"), dictionary, blocksize=500)
+        self.assertEqual(glob.compute(scheduler="sync"), reference(dictionary, every_line, "exact"))
+
+        (self.tmp / "latin2.txt").write_bytes("Žena kůň".encode("iso-8859-2"))
+        with self.assertRaises(UnicodeDecodeError):
+            vd.analyse_files(str(self.tmp / "latin2.txt"), dictionary).compute(scheduler="sync")
+        with self.assertRaises(ValueError):
+            vd.analyse_files(paths, dictionary, mode="sideways")
+
     def test_a_dictionary_of_utf8_letters(self) -> None:
         # Records and counts on a dictionary that stores any script.
         import vorla.dask as vd
@@ -401,6 +437,21 @@ class ClusterTest(TempDir):
         pairs = vd.count_bag(lines, self.dictionary, text=True).compute()
         self.assertEqual(len(pairs), self.PARTITIONS)
         self.assertEqual((sum(t for t, _ in pairs), sum(f for _, f in pairs)), expected)
+
+    def test_cluster_files_equal_a_single_process_run(self) -> None:
+        import vorla.dask as vd
+
+        third = len(self.text) // 3
+        paths = []
+        for i in range(3):
+            path = self.tmp / f"part{i}.txt"
+            path.write_text("\n".join(self.text[i * third:(i + 1) * third if i < 2 else None]) + "\n",
+                            encoding="utf-8")
+            paths.append(str(path))
+        size = sum(os.path.getsize(p) for p in paths)
+        records = vd.analyse_files(paths, self.dictionary, blocksize=size // self.PARTITIONS + 1)
+        self.assertGreater(records.npartitions, len(paths))
+        self.assertEqual(records.compute(), reference(self.dictionary, self.text, "exact"))
 
     def test_uploaded_copy_serves_a_path_the_workers_cannot_read(self) -> None:
         import dask.bag

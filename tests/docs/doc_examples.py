@@ -13,7 +13,12 @@ output a line "..." stands for any number of lines, and a time such as
     <!-- not run: REASON -->
 
 is not run (it needs the network, a real dictionary or root); the test lists
-those blocks with their reasons.
+those blocks with their reasons. A block preceded by
+
+    <!-- needs Dask -->
+
+runs with `python3` the interpreter $VORLA_DOC_PYTHON names (one that
+imports Dask), and is not run when that is unset.
 
 The examples of one file run one after the other in one empty folder, so a
 later one may use the files an earlier one made. `vorla` and
@@ -30,6 +35,7 @@ import sys
 import tempfile
 
 NOT_RUN = re.compile(r"^\s*<!--\s*not run:\s*(.*?)\s*-->\s*$")
+NEEDS_DASK = re.compile(r"^\s*<!--\s*needs Dask\s*-->\s*$")
 TIME = re.compile(r"\b\d+\.\d+ s\b")
 
 
@@ -60,7 +66,11 @@ def reason_before(lines, i):
     j = i - 1
     while j >= 0 and not lines[j].strip():
         j -= 1
-    m = NOT_RUN.match(lines[j]) if j >= 0 else None
+    if j < 0:
+        return None
+    if NEEDS_DASK.match(lines[j]):
+        return None if os.environ.get("VORLA_DOC_PYTHON") else "no Python that imports Dask"
+    m = NOT_RUN.match(lines[j])
     return m.group(1) if m else None
 
 
@@ -102,6 +112,8 @@ def work_folder(tool, source):
     os.makedirs(os.path.join(work, "bin"))
     os.makedirs(os.path.join(work, "run", "build", "release", "tools"))
     os.symlink(tool, os.path.join(work, "bin", "vorla"))
+    if os.environ.get("VORLA_DOC_PYTHON"):
+        os.symlink(os.environ["VORLA_DOC_PYTHON"], os.path.join(work, "bin", "python3"))
     os.symlink(tool, os.path.join(work, "run", "build", "release", "tools", "vorla"))
     for name in ("examples", "data", "dictionaries"):
         os.symlink(os.path.join(source, name), os.path.join(work, "run", name))
