@@ -10,8 +10,10 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "fold_index.h"
+#include "unicode.h"
 #include "vorla.h"
 
 namespace {
@@ -287,6 +289,7 @@ fsa::fsa(const char* dict_name, char* message, size_t message_size, bool quiet)
   start = first_node();
   fill_tables();
   index_root();
+  index_utf8_leads();
   // The folding index: of Latin-2 letters, or of a UTF-8 dictionary's wide
   // nodes (fold_index.h).
   fold = fold_index::build(*this);
@@ -320,6 +323,84 @@ fsa::~fsa() {
     release_image();
     delete[] results_buf;
     delete fold;
+  }
+}
+
+// The lead bytes that can answer an ASCII query character in the folding
+// search of a UTF-8 dictionary. The Unicode tables give, per character,
+// every lead byte of a character that folds to it ('o' under row 2: 0xC3
+// for o with acute, and 0xC5 for o with macron, and more); a dictionary
+// spells a few of them (Polish: o with acute, no o with macron), and
+// below the others the search would scan continuation nodes in vain. So
+// one walk over the nodes at load notes the two-byte characters the
+// dictionary's arcs spell and the longer characters' lead bytes.
+// Decision: the walk is bounded (2^24 arcs read); a larger or damaged
+// image keeps the Unicode tables' lead bytes, which find the same answers.
+// A skipped node's arcs are not paid for: a lookup that ran out of arcs
+// before may now finish.
+void fsa::index_utf8_leads() {
+  for (unsigned row = 0; row < 3; ++row)
+    for (unsigned c = 0; c < 128; ++c) utf8_fold_leads[row][c] = unicode_ascii_fold_leads(row, c);
+  if (!letters_utf8()) return;
+  const arc_pointer root = set_next_node(start);
+  if (root == dict) return;
+  const size_t arc_size = size_t(goto_length) + 1;
+  const size_t max_arcs = size_t(1) << 24;
+  try {
+    uint64_t spelled[0xDF - 0xC2 + 1] = {};  // continuation bytes seen below each two-byte lead
+    bool lead_seen[256] = {};
+    std::vector<bool> seen(image_size, false);
+    std::vector<arc_pointer> pending{root};
+    seen[size_t(root - dict)] = true;
+    size_t read = 0;
+    // The arcs of node, or false when the walk is to give up.
+    auto scan = [&](arc_pointer node, auto&& each) {
+      for (arc_pointer arc = node;; arc += arc_size) {
+        if (size_t(arc - dict) + arc_size > image_size || ++read > max_arcs) return false;
+        each(arc);
+        if (is_last(arc)) return true;
+      }
+    };
+    while (!pending.empty()) {
+      const arc_pointer node = pending.back();
+      pending.pop_back();
+      bool sound = scan(node, [&](arc_pointer arc) {
+        const unsigned char byte = get_letter(arc);
+        lead_seen[byte] = true;
+        const arc_pointer below = set_next_node(arc);
+        if (below == dict) return;
+        if (!seen[size_t(below - dict)]) {
+          seen[size_t(below - dict)] = true;
+          pending.push_back(below);
+        }
+      });
+      // Below each two-byte lead byte, the continuation bytes its node spells.
+      for (arc_pointer arc = node; sound; arc += arc_size) {
+        const unsigned char byte = get_letter(arc);
+        const arc_pointer below = set_next_node(arc);
+        if (byte >= 0xC2 && byte <= 0xDF && below != dict)
+          sound = scan(below, [&](arc_pointer next) {
+            const unsigned char cont = get_letter(next);
+            if ((cont & 0xC0) == 0x80) spelled[byte - 0xC2] |= uint64_t(1) << (cont & 0x3F);
+          });
+        if (is_last(arc)) break;
+      }
+      if (!sound) return;
+    }
+    for (unsigned row = 0; row < 3; ++row) {
+      unsigned long long narrowed[128] = {};
+      for (unsigned lead = 0xC2; lead <= 0xDF; ++lead)
+        for (uint64_t conts = spelled[lead - 0xC2]; conts != 0; conts &= conts - 1) {
+          const unsigned code = ((lead & 0x1F) << 6) | unsigned(__builtin_ctzll(conts));
+          const unsigned folded = fold_code(row, code);
+          if (folded < 0x80) narrowed[folded] |= 1ull << (lead - 0xC0);
+        }
+      for (unsigned lead = 0xE0; lead <= 0xF4; ++lead)
+        if (lead_seen[lead])
+          for (unsigned c = 0; c < 128; ++c) narrowed[c] |= 1ull << (lead - 0xC0);
+      for (unsigned c = 0; c < 128; ++c) utf8_fold_leads[row][c] &= narrowed[c];
+    }
+  } catch (const std::bad_alloc&) {
   }
 }
 

@@ -950,7 +950,7 @@ void fsa::fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mod
         letter.plain[0] = static_cast<unsigned char>(letter.folded);
         if (row != 0 && letter.folded >= 'a' && letter.folded <= 'z')
           letter.plain[1] = static_cast<unsigned char>(letter.folded - 32);
-        letter.leads = unicode_ascii_fold_leads(row, letter.folded);
+        letter.leads = utf8_fold_leads[row][letter.folded];
       }
     }
     letters[count + 1].folded = 0;
