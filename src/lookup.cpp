@@ -157,6 +157,9 @@ size_t lower_utf8(const unsigned char* word, size_t length, size_t from, size_t 
 struct fsa::fold_letter {
   unsigned folded;  // 0 ends the query (behind its ':')
   unsigned char plain[2];
+  // How many arcs of a node can answer when no longer character can (leads
+  // 0): the distinct bytes of plain; 0 (no early end) otherwise.
+  unsigned char ascii_answers;
   unsigned long long leads;
 };
 
@@ -928,16 +931,22 @@ void fsa::find_prefixed(unsigned char* copy, thread_specific& res) const {
 // the same rule as the stored ones.
 void fsa::fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mode,
                            thread_specific& res) const {
+  // The characters, decoded and (modes 2 and 3) lower-cased in one pass;
+  // fold_code's row 1 is unicode_lower, with ASCII and the two-byte
+  // characters read inline.
   unsigned codes[max_word_length + 1];
   size_t count = 0;
-  for (size_t pos = 0; pos < bytes; ++count) pos += utf8_decode(copy + pos, &codes[count]);
   const unsigned row = mode - 1;
   bool uppercase = false;
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t pos = 0; pos < bytes; ++count) {
+    unsigned code = 0;
+    pos += utf8_decode(copy + pos, &code);
+    const unsigned lower = fold_code(1, code);
     if (mode & 2)
-      codes[i] = unicode_lower(codes[i]);
-    else if (i > 0 && unicode_lower(codes[i]) != codes[i])
+      code = lower;
+    else if (count > 0 && lower != code)
       uppercase = true;
+    codes[count] = code;
   }
   fold_letter letters[max_word_length + 3];
   auto search = [&](arc_pointer from, arc_pointer stems) {
@@ -946,11 +955,14 @@ void fsa::fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mod
       letter.folded = i < count ? fold_code(row, codes[i]) : ':';
       letter.plain[0] = letter.plain[1] = 0;  // NUL arcs answer nothing
       letter.leads = ~0ull;
+      letter.ascii_answers = 0;
       if (letter.folded < 0x80) {
+        // folded is no NUL: the query holds none, and ':' ends it.
         letter.plain[0] = static_cast<unsigned char>(letter.folded);
         if (row != 0 && letter.folded >= 'a' && letter.folded <= 'z')
           letter.plain[1] = static_cast<unsigned char>(letter.folded - 32);
         letter.leads = utf8_fold_leads[row][letter.folded];
+        if (letter.leads == 0) letter.ascii_answers = 1 + (letter.plain[1] != 0);
       }
     }
     letters[count + 1].folded = 0;
@@ -960,11 +972,11 @@ void fsa::fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mod
   // 3. the first letter too; 4. the prefix route, when nothing was found.
   search(start, nullptr);
   if (uppercase) {
-    for (size_t i = 1; i < count; ++i) codes[i] = unicode_lower(codes[i]);
+    for (size_t i = 1; i < count; ++i) codes[i] = fold_code(1, codes[i]);
     search(start, nullptr);
   }
-  if (count > 0 && unicode_lower(codes[0]) != codes[0]) {
-    codes[0] = unicode_lower(codes[0]);
+  if (count > 0 && fold_code(1, codes[0]) != codes[0]) {
+    codes[0] = fold_code(1, codes[0]);
     search(start, nullptr);
   }
   if (res.results_count == 0 && start1 && start2) search(start1, start2);
@@ -996,9 +1008,7 @@ void fsa::fold_word_utf8(const fold_letter* word, int level, arc_pointer next_no
   // under the lower case alone) the scan ends once the ASCII bytes that
   // answer have been met, as the Latin-2 search does. The prefix branch
   // scans whole nodes: it looks for ':' arcs as well.
-  unsigned answers_left = 0;
-  if (wanted.leads == 0 && !start_node2)
-    answers_left = (wanted.plain[0] != 0) + (wanted.plain[1] != 0 && wanted.plain[1] != wanted.plain[0]);
+  unsigned answers_left = start_node2 ? 0 : wanted.ascii_answers;
   // The arc at a, its byte byte, the last of scanned arcs not yet paid for:
   // act on it; true when the scan is to end here.
   auto visit = [&](arc_pointer a, unsigned char byte, size_t& scanned) {
