@@ -2,6 +2,7 @@
 // for the capitals of a lemma.
 #include "apertium_stream.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -231,6 +232,23 @@ void cg_from_stream::write_unit(std::string& out) {
     // The last part on top, each earlier one a level below it.
     for (size_t p = parts.size(); p-- > 0;) append_reading(out, parts[p], int(parts.size() - p));
   }
+}
+
+std::vector<unstorable_entry> unstorable_entries(const fsa* dictionary) {
+  std::vector<unstorable_entry> entries;
+  const char* pair = fsa_metadata_value(dictionary, "unstorable-entries");
+  if (!pair) return entries;
+  std::string_view lines(pair);
+  while (!lines.empty()) {
+    const size_t end = std::min(lines.find('\n'), lines.size());
+    const std::string_view line = lines.substr(0, end);
+    lines.remove_prefix(std::min(end + 1, lines.size()));
+    const size_t tab1 = line.find('\t'), tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 == std::string_view::npos || tab1 == 0) continue;  // not a line of three fields
+    entries.push_back({std::string(line.substr(0, tab1)), std::string(line.substr(tab1 + 1, tab2 - tab1 - 1)),
+                       std::string(line.substr(tab2 + 1))});
+  }
+  return entries;
 }
 
 }  // namespace vorla_format

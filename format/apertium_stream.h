@@ -16,6 +16,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "vorla.h"
 
 namespace vorla_format {
 
@@ -62,6 +65,18 @@ class cg_from_stream {
   int window_cohorts_ = 0;
   std::string blank_, unit_;  // the text read so far of each
 };
+
+// An entry no automaton can hold (a ':' inside, '!' or '^' first), which
+// vorla build --unstorable keeps in the metadata pair "unstorable-entries",
+// a "form TAB lemma TAB tags" line each.
+struct unstorable_entry {
+  std::string form, lemma, tags;
+};
+
+// The dictionary's unstorable entries, in stored order; none when it has
+// no such pair. Lines without three fields or with an empty form are passed
+// over.
+std::vector<unstorable_entry> unstorable_entries(const fsa* dictionary);
 
 }  // namespace vorla_format
 

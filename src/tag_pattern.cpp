@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "unicode.h"
+
 namespace {
 
 // Code points for bytes that start no well-formed UTF-8 character: above
@@ -15,34 +17,11 @@ const uint32_t stray_byte = 0x110000;
 
 // The character at s[i] (i < n) and its length in bytes (1 for a stray byte).
 uint32_t next_char(const unsigned char* s, size_t n, size_t i, size_t& length) {
-  const unsigned char lead = s[i];
+  unsigned c;
+  length = utf8_decode_within(s + i, n - i, &c);
+  if (length != 0) return c;
   length = 1;
-  if (lead < 0x80) return lead;
-  size_t width;
-  uint32_t c;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    width = 2;
-    c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    width = 3;
-    c = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    width = 4;
-    c = lead & 0x07;
-  } else {
-    return stray_byte + lead;
-  }
-  if (n - i < width) return stray_byte + lead;
-  for (size_t k = 1; k < width; ++k) {
-    if ((s[i + k] & 0xC0) != 0x80) return stray_byte + lead;
-    c = (c << 6) | (s[i + k] & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are stray bytes.
-  if ((width == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
-      (width == 4 && (c < 0x10000 || c > 0x10FFFF)))
-    return stray_byte + lead;
-  length = width;
-  return c;
+  return stray_byte + s[i];
 }
 
 // A '[...]' set whose members start at p[j] (behind '[' and any '!' or

@@ -97,6 +97,15 @@ inline size_t utf8_decode(const unsigned char* s, unsigned* code) {
   return width;
 }
 
+// utf8_decode for text that is not NUL-terminated: length bytes at s
+// (length >= 1); 0 also when the character is cut short by the end.
+inline size_t utf8_decode_within(const unsigned char* s, size_t length, unsigned* code) {
+  const unsigned char lead = s[0];
+  const size_t width = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead <= 0xDF ? 2 : lead <= 0xEF ? 3 : lead <= 0xF4 ? 4 : 0;
+  if (width == 0 || width > length) return 0;
+  return utf8_decode(s, code);
+}
+
 // Writes the UTF-8 form of code (at most U+10FFFF) at out, which has room
 // for 4 bytes; returns its width.
 size_t utf8_encode(unsigned code, unsigned char* out);

@@ -49,6 +49,7 @@ namespace {
 
 using vorla_format::lemma_case;
 using vorla_format::surface_capitals;
+using vorla_format::unstorable_entry;
 
 using vorla_common::lower_of;
 
@@ -385,19 +386,8 @@ class stream_analyser {
   // punctuation), from the metadata pair "unstorable-entries": answered
   // as if stored, and special forms for the longest match.
   void read_unstorable_entries() {
-    const char* pair = fsa_metadata_value(d_, "unstorable-entries");
-    if (!pair) return;
-    std::string_view lines(pair);
-    while (!lines.empty()) {
-      const size_t end = std::min(lines.find('\n'), lines.size());
-      const std::string_view line = lines.substr(0, end);
-      lines.remove_prefix(std::min(end + 1, lines.size()));
-      const size_t tab1 = line.find('\t'), tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
-      if (tab2 == std::string_view::npos || tab1 == 0) continue;  // not a line of three fields
-      unstorable_.push_back({std::string(line.substr(0, tab1)), std::string(line.substr(tab1 + 1, tab2 - tab1 - 1)),
-                             std::string(line.substr(tab2 + 1))});
-      special_.push_back(lower_cased(unstorable_.back().form));
-    }
+    unstorable_ = vorla_format::unstorable_entries(d_);
+    for (const unstorable_entry& u : unstorable_) special_.push_back(lower_cased(u.form));
     std::sort(special_.begin(), special_.end());
     special_.erase(std::unique(special_.begin(), special_.end()), special_.end());
   }
@@ -609,10 +599,6 @@ class stream_analyser {
       if (reserved.kind[*p] & mask) return true;
     return false;
   }
-
-  struct unstorable_entry {
-    std::string form, lemma, tags;
-  };
 
   fsa* d_;
   const lemma_case how_;

@@ -33,6 +33,7 @@
 #include "cli.h"
 #include "common/letter_case.h"
 #include "common/utf8.h"
+#include "format/apertium_stream.h"
 #include "input.h"
 #include "lttoolbox.h"
 
@@ -40,6 +41,7 @@ namespace vorla_cli {
 namespace {
 
 using vorla_common::is_upper;
+using vorla_format::unstorable_entry;
 using vorla_common::lower_of;
 using vorla_common::upper_of;
 
@@ -336,24 +338,7 @@ class stream_generator {
   // The entries no automaton can hold (the ":" and "!" of punctuation),
   // from the metadata pair "unstorable-entries" (vorla build --unstorable):
   // answered as if stored.
-  void read_unstorable_entries() {
-    const char* pair = fsa_metadata_value(gen_, "unstorable-entries");
-    if (!pair) return;
-    std::string_view lines(pair);
-    while (!lines.empty()) {
-      const size_t end = std::min(lines.find('\n'), lines.size());
-      const std::string_view line = lines.substr(0, end);
-      lines.remove_prefix(std::min(end + 1, lines.size()));
-      const size_t tab1 = line.find('\t'), tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
-      if (tab2 == std::string_view::npos) continue;  // not a line of three fields
-      unstorable_.push_back({std::string(line.substr(0, tab1)), std::string(line.substr(tab1 + 1, tab2 - tab1 - 1)),
-                             std::string(line.substr(tab2 + 1))});
-    }
-  }
-
-  struct unstorable_entry {
-    std::string form, lemma, tags;
-  };
+  void read_unstorable_entries() { unstorable_ = vorla_format::unstorable_entries(gen_); }
 
   fsa* gen_;
   const bool marks_;
