@@ -165,6 +165,29 @@ TEST(ScriptsPrefixRoute, FoldsThePrefixAndTheStem) {
   EXPECT_EQ(vt::results(**dict, "не", 3), (std::vector<std::string>{}));
 }
 
+// The search descends only below the lead bytes whose characters the
+// dictionary spells, noted at load: each accented letter here is spelled
+// once, at a different depth, after a shared ending, with a three-byte
+// letter and one of lead 0xC7 among them, so a walk that missed any node
+// would lose its form.
+TEST(ScriptsLeads, EveryCharacterTheDictionarySpellsAnswers) {
+  std::unique_ptr<vt::loaded> dict(build(
+      "ka\tka\tN\nkot\tkot\tN\nkót\tkót\tN\nzazolc\tzazolc\tN\nzażółć\tzażółć\tN\nǫko\tǫko\tN\nḱa\tḱa\tN\n"));
+  ASSERT_EQ((*dict)->state, 0) << dict->load_err;
+  const fold_case cases[] = {
+      {"kot", 3, {"kot", "kót"}},
+      {"KOT", 3, {"kot", "kót"}},
+      {"zazolc", 3, {"zazolc"}},  // ł is no l with a mark: it folds to itself
+      {"ZAZOŁC", 3, {"zażółć"}},
+      {"oko", 1, {"ǫko"}},
+      {"ka", 3, {"ka", "ḱa"}},
+      {"kőt", 3, {"kot", "kót"}},  // a query letter the dictionary never spells
+      {"kőt", 0, {}},
+  };
+  for (const fold_case& c : cases)
+    EXPECT_EQ(vt::results(**dict, c.query, c.flags), answers(c.forms)) << c.query << " flags " << c.flags;
+}
+
 TEST(ScriptsBound, AFoldingAnswerFitsTheResultArea) {
   // Forms that fold together make one answer of flags 3: the compiler's
   // bound on the result area groups them by the same folding.
