@@ -334,6 +334,9 @@ fsa::~fsa() {
 // below the others the search would scan continuation nodes in vain. So
 // one walk over the nodes at load notes the two-byte characters the
 // dictionary's arcs spell and the longer characters' lead bytes.
+// Where a query holds no ':' (every type but 3 and 131) the walk stops
+// at the ':' arcs: the search compares no query character with the stored
+// bytes behind one.
 // Decision: the walk is bounded (2^24 arcs read); a larger or damaged
 // image keeps the Unicode tables' lead bytes, which find the same answers.
 // A skipped node's arcs are not paid for: a lookup that ran out of arcs
@@ -346,6 +349,7 @@ void fsa::index_utf8_leads() {
   if (root == dict) return;
   const size_t arc_size = size_t(goto_length) + 1;
   const size_t max_arcs = size_t(1) << 24;
+  const bool colon_in_queries = type == 3 || type == 131;
   try {
     uint64_t spelled[0xDF - 0xC2 + 1] = {};  // continuation bytes seen below each two-byte lead
     bool lead_seen[256] = {};
@@ -364,27 +368,24 @@ void fsa::index_utf8_leads() {
     while (!pending.empty()) {
       const arc_pointer node = pending.back();
       pending.pop_back();
-      bool sound = scan(node, [&](arc_pointer arc) {
+      // Below each two-byte lead byte, the continuation bytes its node spells.
+      bool sound = true;
+      sound = scan(node, [&](arc_pointer arc) {
         const unsigned char byte = get_letter(arc);
         lead_seen[byte] = true;
         const arc_pointer below = set_next_node(arc);
         if (below == dict) return;
-        if (!seen[size_t(below - dict)]) {
-          seen[size_t(below - dict)] = true;
-          pending.push_back(below);
-        }
-      });
-      // Below each two-byte lead byte, the continuation bytes its node spells.
-      for (arc_pointer arc = node; sound; arc += arc_size) {
-        const unsigned char byte = get_letter(arc);
-        const arc_pointer below = set_next_node(arc);
-        if (byte >= 0xC2 && byte <= 0xDF && below != dict)
+        if (byte >= 0xC2 && byte <= 0xDF && sound)
           sound = scan(below, [&](arc_pointer next) {
             const unsigned char cont = get_letter(next);
             if ((cont & 0xC0) == 0x80) spelled[byte - 0xC2] |= uint64_t(1) << (cont & 0x3F);
           });
-        if (is_last(arc)) break;
-      }
+        if (byte == ':' && !colon_in_queries) return;
+        if (!seen[size_t(below - dict)]) {
+          seen[size_t(below - dict)] = true;
+          pending.push_back(below);
+        }
+      }) && sound;
       if (!sound) return;
     }
     for (unsigned row = 0; row < 3; ++row) {
