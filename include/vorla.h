@@ -976,13 +976,6 @@ class VORLA_API fsa {
    * search (src/fold_index.h); they change no answer. Owned; null when there
    * are none: the search then reads every node from the image. */
   const fold_index* fold;
-  /* For a dictionary of UTF-8 letters: under folding row r, the lead bytes
-   * (bit b - 0xC0) of the characters beyond ASCII folding to the ASCII
-   * character c that the dictionary can hold, utf8_fold_leads[r][c]: of the
-   * two-byte ones, those that its nodes spell; the longer ones' lead bytes
-   * when its nodes hold them. Both folding searches read it (it is no part
-   * of fold_index): they descend below no other lead byte. */
-  unsigned long long utf8_fold_leads[3][128];
 
   /* While the loader runs: where its failure line goes. load_quiet false:
    * standard error; true: load_message (load_message_size bytes, may be 0).
@@ -1004,7 +997,7 @@ class VORLA_API fsa {
   VORLA_LOCAL void release_image();
   VORLA_LOCAL void fill_tables();
   VORLA_LOCAL void index_root();
-  VORLA_LOCAL void index_utf8_leads();
+  VORLA_LOCAL void index_utf8_leads(unsigned long long (*leads)[128]) const;
 
   VORLA_LOCAL void find_word(const unsigned char* word, int level, arc_pointer next_node,
                  thread_specific& res) const;

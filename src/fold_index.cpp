@@ -46,6 +46,7 @@ fsa::fold_index* fsa::fold_index::build(const fsa& aut) {
   try {
     index = new fold_index;
     if (aut.letters_utf8()) {
+      aut.index_utf8_leads(index->utf8_leads);
       index->index_utf8_nodes(aut);
       index->index_continuations();
       return index;

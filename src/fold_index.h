@@ -8,7 +8,9 @@
 // count of arcs paid: a search without them (the plain search, every node
 // read from the image) finds the same entries in the same order and stops
 // at the same place. turn_off gives that plain search on any loaded object,
-// so that the tests and the fuzzers can compare the two.
+// so that the tests and the fuzzers can compare the two. What is not an
+// index stays: the lead bytes a UTF-8 dictionary spells (utf8_leads), which
+// decide which nodes either search reads.
 //
 //   1. root arcs: the root's arcs answering each query letter under each
 //      folding row, in stored order.
@@ -90,16 +92,22 @@ struct VORLA_LOCAL fsa::fold_index {
   static fold_index* build(const fsa& aut);
 
   // The off switch: frees aut's index, so that its folding lookups run the
-  // plain search. For the tests and the fuzzers, which compare the two; the
-  // library never calls it, and it is not exported (it lives here, inline).
-  // Writes the object: no lookup may run on aut meanwhile.
+  // plain search; the lead bytes of a UTF-8 dictionary (utf8_leads) stay,
+  // in an object without indexes. For the tests and the fuzzers, which
+  // compare the two; the library never calls it, and it is not exported (it
+  // lives here, inline). Writes the object: no lookup may run on aut
+  // meanwhile.
   static void turn_off(fsa& aut) {
+    if (!aut.fold || !aut.fold->indexed) return;
+    fold_index* plain = new fold_index;
+    std::memcpy(plain->utf8_leads, aut.fold->utf8_leads, sizeof plain->utf8_leads);
+    plain->indexed = false;
     delete aut.fold;
-    aut.fold = nullptr;
+    aut.fold = plain;
   }
   // Whether aut has an index: a comparison with the plain search means
   // something only then.
-  static bool present(const fsa& aut) { return aut.fold != nullptr; }
+  static bool present(const fsa& aut) { return aut.fold != nullptr && aut.fold->indexed; }
 
   ~fold_index() {
     delete[] root_arcs;
@@ -114,6 +122,13 @@ struct VORLA_LOCAL fsa::fold_index {
   //    that folds to f under folding row r, in stored order:
   //    root_arcs[root_begin[r][f]] up to root_arcs[root_begin[r][f + 1]];
   //    root_paid[r][f] is the arcs that scan pays.
+  // False once turn_off has dropped the indexes: only utf8_leads holds.
+  bool indexed = true;
+  // For a dictionary of UTF-8 letters, under folding row r, the lead bytes
+  // (bit b - 0xC0) of the characters beyond ASCII that fold to the ASCII
+  // character c and that the dictionary can hold: utf8_leads[r][c]
+  // (fsa::index_utf8_leads). Without an object, the Unicode tables' sets.
+  unsigned long long utf8_leads[3][128] = {};
   uint32_t root_begin[3][257] = {};
   uint16_t root_paid[3][256] = {};
   arc_pointer* root_arcs = nullptr;

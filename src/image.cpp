@@ -289,7 +289,6 @@ fsa::fsa(const char* dict_name, char* message, size_t message_size, bool quiet)
   start = first_node();
   fill_tables();
   index_root();
-  index_utf8_leads();
   // The folding index: of Latin-2 letters, or of a UTF-8 dictionary's wide
   // nodes (fold_index.h).
   fold = fold_index::build(*this);
@@ -341,9 +340,9 @@ fsa::~fsa() {
 // image keeps the Unicode tables' lead bytes, which find the same answers.
 // A skipped node's arcs are not paid for: a lookup that ran out of arcs
 // before may now finish.
-void fsa::index_utf8_leads() {
+void fsa::index_utf8_leads(unsigned long long (*leads)[128]) const {
   for (unsigned row = 0; row < 3; ++row)
-    for (unsigned c = 0; c < 128; ++c) utf8_fold_leads[row][c] = unicode_ascii_fold_leads(row, c);
+    for (unsigned c = 0; c < 128; ++c) leads[row][c] = unicode_ascii_fold_leads(row, c);
   if (!letters_utf8()) return;
   const arc_pointer root = set_next_node(start);
   if (root == dict) return;
@@ -399,7 +398,7 @@ void fsa::index_utf8_leads() {
       for (unsigned lead = 0xE0; lead <= 0xF4; ++lead)
         if (lead_seen[lead])
           for (unsigned c = 0; c < 128; ++c) narrowed[c] |= 1ull << (lead - 0xC0);
-      for (unsigned c = 0; c < 128; ++c) utf8_fold_leads[row][c] &= narrowed[c];
+      for (unsigned c = 0; c < 128; ++c) leads[row][c] &= narrowed[c];
     }
   } catch (const std::bad_alloc&) {
   }

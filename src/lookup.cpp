@@ -698,7 +698,7 @@ void fsa::accent_breadth(const unsigned char* word, int level, arc_pointer node,
   };
   const size_t arc_size = size_t(goto_length) + 1;
   const unsigned row = unsigned(accent_table - table) / 256;
-  const fold_index* const index = fold;
+  const fold_index* const index = fold && fold->indexed ? fold : nullptr;
   const unsigned char* const records = index ? index->block : nullptr;
   unsigned next = 0;  // where the next step goes
   // The arcs of a node in the image that answer folded_query, as steps from
@@ -961,7 +961,7 @@ void fsa::fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mod
         letter.plain[0] = static_cast<unsigned char>(letter.folded);
         if (row != 0 && letter.folded >= 'a' && letter.folded <= 'z')
           letter.plain[1] = static_cast<unsigned char>(letter.folded - 32);
-        letter.leads = utf8_fold_leads[row][letter.folded];
+        letter.leads = fold ? fold->utf8_leads[row][letter.folded] : unicode_ascii_fold_leads(row, letter.folded);
         if (letter.leads == 0) letter.ascii_answers = 1 + (letter.plain[1] != 0);
       }
     }
@@ -1118,7 +1118,7 @@ void fsa::fold_rest(const fold_letter* word, int level, arc_pointer arc, unsigne
   const size_t arc_size = size_t(goto_length) + 1;
   size_t scanned = 0;
   const unsigned letter = word[0].folded - 'a';
-  if (letter < 26 && pending == 1 && code >= 2 && code < 0x20 && fold) {
+  if (letter < 26 && pending == 1 && code >= 2 && code < 0x20 && fold && fold->indexed) {
     // The indexed twin of the scan below for the last byte of a two-byte
     // character: which continuation bytes answer is a bit of the index.
     const uint64_t answers = fold->letter_continuations[row][letter][code - 2];
