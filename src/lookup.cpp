@@ -949,6 +949,7 @@ void fsa::fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mod
     codes[count] = code;
   }
   fold_letter letters[max_word_length + 3];
+  const unsigned long long* const row_leads = fold ? fold->utf8_leads[row] : nullptr;
   auto search = [&](arc_pointer from, arc_pointer stems) {
     for (size_t i = 0; i <= count; ++i) {
       fold_letter& letter = letters[i];
@@ -961,7 +962,7 @@ void fsa::fold_search_utf8(const unsigned char* copy, size_t bytes, unsigned mod
         letter.plain[0] = static_cast<unsigned char>(letter.folded);
         if (row != 0 && letter.folded >= 'a' && letter.folded <= 'z')
           letter.plain[1] = static_cast<unsigned char>(letter.folded - 32);
-        letter.leads = fold ? fold->utf8_leads[row][letter.folded] : unicode_ascii_fold_leads(row, letter.folded);
+        letter.leads = row_leads ? row_leads[letter.folded] : unicode_ascii_fold_leads(row, letter.folded);
         if (letter.leads == 0) letter.ascii_answers = 1 + (letter.plain[1] != 0);
       }
     }
