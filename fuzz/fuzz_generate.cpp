@@ -264,6 +264,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           FZ_CHECK(in_order_among(got->first, expected) || stopped != 0,
                    "a record the plain answer lacks, " + context());
           if (stopped != 0) continue;
+          // Decision: a pattern whose literal start is short makes the walk
+          // decode, test and drop entry after entry; on a crafted DAG below
+          // the lemma it may spend the arc allowance where the plain records
+          // did not. It says so (fsa_stopped_arcs) and what it gave is
+          // checked above; only the exact rules must then be complete.
+          if (rule == fsa_tags_glob && got->second == fsa_stopped_arcs) continue;
           FZ_CHECK(got->second == 0, "the plain answer is complete, the generation stopped " +
                                          std::to_string(got->second) + ", " + context());
           if (exact)
