@@ -8,6 +8,7 @@
 #include "encode.h"
 #include "generator.h"
 #include "latin2.h"
+#include "unicode.h"
 
 namespace vorla_build {
 
@@ -81,7 +82,13 @@ std::string to_letters(const options& opt, std::string_view utf8, const char* wh
   std::string out, why;
   if (opt.encoding == letter_encoding::utf8) {
     if (!check_utf8(utf8, &why)) src.fail(std::string(what) + " " + quoted(utf8) + ": " + why);
-    return std::string(utf8);
+    // Decision: stored letters are composed ("c" + U+030C is kept as
+    // "č"), as the lookups compose every query: a decomposed form
+    // would otherwise never be found.
+    std::string composed(utf8);
+    if (!composed.empty())
+      composed.resize(utf8_compose(reinterpret_cast<unsigned char*>(&composed[0]), composed.size()));
+    return composed;
   }
   if (!utf8_to_latin2(utf8, out, &why)) {
     const std::string message = std::string(what) + " " + quoted(utf8) + ": " + why;
